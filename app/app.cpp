@@ -1,0 +1,129 @@
+#include "app.h"
+
+#include "app_lifecycle.h"
+#include "console.h"
+#include "dialog_overlay.h"
+#include "image_loader.h"
+#include "navigator.h"
+#include "platform/camera_service.h"
+#include "platform/credential_store.h"
+#include "platform/folder_service.h"
+#include "platform/geolocation_service.h"
+#include "platform/plugin_registry.h"
+#include "platform/preference_store.h"
+#include "platform/url_opener.h"
+#include "platform/window_service.h"
+#include "routes.h"
+#include "session/service_client.h"
+#include "shell.h"
+#include "window_preparation.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QVBoxLayout>
+
+namespace {
+// The four services that the app library needs from its start; one that is missing writes a
+// console line naming it, and the start goes on.
+void checkRegisteredServices(const PluginRegistry& registry, Console& console) {
+    const std::pair<const char*, const QMetaObject*> required[] = {
+        {services::geolocation, &GeolocationService::staticMetaObject},
+        {services::folder, &FolderService::staticMetaObject},
+        {services::preferences, &PreferenceStore::staticMetaObject},
+        {services::urlOpener, &UrlOpener::staticMetaObject},
+    };
+    for (const auto& [name, meta] : required) {
+        QObject* service = registry.service(QString::fromLatin1(name));
+        if (!service)
+            console.line(QStringLiteral("No se pudo registrar el servicio %1: no está disponible")
+                             .arg(QLatin1String(name)));
+        else if (!meta->cast(service))
+            console.line(QStringLiteral("No se pudo registrar el servicio %1: tipo inesperado")
+                             .arg(QLatin1String(name)));
+    }
+}
+} // namespace
+
+App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
+         Options options, Console* console, ErrorLog* errors)
+    : QObject(view) {
+    registerAppFonts();
+    if (!console) {
+        m_ownConsole = std::make_unique<Console>();
+        console = m_ownConsole.get();
+    }
+    if (!errors) {
+        m_ownErrors = std::make_unique<ErrorLog>();
+        errors = m_ownErrors.get();
+    }
+    m_console = console;
+    m_errors = errors;
+    checkRegisteredServices(registry, *m_console);
+    if (!config)
+        config = ServiceConfig::fromEnvironment(*m_console);
+    m_client = std::make_unique<ServiceClient>(*config);
+    m_images = std::make_unique<ImageLoader>(*m_client);
+    m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
+
+    m_shell = new Shell(view);
+    if (view) {
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_shell);
+    }
+
+    m_context.reset(new AppContext{
+        registry,
+        registry.get<PreferenceStore>(services::preferences),
+        registry.get<CredentialStore>(services::credentials),
+        registry.get<CameraService>(services::camera),
+        registry.get<GeolocationService>(services::geolocation),
+        registry.get<FolderService>(services::folder),
+        registry.get<UrlOpener>(services::urlOpener),
+        m_shell->navigator(),
+        m_shell->overlay(),
+        *m_client,
+        *m_images,
+        *m_console,
+        *m_errors,
+        *m_lifecycle,
+    });
+    m_shell->navigator().setRoutes(routeTable(*m_context));
+
+    if (options.prepareWindow) {
+        if (auto* window = registry.get<WindowService>(services::window))
+            prepareWindow(*window, *m_console, this);
+        else
+            m_console->line(QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
+    }
+}
+
+App::~App() {
+    // Screens go before the services they use.
+    delete m_shell;
+}
+
+void App::start() { m_shell->navigator().replaceRoute(QStringLiteral("/home")); }
+
+void registerAppFonts() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    auto add = [](const QString& file, const QString& alias) {
+        const int id = QFontDatabase::addApplicationFont(file);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            QFont::insertSubstitution(alias, families.first());
+    };
+    add(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"), QStringLiteral("rregular"));
+    add(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"), QStringLiteral("rmedium"));
+}
+
+std::unique_ptr<App> quelvanMain(PluginRegistry& registry, QWidget* view) {
+    QApplication::setApplicationDisplayName(QString());
+    auto app = std::make_unique<App>(registry, std::nullopt, view, App::Options{});
+    app->start();
+    return app;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app_context.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+#include "session/service_config.h"
+
+class QWidget;
+class Shell;
+
+// The app library: everything the user sees in the window. The host fills the registry with
+// the native services and runs `quelvanMain`.
+class App : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        bool followApplicationState = true; // tests drive the lifecycle themselves
+        bool prepareWindow = true;
+    };
+
+    // Without a config, the service host is read from the build defaults and the environment.
+    App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
+        Options options, Console* console = nullptr, ErrorLog* errors = nullptr);
+    ~App() override;
+
+    AppContext& context() { return *m_context; }
+    Shell& shell() { return *m_shell; }
+
+    // Opens the initial route, "/home".
+    void start();
+
+private:
+    std::unique_ptr<Console> m_ownConsole;
+    std::unique_ptr<ErrorLog> m_ownErrors;
+    Console* m_console;
+    ErrorLog* m_errors;
+    std::unique_ptr<ServiceClient> m_client;
+    std::unique_ptr<ImageLoader> m_images;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
+    Shell* m_shell;
+    std::unique_ptr<AppContext> m_context;
+};
+
+// Registers the app's fonts under "rregular" and "rmedium". Safe to call more than once.
+void registerAppFonts();
+
+// The entry of the app library: checks the registered services, prepares the window and opens
+// the login screen inside `view`.
+std::unique_ptr<App> quelvanMain(PluginRegistry& registry, QWidget* view);

@@ -1,0 +1,35 @@
+#pragma once
+
+class AppLifecycle;
+class CameraService;
+class Console;
+class CredentialStore;
+class DialogOverlay;
+class ErrorLog;
+class FolderService;
+class GeolocationService;
+class ImageLoader;
+class Navigator;
+class PluginRegistry;
+class PreferenceStore;
+class ServiceClient;
+class UrlOpener;
+
+// What a screen receives through its constructor: the platform services, the one screen stack
+// with its overlay, the service client and the diagnostics. Outlives every screen.
+struct AppContext {
+    PluginRegistry& platform;
+    PreferenceStore* preferences;
+    CredentialStore* credentials;
+    CameraService* camera;
+    GeolocationService* geolocation;
+    FolderService* folder;
+    UrlOpener* urlOpener;
+    Navigator& navigator;
+    DialogOverlay& overlay;
+    ServiceClient& client;
+    ImageLoader& images;
+    Console& console;
+    ErrorLog& errors;
+    AppLifecycle& lifecycle;
+};

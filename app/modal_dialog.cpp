@@ -1,0 +1,93 @@
+#include "modal_dialog.h"
+
+#include "navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+ModalDialog::ModalDialog(const QString& title, const QString& text, const QStringList& buttons,
+                         QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("modalDialog"));
+    setAccessibleName(title);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("#modalDialog { background: white; border-radius: 12px; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 12);
+    layout->setSpacing(12);
+
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    QFont titleFont(QStringLiteral("rmedium"));
+    titleFont.setPixelSize(20);
+    m_title->setFont(titleFont);
+    layout->addWidget(m_title);
+
+    m_text = new QLabel(text, this);
+    m_text->setObjectName(QStringLiteral("dialogText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont textFont(QStringLiteral("rregular"));
+    textFont.setPixelSize(16);
+    m_text->setFont(textFont);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("dialogScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_text);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(scroll, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto* button = new QPushButton(buttons[i], this);
+        button->setObjectName(QStringLiteral("dialogButton%1").arg(i));
+        button->setAccessibleName(buttons[i]);
+        button->setFlat(true);
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { color: #033f75; padding: 8px 12px; border: none; font-size: 15px; }"
+            "QPushButton:focus { background: #e3edf7; border-radius: 4px; }"));
+        connect(button, &QPushButton::clicked, this, [this, i] { emit buttonClicked(i); });
+        row->addWidget(button);
+        m_buttons.append(button);
+    }
+    layout->addLayout(row);
+    if (!m_buttons.isEmpty())
+        setFocusProxy(m_buttons.first());
+}
+
+QString ModalDialog::title() const { return m_title->text(); }
+QString ModalDialog::text() const { return m_text->text(); }
+QPushButton* ModalDialog::button(int index) const { return m_buttons.value(index); }
+
+QSize ModalDialog::sizeHint() const {
+    const int w = 420;
+    const int textHeight = m_text->heightForWidth(w - 48);
+    return {w, 20 + m_title->sizeHint().height() + 12 + qMin(400, textHeight) + 12 + 48 + 12};
+}
+
+ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const QString& text,
+                             const QStringList& buttons, bool barrierDismissible,
+                             std::function<void(int)> onButton) {
+    auto* dialog = new ModalDialog(title, text, buttons);
+    QPointer<Navigator> nav(&navigator);
+    QObject::connect(dialog, &ModalDialog::buttonClicked, &navigator,
+                     [nav, dialog, onButton](int index) {
+                         if (!nav || !nav->contains(dialog))
+                             return; // already closed: a second click does nothing
+                         nav->remove(dialog);
+                         if (onButton)
+                             onButton(index);
+                     });
+    navigator.showDialog(dialog, barrierDismissible);
+    return dialog;
+}

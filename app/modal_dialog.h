@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFrame>
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+
+// A modal dialog's card: a title, a text in a scrollable area and a row of buttons. The
+// Navigator places it behind a barrier; the owner decides what each button does.
+class ModalDialog : public QFrame {
+    Q_OBJECT
+public:
+    ModalDialog(const QString& title, const QString& text, const QStringList& buttons,
+                QWidget* parent = nullptr);
+
+    QString title() const;
+    QString text() const;
+    QPushButton* button(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    void buttonClicked(int index);
+
+private:
+    QLabel* m_title;
+    QLabel* m_text;
+    QList<QPushButton*> m_buttons;
+};
+
+class Navigator;
+
+// Shows a dialog on the stack. `onButton` runs after the dialog has been closed by one of its
+// buttons, with the button's index; a dismissible dialog closed by an outside click calls
+// nothing. Returns the dialog (owned by the stack).
+ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const QString& text,
+                             const QStringList& buttons, bool barrierDismissible,
+                             std::function<void(int)> onButton = {});

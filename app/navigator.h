@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+// A screen that wants a say in back requests (Escape, Alt+Left, the mouse's back button).
+class BackHandler {
+public:
+    virtual ~BackHandler() = default;
+    // Returns true when the screen handled the request itself; false lets the stack pop it.
+    virtual bool handleBackRequest() = 0;
+};
+
+// The one screen stack of the app: pages, full-screen dialog pages, modal dialogs and the side
+// panel, in order. Entries above a dialog or the panel cover it; popping them shows it again,
+// still waiting. The stack owns every entry and deletes it when it leaves.
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Page, FullScreenDialog, Dialog, Panel };
+    using Factory = std::function<QWidget*()>;
+
+    explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    void setRoutes(QHash<QString, Factory> routes);
+    bool hasRoute(const QString& name) const { return m_routes.contains(name); }
+
+    // push route X: opens the screen named X above the current one.
+    QWidget* pushRoute(const QString& name);
+    // replace the stack by route X: opens X and discards everything below, dialogs included.
+    QWidget* replaceRoute(const QString& name);
+    // push screen S (as a page) / push screen S as a full-screen dialog.
+    void pushScreen(QWidget* screen);
+    void pushFullScreenDialog(QWidget* screen);
+    // Shows a modal dialog centred over the stack behind a dimming barrier. A dismissible
+    // barrier closes the dialog on a click outside it.
+    void showDialog(QWidget* dialog, bool barrierDismissible);
+    // Slides a panel in on the given edge (Qt::LeftEdge or Qt::RightEdge).
+    void showPanel(QWidget* panel, Qt::Edge edge);
+
+    // pop: closes the topmost screen or dialog. Does nothing on the last entry.
+    void pop();
+    // Closes one given entry wherever it is in the stack.
+    void remove(QWidget* content);
+
+    // A back request addressed to the top entry.
+    void back();
+
+    int depth() const { return int(m_entries.size()); }
+    QWidget* top() const;
+    QWidget* at(int index) const;
+    Kind kindAt(int index) const;
+    QString routeAt(int index) const;
+    bool contains(const QWidget* content) const;
+    // The widget that currently receives input: the top entry's layer.
+    QWidget* activeLayer() const;
+
+signals:
+    void routePushed(const QString& name);
+    void stackReplaced(const QString& name);
+    // Emitted after every change of the stack.
+    void changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> layer;   // what lies in the stack: the page or the barrier
+        QPointer<QWidget> content; // the screen, dialog or panel itself
+        Kind kind;
+        QString route;
+        bool dismissible = false;
+    };
+    QWidget* createRoute(const QString& name);
+    void push(Entry entry);
+    void removeAt(int index);
+    void relayout();
+
+    QHash<QString, Factory> m_routes;
+    std::vector<Entry> m_entries;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "navigator.h"
+
+#include <QHash>
+
+struct AppContext;
+
+// The table of named screens. Each opening creates a new instance of its screen.
+QHash<QString, Navigator::Factory> routeTable(AppContext& context);

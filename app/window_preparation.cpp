@@ -1,0 +1,58 @@
+#include "window_preparation.h"
+
+#include "console.h"
+#include "platform/window_service.h"
+
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+namespace {
+constexpr QSize kWindowSize(950, 750);
+}
+
+void prepareWindow(WindowService& window, Console& console, QObject* context) {
+    QPointer<WindowService> service(&window);
+    QPointer<Console> out(&console);
+    window.ensureInitialized(context, [service, out, context] {
+        if (!service)
+            return;
+        service->waitUntilReadyToShow(context, [service, out, context] {
+            if (!service)
+                return;
+            WindowService& w = *service;
+            using Step = std::function<QString()>;
+            std::vector<Step> steps = {
+                [&w] { return w.isFullScreen() ? w.setFullScreen(false) : QString(); },
+                [&w] { return w.isMaximized() ? w.unmaximize() : QString(); },
+                [&w] { return w.isMinimized() ? w.restore() : QString(); },
+                [&w] { return w.setSize(kWindowSize); },
+                [&w] { return w.center(); },
+                [&w] { return w.setMinimumSize(kWindowSize); },
+                [&w] { return w.setMaximumSize(kWindowSize); },
+                [&w] { return w.setFullScreen(false); },
+                [&w] { return w.setBackgroundColor(Qt::transparent); },
+            };
+            for (const Step& step : steps) {
+                const QString error = step();
+                if (!error.isEmpty()) {
+                    if (out)
+                        out->line(QStringLiteral("Error al preparar la ventana: ") + error);
+                    return;
+                }
+            }
+            w.show(context, [service, out](QString error) {
+                if (!error.isEmpty()) {
+                    if (out)
+                        out->line(QStringLiteral("Error al preparar la ventana: ") + error);
+                    return;
+                }
+                if (!service)
+                    return;
+                const QString focusError = service->focus();
+                if (!focusError.isEmpty() && out)
+                    out->line(QStringLiteral("Error al preparar la ventana: ") + focusError);
+            });
+        });
+    });
+}

@@ -1,0 +1,3 @@
+set(dir ${PROJECT_SOURCE_DIR}/information)
+target_sources(App PRIVATE
+)

@@ -1,0 +1,3 @@
+set(dir ${PROJECT_SOURCE_DIR}/registration)
+target_sources(App PRIVATE
+)

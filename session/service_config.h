@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class Console;
+
+// Where the web service lives: the one setting of the system. Build-time defaults, overridden
+// at run time by QUELVAN_SERVICE_HOST, QUELVAN_SERVICE_HTTP_PORT, QUELVAN_SERVICE_HTTPS_PORT
+// and QUELVAN_SERVICE_CA_FILE.
+struct ServiceConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    std::optional<quint16> httpPort;
+    std::optional<quint16> httpsPort;
+    QString caFile;
+    // Certificates read from caFile, trusted in addition to the system's.
+    QList<QSslCertificate> extraCertificates;
+
+    QUrl httpUrl(const QString& path) const;
+    QUrl httpsUrl(const QString& path) const;
+
+    // The build-time defaults with the environment's overrides. An unusable value keeps the
+    // default and writes a clear console line.
+    static ServiceConfig fromEnvironment(Console& console);
+};

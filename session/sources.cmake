@@ -1,0 +1,7 @@
+set(dir ${PROJECT_SOURCE_DIR}/session)
+target_sources(App PRIVATE
+  ${dir}/diseno.cpp ${dir}/diseno.h
+  ${dir}/preference_keys.h
+  ${dir}/service_client.cpp ${dir}/service_client.h
+  ${dir}/service_config.cpp ${dir}/service_config.h
+)
