@@ -47,7 +47,7 @@ void checkRegisteredServices(const PluginRegistry& registry, Console& console) {
 
 App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
          Options options, Console* console, ErrorLog* errors)
-    : QObject(view) {
+    : QObject(nullptr) {
     registerAppFonts();
     if (!console) {
         m_ownConsole = std::make_unique<Console>();

@@ -1,0 +1,72 @@
+#pragma once
+
+// Starts the app library as the host would, but with the test's own services: real QSettings
+// in a temporary folder, the fakes for camera, positioning, browser and window, and the
+// service host pointed at a loopback test server.
+
+#include "fakes.h"
+#include "app/app.h"
+#include "app/platform/plugin_registry.h"
+#include "host/settings_preference_store.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+class Console;
+class ErrorLog;
+class TestHttpServer;
+
+class AppHarness {
+public:
+    struct Options {
+        bool start = true; // open "/home" at once
+        // Keys written to the settings file before the app starts.
+        QList<QPair<QString, QString>> storedKeys;
+    };
+
+    AppHarness();
+    explicit AppHarness(Options options);
+    ~AppHarness();
+
+    // A service config that sends every request to the given server (HTTP and HTTPS ports
+    // both point at it; tests that need both use two servers and set the ports themselves).
+    void useServer(const TestHttpServer& server);
+    void useServers(const TestHttpServer& http, const TestHttpServer& https, const QString& caFile);
+
+    // Creates the app (if not created yet) and opens "/home" unless told otherwise.
+    App& app();
+    AppContext& context() { return app().context(); }
+    Navigator& navigator();
+    DialogOverlay& overlay();
+
+    // A fresh store on the same settings file, as the next start of the app would read it.
+    std::unique_ptr<SettingsPreferenceStore> reopenedSettings() const;
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+    QByteArray settingsFileBytes() const;
+    QString tempPath() const { return m_dir.path(); }
+
+    QStringList consoleLines;
+    QStringList errorLines;
+
+    QWidget view;
+    PluginRegistry registry;
+    FakeCamera camera;
+    FakeGeolocation geolocation;
+    FakeUrlOpener urlOpener;
+    FakeFolderService folder;
+    FakeCredentialStore credentials;
+    RecordingWindowService window;
+    std::unique_ptr<SettingsPreferenceStore> preferences;
+    ServiceConfig config;
+
+private:
+    void build();
+
+    Options m_options;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Console> m_console;
+    std::unique_ptr<ErrorLog> m_errors;
+    std::unique_ptr<App> m_app;
+};
