@@ -1,0 +1,201 @@
+// demo-service: a stand-in for the time clock's web service on the loopback interface, with
+// demo companies, employees and records, over HTTP and HTTPS.
+//
+//   demo-service --http-port N --https-port M --state DIR [--host 127.0.0.1]
+
+#include "db.h"
+#include "handlers.h"
+#include "seed.h"
+#include "tls.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <signal.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    int httpPort = 0;
+    int httpsPort = 0;
+    fs::path state;
+    std::string host = "127.0.0.1";
+};
+
+void usage(std::ostream& out) {
+    out << "usage: demo-service --http-port N --https-port M --state DIR [--host 127.0.0.1]\n"
+           "  Serves the demo web service on the loopback interface only. DIR holds the\n"
+           "  certificates (ca.pem is the CA to trust) and the database; it is made if missing.\n";
+}
+
+std::optional<int> parsePort(const std::string& text) {
+    int port = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, port);
+    if (ec != std::errc{} || ptr != end || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+bool isLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+// Returns nothing after printing why the command line is not usable.
+std::optional<Options> parseArguments(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "demo-service: " << arg << " needs a value\n";
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--http-port" || arg == "--https-port") {
+            const auto port = parsePort(value);
+            if (!port) {
+                std::cerr << "demo-service: not a port number: " << value << "\n";
+                return std::nullopt;
+            }
+            (arg == "--http-port" ? o.httpPort : o.httpsPort) = *port;
+        } else if (arg == "--state") {
+            o.state = value;
+        } else if (arg == "--host") {
+            o.host = value;
+        } else {
+            std::cerr << "demo-service: unknown option " << arg << "\n";
+            return std::nullopt;
+        }
+    }
+    if (o.httpPort == 0 || o.httpsPort == 0 || o.state.empty()) {
+        std::cerr << "demo-service: --http-port, --https-port and --state are required\n";
+        return std::nullopt;
+    }
+    if (o.httpPort == o.httpsPort) {
+        std::cerr << "demo-service: the HTTP and HTTPS ports must differ\n";
+        return std::nullopt;
+    }
+    if (!isLoopback(o.host)) {
+        std::cerr << "demo-service: only a loopback address is allowed for --host\n";
+        return std::nullopt;
+    }
+    return o;
+}
+
+// Quick restarts may reuse the address, but a port that another process is listening on is
+// refused (the library's default would let a second service share it silently).
+void exclusivePort(int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::chrono::year_month_day localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return std::chrono::year_month_day{std::chrono::year{tm.tm_year + 1900},
+                                       std::chrono::month{unsigned(tm.tm_mon + 1)},
+                                       std::chrono::day{unsigned(tm.tm_mday)}};
+}
+
+int run(const Options& o) {
+    // Keys, certificates and the database are private to the user running the service.
+    umask(077);
+    fs::create_directories(o.state);
+    const fs::path state = fs::absolute(o.state);
+
+    const auto tls = demo::ensureCertificates(state);
+    demo::Db db(state / "demo.sqlite");
+    demo::seedDemoData(db, localToday());
+
+    // SIGINT and SIGTERM are taken by sigwait below, so every thread started from here on
+    // inherits them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    httplib::Server http;
+    httplib::SSLServer https(tls.serverCert.c_str(), tls.serverKey.c_str());
+    if (!https.is_valid()) {
+        std::cerr << "demo-service: cannot load " << tls.serverCert << "\n";
+        return 1;
+    }
+    constexpr std::size_t maxUpload = 32 * 1024 * 1024;
+    for (httplib::Server* server :
+         {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
+        server->set_payload_max_length(maxUpload);
+        server->set_socket_options(exclusivePort);
+    }
+    demo::installRoutes(http, db, "http", o.httpPort);
+    demo::installRoutes(https, db, "https", o.httpsPort);
+
+    if (!http.bind_to_port(o.host, o.httpPort)) {
+        std::cerr << "demo-service: cannot listen on " << o.host << ":" << o.httpPort << "\n";
+        return 1;
+    }
+    if (!https.bind_to_port(o.host, o.httpsPort)) {
+        std::cerr << "demo-service: cannot listen on " << o.host << ":" << o.httpsPort << "\n";
+        return 1;
+    }
+
+    const std::string urlHost = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+    demo::logLine("demo-service: http://" + urlHost + ":" + std::to_string(o.httpPort) +
+                  " https://" + urlHost + ":" + std::to_string(o.httpsPort) +
+                  " ca=" + tls.caCert.string());
+
+    // A server that stops listening on its own ends the whole service.
+    auto serve = [](httplib::Server& server) {
+        if (!server.listen_after_bind())
+            kill(getpid(), SIGTERM);
+    };
+    std::thread httpThread(serve, std::ref(http));
+    std::thread httpsThread(serve, std::ref(static_cast<httplib::Server&>(https)));
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    http.stop();
+    https.stop();
+    httpThread.join();
+    httpsThread.join();
+    demo::logLine("demo-service: stopped");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseArguments(argc, argv);
+    if (!options) {
+        usage(std::cerr);
+        return 2;
+    }
+    try {
+        return run(*options);
+    } catch (const std::exception& e) {
+        std::cerr << "demo-service: " << e.what() << "\n";
+        return 1;
+    }
+}
