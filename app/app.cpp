@@ -114,8 +114,10 @@ void registerAppFonts() {
     auto add = [](const QString& file, const QString& alias) {
         const int id = QFontDatabase::addApplicationFont(file);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        // The medium face registers as both "Roboto" and "Roboto Medium": the last name is the
+        // one that picks this face.
         if (!families.isEmpty())
-            QFont::insertSubstitution(alias, families.first());
+            QFont::insertSubstitution(alias, families.last());
     };
     add(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"), QStringLiteral("rregular"));
     add(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"), QStringLiteral("rmedium"));
