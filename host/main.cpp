@@ -1,19 +1,32 @@
+#include "app/app.h"
+#include "app/console.h"
+#include "app/platform/plugin_registry.h"
+#include "app/shell.h"
+#include "first_screen_exit.h"
 #include "main_window.h"
 #include "plugin_registration.h"
-#include "app/app.h"
-#include "app/platform/plugin_registry.h"
 
+#include <memory>
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quelvan"));
     QApplication::setApplicationName(QStringLiteral("QuelvanDesktop"));
+    // Closing the main window, the last one, quits the application.
     QApplication::setQuitOnLastWindowClosed(true);
 
+    Console console;
     MainWindow window;
     PluginRegistry registry;
-    registerGeneratedPlugins(registry, &window);
-    auto app = quelvanMain(registry, window.contentView());
+    registerGeneratedPlugins(registry, &window, &console);
+    const std::unique_ptr<App> app = quelvanMain(registry, window.contentView());
+
+    // For the start-up benchmark only: end once the first screen has been shown.
+    std::unique_ptr<FirstScreenExit> exitAfterFirstScreen;
+    if (qEnvironmentVariable("QUELVAN_EXIT_AFTER_FIRST_SCREEN") == QLatin1String("1"))
+        exitAfterFirstScreen =
+            std::make_unique<FirstScreenExit>(&window, &app->shell().navigator());
+
     return application.exec();
 }

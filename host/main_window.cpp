@@ -2,8 +2,10 @@
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(title);
     m_view = new QWidget(this);
     m_view->setObjectName(QStringLiteral("contentView"));
     setCentralWidget(m_view);
+    // The content keeps the frame that the window was given.
     setGeometry(defaultFrame);
 }

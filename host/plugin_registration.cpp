@@ -1,11 +1,67 @@
 #include "plugin_registration.h"
 
-#include "settings_preference_store.h"
+#include "app/console.h"
 #include "app/platform/plugin_registry.h"
+#include "keychain_credential_store.h"
+#include "qt_camera_service.h"
+#include "qt_folder_service.h"
+#include "qt_geolocation_service.h"
+#include "qt_location_service.h"
+#include "qt_screen_service.h"
+#include "qt_url_opener.h"
+#include "qt_window_service.h"
+#include "settings_preference_store.h"
+#include "still_image_camera_service.h"
 
+#include <functional>
 #include <QWidget>
 
-void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window) {
-    registry.registerService(QString::fromLatin1(services::preferences),
-                             new SettingsPreferenceStore(window));
+namespace {
+CameraService* createCamera(QObject* owner) {
+    const QString stillImage = qEnvironmentVariable("QUELVAN_STILL_CAMERA");
+    if (!stillImage.isEmpty())
+        return new StillImageCameraService(stillImage, owner);
+    return new QtCameraService(owner);
+}
+} // namespace
+
+void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window, Console* console) {
+    QtScreenService* screens = nullptr;
+    const std::pair<const char*, std::function<QObject*()>> plugins[] = {
+        {services::camera, [window] { return createCamera(window); }},
+        {services::geolocation,
+         [window] {
+             return new QtGeolocationService(qEnvironmentVariable("QUELVAN_NMEA_LOG"), window);
+         }},
+        {services::location, [window] { return new QtLocationService(window); }},
+        {services::folder, [window] { return new QtFolderService(window); }},
+        {services::screen,
+         [window, &screens] {
+             screens = new QtScreenService(window);
+             return screens;
+         }},
+        {services::preferences, [window] { return new SettingsPreferenceStore(window); }},
+        {services::urlOpener, [window] { return new QtUrlOpener(window); }},
+        {services::window,
+         [window, &screens]() -> QObject* {
+             if (!window)
+                 return nullptr;
+             return new QtWindowService(window, screens, window);
+         }},
+        {services::credentials,
+         [window] {
+             return new KeychainCredentialStore(KeychainCredentialStore::defaultService, window);
+         }},
+    };
+    for (const auto& [name, create] : plugins) {
+        const QString serviceName = QString::fromLatin1(name);
+        QObject* service = create();
+        QString error;
+        if (!registry.registerService(serviceName, service, &error)) {
+            delete service;
+            if (console)
+                console->line(QStringLiteral("No se pudo registrar el servicio %1: %2")
+                                  .arg(serviceName, error));
+        }
+    }
 }

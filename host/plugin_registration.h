@@ -1,8 +1,17 @@
 #pragma once
 
+class Console;
 class PluginRegistry;
 class QWidget;
 
 // Registers the native services with the registry in their fixed order: camera, geolocation,
 // location, folder, screen, preference store, URL opener, window; then the credential store.
-void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window);
+// The services are children of `window`. Each registration is tried on its own; one that fails
+// writes a line naming the service and the error to `console` (when given), and the others go
+// on.
+//
+// Two environment variables choose stand-ins for machines without the devices:
+//  - QUELVAN_STILL_CAMERA names an image file: the camera serves that file as its picture;
+//  - QUELVAN_NMEA_LOG names an NMEA log: positions are replayed from it.
+void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window,
+                              Console* console = nullptr);

@@ -18,7 +18,9 @@ void SettingsPreferenceStore::write(const QString& key, const QString& value) {
     m_settings->setValue(key, value);
 }
 
-void SettingsPreferenceStore::remove(const QString& key) { m_settings->remove(key); }
+void SettingsPreferenceStore::remove(const QString& key) {
+    m_settings->remove(key);
+}
 
 bool SettingsPreferenceStore::flush() {
     m_settings->sync();

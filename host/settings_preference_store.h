@@ -2,8 +2,8 @@
 
 #include "app/platform/preference_store.h"
 
-#include <QSettings>
 #include <memory>
+#include <QSettings>
 
 // The preference store on QSettings (the platform's native format). One instance per process:
 // the settings are loaded once; every write acts at once and is persisted on flush.

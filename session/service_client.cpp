@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/dialog_overlay.h"
 
+#include <memory>
 #include <QHttpMultiPart>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -12,7 +13,6 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimer>
-#include <memory>
 
 namespace {
 // Refuses every cookie: no state of the service is kept between requests.
@@ -116,7 +116,7 @@ void ServiceClient::track(QNetworkReply* reply, bool timed, QObject* context, Ca
         *settled = true;
         HttpResult result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        result.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
         if (isHttpAnswer(reply)) {
             result.outcome = HttpResult::Outcome::Answered;
             result.body = reply->readAll();
@@ -148,13 +148,17 @@ void ServiceClient::requestStep(const QString& path, const FormFields& fields,
     overlay.showLoading();
     QPointer<DialogOverlay> guard(&overlay);
     QPointer<Console> out(&console);
-    postForm(path, fields, true, context, [guard, out, done](HttpResult result) {
+    QPointer<QObject> caller(context);
+    // The step itself is tracked with the client as context, so that the overlay it showed is
+    // dismissed even when the caller has gone in the meantime; only `done` needs the caller.
+    postForm(path, fields, true, this, [guard, out, caller, done](HttpResult result) {
         auto finish = [&](const QString& text, bool sentinel) {
             if (sentinel && out)
                 out->line(text);
             if (guard)
                 guard->dismissTop();
-            done(text);
+            if (caller)
+                done(text);
         };
         if (result.outcome == HttpResult::Outcome::TimedOut)
             return finish(kConnectionTimeout, true);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/platform/credential_store.h"
+
+// The credential store on the platform's secure store through QtKeychain (the login keychain
+// on macOS, the secret service on Linux, the credential manager on Windows). Each account is
+// one generic item under the app's service name. There is no plaintext fallback: when the
+// secure store cannot be reached, every call answers with an error.
+class KeychainCredentialStore : public CredentialStore {
+    Q_OBJECT
+public:
+    static inline const QString defaultService = QStringLiteral("QuelvanDesktop");
+
+    explicit KeychainCredentialStore(QString service = defaultService, QObject* parent = nullptr);
+
+    QString service() const { return m_service; }
+
+    void readSecret(const QString& account, QObject* context,
+                    std::function<void(ReadResult)> done) override;
+    void writeSecret(const QString& account, const QString& secret, QObject* context,
+                     std::function<void(QString error)> done) override;
+    void deleteSecret(const QString& account, QObject* context,
+                      std::function<void(QString error)> done) override;
+
+private:
+    QString m_service;
+};

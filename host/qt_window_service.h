@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/platform/window_service.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ScreenService;
+
+// The window service on the main window's QWidget calls. Answers that wait (initialisation,
+// readiness, show) come on the event loop; every call that changes the window answers "" or,
+// when the window is gone, an error text.
+class QtWindowService : public WindowService {
+    Q_OBJECT
+public:
+    QtWindowService(QWidget* window, ScreenService* screens, QObject* parent = nullptr);
+
+    void ensureInitialized(QObject* context, std::function<void()> done) override;
+    void waitUntilReadyToShow(QObject* context, std::function<void()> ready) override;
+
+    bool isFullScreen() const override;
+    bool isMaximized() const override;
+    bool isMinimized() const override;
+
+    QString setFullScreen(bool on) override;
+    QString unmaximize() override;
+    QString restore() override;
+    QString setSize(const QSize& size) override;
+    QString center() override;
+    QString setMinimumSize(const QSize& size) override;
+    QString setMaximumSize(const QSize& size) override;
+    QString setBackgroundColor(const QColor& color) override;
+    void show(QObject* context, std::function<void(QString error)> done) override;
+    QString focus() override;
+
+private:
+    Qt::WindowStates states() const;
+    QString setState(Qt::WindowState state, bool on);
+
+    QPointer<QWidget> m_window;
+    QPointer<ScreenService> m_screens;
+};

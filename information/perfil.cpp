@@ -1,0 +1,215 @@
+#include "perfil.h"
+
+#include "app/app_context.h"
+#include "app/console.h"
+#include "app/icons.h"
+#include "app/image_view.h"
+#include "app/navigator.h"
+#include "app/platform/preference_store.h"
+#include "app/spinner.h"
+#include "app/title_bar.h"
+#include "banda_titulo.h"
+#include "session/diseno.h"
+#include "session/preference_keys.h"
+#include "session/service_client.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QRgb darkBlue = 0xFF033F75;
+constexpr QRgb darkGrey = 0xFF424242;
+constexpr QRgb lineGrey = 0xFFD6D6D6;
+
+QLabel* textLabel(const QString& text, int size, QWidget* parent, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font(QStringLiteral("rregular"));
+    font.setPixelSize(size);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+void setTextColor(QWidget* widget, QRgb colour) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    widget->setPalette(colours);
+}
+} // namespace
+
+const QStringList Perfil::profileKeys = {
+    QStringLiteral("imagen"),  QStringLiteral("nombre"),    QStringLiteral("idquelvan"),
+    QStringLiteral("puesto"),  QStringLiteral("correo"),    QStringLiteral("telmovil"),
+    QStringLiteral("telfijo"), QStringLiteral("pais"),      QStringLiteral("estado"),
+    QStringLiteral("ciudad"),  QStringLiteral("direccion"),
+};
+
+Perfil::Perfil(AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
+      m_cfondo(Diseno::defaultFondo) {
+    setObjectName(QStringLiteral("perfil"));
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    setPalette(colours);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_titleBar = new TitleBar(context.images, TitleBar::Control::Back);
+    connect(m_titleBar, &TitleBar::leadingClicked, this,
+            [this] { m_context.navigator.remove(this); });
+    layout->addWidget(m_titleBar);
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_body, 1);
+    m_spinnerArea = new QWidget(this);
+    auto* spinnerLayout = new QVBoxLayout(m_spinnerArea);
+    auto* spinner = new Spinner(36, m_spinnerArea);
+    spinner->setObjectName(QStringLiteral("spinner"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_body->addWidget(m_spinnerArea, 1);
+
+    esperar_diseno();
+    mostrardatos();
+}
+
+void Perfil::esperar_diseno() {
+    m_diseno = new Diseno(m_context.preferences, this);
+    connect(m_diseno, &Diseno::listo, this, [this] {
+        m_ciconos = m_diseno->ciconos;
+        m_cfondo = m_diseno->cfondo;
+        m_imglogo = m_diseno->imglogo;
+        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
+    });
+}
+
+void Perfil::mostrardatos() {
+    const QString usuario =
+        m_context.preferences ? m_context.preferences->text(keys::usuario) : QString();
+    m_context.client.postForm(
+        paths::datosPerfil, {{QStringLiteral("usuario"), usuario}}, false, this,
+        [this](HttpResult result) {
+            ErrorLog& errors = m_context.errors;
+            if (!result.answered())
+                return errors.unhandled(QStringLiteral("Profile request failed: ") + result.error);
+            const std::optional<QString> body =
+                ServiceClient::decodeText(result.body, result.contentType);
+            if (!body)
+                return errors.unhandled(QStringLiteral("Profile answer cannot be decoded as text"));
+            QJsonParseError parseError;
+            const QJsonDocument document = QJsonDocument::fromJson(body->toUtf8(), &parseError);
+            if (parseError.error != QJsonParseError::NoError)
+                return errors.unhandled(QStringLiteral("Profile answer is not JSON: ") +
+                                        parseError.errorString());
+            m_context.console.line(*body);
+            if (!document.isObject())
+                return errors.unhandled(QStringLiteral("Profile answer is not a JSON object"));
+            const QJsonObject datos = document.object();
+            QHash<QString, QString> taken;
+            for (const QString& key : profileKeys) {
+                const QJsonValue value = datos.value(key);
+                if (!value.isString())
+                    return errors.unhandled(
+                        QStringLiteral("Profile answer has no text under \"%1\"").arg(key));
+                taken.insert(key, value.toString());
+            }
+            m_datos = taken;
+            m_waiting = false;
+            redraw();
+        });
+}
+
+void Perfil::redraw() {
+    if (m_waiting || m_content)
+        return;
+    m_spinnerArea->hide();
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("contenido"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = scroll;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(8);
+    column->addWidget(new BandaTitulo(QStringLiteral("Perfil"), page));
+
+    m_foto = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
+    m_foto->setObjectName(QStringLiteral("foto"));
+    m_foto->setAccessibleName(QStringLiteral("Fotografía"));
+    if (!dato(QStringLiteral("imagen")).isEmpty())
+        m_foto->setUrl(dato(QStringLiteral("imagen")), m_context.images);
+    column->addWidget(m_foto, 0, Qt::AlignHCenter);
+
+    auto* nombre = textLabel(dato(QStringLiteral("nombre")), 20, page);
+    nombre->setObjectName(QStringLiteral("nombre"));
+    nombre->setAlignment(Qt::AlignCenter);
+    column->addWidget(nombre);
+
+    auto* etiqueta = textLabel(QStringLiteral("ID Quelvan:"), 16, page);
+    etiqueta->setAlignment(Qt::AlignCenter);
+    column->addWidget(etiqueta);
+    auto* id = textLabel(dato(QStringLiteral("idquelvan")), 16, page, true);
+    id->setObjectName(QStringLiteral("idquelvan"));
+    id->setAlignment(Qt::AlignCenter);
+    setTextColor(id, darkBlue);
+    column->addWidget(id);
+
+    const struct {
+        const char* key;
+        const char* icon;
+    } rows[] = {
+        {"puesto", "person"}, {"correo", "envelope"}, {"telmovil", "smartphone"},
+        {"telfijo", "phone"}, {"pais", "globe"},      {"estado", "building"},
+        {"ciudad", "city"},   {"direccion", "pin"},
+    };
+    auto* list = new QVBoxLayout;
+    list->setContentsMargins(24, 8, 24, 0);
+    list->setSpacing(0);
+    for (const auto& row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(8, 10, 8, 10);
+        line->setSpacing(16);
+        auto* icon = new QLabel(page);
+        icon->setObjectName(key + QStringLiteral("Icono"));
+        icon->setPixmap(tintedPixmap(QString::fromLatin1(row.icon), QColor::fromRgba(darkBlue), 24,
+                                     devicePixelRatioF()));
+        icon->setFixedSize(24, 24);
+        line->addWidget(icon);
+        auto* text = textLabel(dato(key), 16, page);
+        text->setObjectName(key);
+        setTextColor(text, darkGrey);
+        line->addWidget(text, 1);
+        list->addLayout(line);
+        auto* rule = new QWidget(page);
+        rule->setFixedHeight(1);
+        rule->setAutoFillBackground(true);
+        QPalette ruleColours = rule->palette();
+        ruleColours.setColor(QPalette::Window, QColor::fromRgba(lineGrey));
+        rule->setPalette(ruleColours);
+        list->addWidget(rule);
+    }
+    column->addLayout(list);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    m_body->addWidget(scroll, 1);
+    scroll->show();
+}
+
+void Perfil::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The photo takes the middle third of the width.
+    if (m_foto && width() > 0)
+        m_foto->setDisplayWidth(width() / 3);
+}

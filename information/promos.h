@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+struct AppContext;
+
+// The orange "Ver Promociones" button: a yellow star with a dark shadow star behind it, a gap
+// and the white text, centred, with 8 units of space around.
+class BotonPromos : public QAbstractButton {
+    Q_OBJECT
+public:
+    static inline const QColor fondo{0xFFF26522};
+
+    explicit BotonPromos(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The promotions strip at the foot of the registration screens. It asks the service whether
+// promotions are on when it is created and each time the application becomes active again,
+// and shows its button only while the last answer said yes. While hidden it takes no height.
+class Promos : public QWidget {
+    Q_OBJECT
+public:
+    explicit Promos(AppContext& context, QWidget* parent = nullptr);
+
+    // The promotions query: the service answers exactly "1" while promotions are on.
+    void mostrar_promo();
+    // Opens the staff discounts page in the browser.
+    void abrirliga();
+
+    bool mostrar() const { return m_mostrar; }
+    BotonPromos* boton() const { return m_boton; }
+
+signals:
+    // A query has answered and the strip has been redrawn.
+    void consultaRespondida();
+
+private:
+    void redibujar();
+
+    AppContext& m_context;
+    BotonPromos* m_boton;
+    bool m_mostrar = false;
+};

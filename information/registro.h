@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <QColor>
+#include <QJsonObject>
+#include <QString>
+
+// One attendance record as the history answer lists it. The colours are kept as the service
+// sent them, without "#".
+struct Registro {
+    QString nombre;
+    QString fecha;
+    QString colre;
+    QString registro;
+    QString hora;
+    QString coldif;
+    QString diferencia;
+    QString sucursal;
+    QString direccion;
+
+    // Builds a record from one object of the answer. Every key it reads must hold a text or
+    // null, and both colours must be present as texts; otherwise nullopt and, when given,
+    // `error` says why. A shown value that is absent or null reads as "".
+    static std::optional<Registro> fromJson(const QJsonObject& json, QString* error = nullptr);
+
+    // The colour of the "Registro" and "Diferencia" values: "0xff" put in front of the stored
+    // text; a text that is not hexadecimal is drawn black.
+    QColor colorRegistro() const;
+    QColor colorDiferencia() const;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "registro.h"
+
+#include <QFrame>
+
+class QLabel;
+
+// One record of the history as a bordered table: the name, the date, four headed columns
+// (Registro, Hora, Diferencia, Sucursal) and the address under its heading.
+class TarjetaRegistro : public QFrame {
+    Q_OBJECT
+public:
+    explicit TarjetaRegistro(const Registro& registro, QWidget* parent = nullptr);
+
+    static constexpr QRgb darkSlate = 0xFF37474F;
+    static constexpr QRgb lightSlate = 0xFF607D8B;
+    static constexpr QRgb headingGrey = 0xFFEEEEEE;
+    static constexpr QRgb borderGrey = 0xFFBDBDBD;
+
+private:
+    QLabel* cell(const QString& name, const QString& text, int size, QRgb background,
+                 const QColor& foreground, int padding = 6);
+};

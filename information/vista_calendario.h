@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <QCalendarWidget>
+#include <QColor>
+#include <QHash>
+#include <QRect>
+
+class QLabel;
+
+// The month grid of the calendar screen: English names, weeks from Sunday, the abbreviated
+// month and year as its title, and round marks behind today and the selected day.
+class VistaCalendario : public QCalendarWidget {
+    Q_OBJECT
+public:
+    static constexpr QRgb darkBlue = 0xFF033F75;
+
+    explicit VistaCalendario(const QDate& today, QWidget* parent = nullptr);
+
+    QDate today() const { return m_today; }
+    void setTodayColors(const QColor& circle, const QColor& number);
+
+    // What is drawn for a day: the colour of the circle behind its number (none for a plain
+    // day) and the colour of the number.
+    std::optional<QColor> circleColorFor(const QDate& date) const;
+    QColor numberColorFor(const QDate& date) const;
+
+    // The title above the grid, e.g. "Dec 2026".
+    QString titleText() const;
+    // Where a day was last drawn, in the coordinates of the grid's viewport; empty when it was
+    // not drawn on the shown page.
+    QRect cellRect(const QDate& date) const { return m_cellRects.value(date); }
+    QWidget* gridViewport() const;
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+
+private:
+    void updateTitle();
+
+    QDate m_today;
+    QColor m_todayCircle{QColor::fromRgba(darkBlue)};
+    QColor m_todayNumber{Qt::white};
+    QLabel* m_title = nullptr;
+    mutable QHash<QDate, QRect> m_cellRects;
+};

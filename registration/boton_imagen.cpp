@@ -1,0 +1,48 @@
+#include "boton_imagen.h"
+
+#include <QPainter>
+
+BotonImagen::BotonImagen(const QString& resource, const QString& name, QWidget* parent)
+    : QAbstractButton(parent), m_resource(resource), m_image(resource) {
+    setText(name);
+    setAccessibleName(name);
+    setToolTip(name);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int BotonImagen::heightForWidth(int width) const {
+    if (m_image.isNull() || m_image.width() == 0)
+        return qMax(1, width * 2 / 5); // the word on a plain button until an image ships
+    return qMax(1, int(qint64(width) * m_image.height() / m_image.width()));
+}
+
+QSize BotonImagen::sizeHint() const {
+    return {160, heightForWidth(160)};
+}
+
+void BotonImagen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.8);
+    if (!m_image.isNull()) {
+        painter.drawImage(rect(), m_image);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xFF033F75));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0xFF033F75), 2, Qt::DotLine));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}

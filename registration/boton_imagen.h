@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QImage>
+
+// A button that is an image: drawn at the button's width, keeping the image's proportions.
+// Its accessible name says what it stands for.
+class BotonImagen : public QAbstractButton {
+    Q_OBJECT
+public:
+    BotonImagen(const QString& resource, const QString& name, QWidget* parent = nullptr);
+
+    QString resource() const { return m_resource; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_resource;
+    QImage m_image;
+};

@@ -1,0 +1,110 @@
+#include "camera_box.h"
+
+#include "app/console.h"
+#include "app/icons.h"
+#include "app/platform/camera_service.h"
+#include "foto_retenida.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& console,
+                     QWidget* parent)
+    : QFrame(parent), m_console(console), m_background(background) {
+    setObjectName(QStringLiteral("cameraBox"));
+
+    if (camera) {
+        m_preview = camera->createPreview(this);
+        connect(m_preview, &CameraPreview::controllerReady, this, &CameraBox::controllerReady);
+        connect(m_preview, &CameraPreview::unavailable, this, &CameraBox::mostrarNoDisponible);
+    }
+
+    m_noDisponible = new QLabel(QStringLiteral("Cámara no disponible"), this);
+    m_noDisponible->setObjectName(QStringLiteral("cameraUnavailable"));
+    m_noDisponible->setAlignment(Qt::AlignCenter);
+    m_noDisponible->setWordWrap(true);
+    QFont font(QStringLiteral("rregular"));
+    font.setPixelSize(14);
+    m_noDisponible->setFont(font);
+    m_noDisponible->setStyleSheet(QStringLiteral("color: #757575;"));
+
+    m_photoArea = new FotoRetenida(radio, this);
+
+    m_button = new QToolButton(this);
+    m_button->setObjectName(QStringLiteral("cameraButton"));
+    m_button->setAccessibleName(QStringLiteral("Cámara"));
+    m_button->setToolTip(QStringLiteral("Cámara"));
+    m_button->setFixedSize(botonDiametro, botonDiametro);
+    m_button->setIcon(tintedIcon(QStringLiteral("camera"), Qt::white));
+    m_button->setIconSize(QSize(22, 22));
+    m_button->setCursor(Qt::PointingHandCursor);
+    m_button->setFocusPolicy(Qt::StrongFocus);
+    m_button->setStyleSheet(
+        QStringLiteral("QToolButton { background: #2196F3; border: none; border-radius: 20px; }"
+                       "QToolButton:focus { border: 2px solid #0D47A1; }"));
+    connect(m_button, &QToolButton::clicked, this,
+            [this] { m_console.line(QStringLiteral("No hay cámaras disponibles.")); });
+
+    if (!m_preview)
+        m_unavailable = true;
+    actualizarVista();
+}
+
+void CameraBox::setCameraId(const QString& id) {
+    // Every redraw passes the identifier again; only a change reaches the preview, which would
+    // otherwise reopen (and, for some services, decode its picture anew) at each redraw.
+    if (!m_preview || (m_cameraIdSet && id == m_cameraId))
+        return;
+    m_cameraIdSet = true;
+    m_cameraId = id;
+    m_preview->setCameraId(id);
+}
+
+void CameraBox::setHeldPhoto(const QString& path, int capture) {
+    if (path == m_heldPhoto && capture == m_capture)
+        return;
+    m_heldPhoto = path;
+    m_capture = capture;
+    m_photoArea->mostrar(path);
+    actualizarVista();
+}
+
+void CameraBox::mostrarNoDisponible() {
+    m_unavailable = true;
+    actualizarVista();
+}
+
+void CameraBox::actualizarVista() {
+    const bool live = m_heldPhoto.isEmpty();
+    if (m_preview)
+        m_preview->setVisible(live && !m_unavailable);
+    m_noDisponible->setVisible(live && m_unavailable);
+    m_photoArea->setVisible(!live);
+    m_button->setVisible(live);
+    m_button->raise();
+}
+
+void CameraBox::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const QRect area = rect();
+    if (m_preview) {
+        m_preview->setGeometry(area);
+        // The live picture keeps inside the rounded corners.
+        QPainterPath path;
+        path.addRoundedRect(QRectF(area), radio, radio);
+        m_preview->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    m_noDisponible->setGeometry(area.adjusted(8, 8, -8, -8));
+    m_photoArea->setGeometry(area);
+    m_button->move(width() - botonMargen - botonDiametro, height() - botonMargen - botonDiametro);
+}
+
+void CameraBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_background);
+    painter.drawRoundedRect(QRectF(rect()), radio, radio);
+}

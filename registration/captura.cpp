@@ -1,0 +1,82 @@
+// The capture step of the photo modes: the tap's picture becomes the held photo "captura.png".
+
+#include "app/app_context.h"
+#include "app/platform/camera_service.h"
+#include "app/platform/folder_service.h"
+#include "pantalla_registro.h"
+#include "photo.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
+
+namespace {
+// How long the overlay lies over the screen before the picture is taken.
+constexpr int kEsperaFoto = 500;
+
+// Decoding a full-resolution capture, scaling it and encoding the PNG take far longer than a
+// frame: they run on a worker thread, on values only, and hand back the written file.
+photo::SavedPhoto prepararEnSegundoPlano(const QByteArray& bytes, const QString& carpeta) {
+    const photo::LoadedImage picture = photo::loadImage(bytes);
+    if (!picture.ok())
+        return {QString(), picture.error};
+    return photo::saveUiImageAsFile(picture.image, carpeta);
+}
+} // namespace
+
+void PantallaRegistro::foto(const QString& palabra, Navigator& context) {
+    // Shown at once, within the tap: a second click or key press already lands on the overlay.
+    mostrar_loading();
+    QTimer::singleShot(kEsperaFoto, this, [this, palabra, nav = QPointer<Navigator>(&context)] {
+        tomarFoto(palabra, nav);
+    });
+}
+
+void PantallaRegistro::tomarFoto(const QString& palabra, QPointer<Navigator> context) {
+    CameraController* controller = m_estado.macOSController;
+    if (!controller) {
+        falloFoto(QStringLiteral("No hay ninguna cámara abierta."));
+        return;
+    }
+    controller->takePicture(this, [this, palabra, context](QByteArray bytes, QString error) {
+        if (!error.isEmpty()) {
+            falloFoto(error);
+            return;
+        }
+        if (bytes.isEmpty()) {
+            falloFoto(QStringLiteral("La cámara no entregó ninguna imagen."));
+            return;
+        }
+        prepararFoto(bytes, palabra, context);
+    });
+}
+
+void PantallaRegistro::prepararFoto(const QByteArray& bytes, const QString& palabra,
+                                    QPointer<Navigator> context) {
+    // The temporary folder is asked for at each capture.
+    const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
+    // The watcher belongs to the screen: a screen destroyed meanwhile never hears the result.
+    auto* watcher = new QFutureWatcher<photo::SavedPhoto>(this);
+    connect(watcher, &QFutureWatcher<photo::SavedPhoto>::finished, this,
+            [this, watcher, palabra, context] {
+                const photo::SavedPhoto saved = watcher->result();
+                watcher->deleteLater();
+                if (!saved.ok()) {
+                    falloFoto(saved.error);
+                    return;
+                }
+                quitar_loading();
+                m_estado.fotoRetenida = saved.path;
+                ++m_estado.capturas;
+                redibujar(); // the box now shows the photo
+                if (context)
+                    enviar_registro(palabra, *context);
+            });
+    watcher->setFuture(QtConcurrent::run(prepararEnSegundoPlano, bytes, carpeta));
+}
+
+void PantallaRegistro::falloFoto(const QString& error) {
+    // The held photo stays as it was and nothing is sent.
+    quitar_loading();
+    mensaje_final(QStringLiteral("Error al tomar la foto: ") + error);
+}

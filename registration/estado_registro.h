@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/platform/camera_service.h"
+#include "app/platform/geolocation_service.h"
+
+#include <optional>
+#include <QPointer>
+#include <QString>
+
+// The kind of record the employee is about to register: code "1" with "Entrada", code "2"
+// with "Salida". Both halves always change together.
+struct TipoRegistro {
+    QString codigo;
+    QString palabra;
+};
+
+// What a registration screen holds while it exists. Rebuilt from the preference store each
+// time a screen is created; nothing of it is stored.
+struct EstadoRegistro {
+    bool cargando = true;     // on until mostrar_campos has applied the stored fields
+    bool haySucursal = false; // a branch band is shown
+    QString sucursal;         // branch identifier ("sucursal")
+    QString nsucursal;        // branch name ("nsucursal")
+    QString usuario;          // employee identifier ("usuario")
+    QString tipoChecador;     // mode code ("tipo_checador")
+    std::optional<TipoRegistro> tipoRegistro;
+
+    // Location modes.
+    std::optional<GeoPosition> posicion; // the last position received
+    bool ubicacionLista = false;         // on at the first position, never turned off
+    int reintentosPermiso = 0;           // raised to 1 at the first refusal
+
+    // Photo modes.
+    std::optional<QString> camaraId;            // first camera listed by inicio
+    QPointer<CameraController> macOSController; // controller of the camera the preview opened
+    QString fotoRetenida;                       // path of the held photo; empty when none
+    int capturas = 0; // raised at every capture, so that the box reads the file again
+};

@@ -1,0 +1,205 @@
+#include "pantalla_registro.h"
+
+#include "app/app_context.h"
+#include "app/app_lifecycle.h"
+#include "app/console.h"
+#include "app/dialog_overlay.h"
+#include "app/menu.h"
+#include "app/platform/camera_service.h"
+#include "app/platform/preference_store.h"
+#include "app/spinner.h"
+#include "app/title_bar.h"
+#include "camera_box.h"
+#include "session/diseno.h"
+#include "session/preference_keys.h"
+#include "upload.h"
+#include "vista_registro.h"
+
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+PantallaRegistro::PantallaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent)
+    : QWidget(parent), m_context(context), m_modo(modo), m_overlay(&context.overlay) {
+    setObjectName(QStringLiteral("pantallaRegistro"));
+    if (m_modo.foto)
+        m_uploader = new MultipartUploader(context.client, this);
+    connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
+    setAutoFillBackground(true);
+    m_diseno = new Diseno(context.preferences, this);
+    connect(m_diseno, &Diseno::listo, this, &PantallaRegistro::aplicarDiseno);
+
+    m_vistas = new QStackedLayout(this);
+    m_vistas->addWidget(crearVistaCarga());
+
+    // The start steps run side by side; none waits for another.
+    if (m_modo.foto)
+        inicio();
+    connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &PantallaRegistro::alRegresar);
+    if (m_modo.ubicacion && !m_modo.foto)
+        getPermission();
+    QTimer::singleShot(0, this, &PantallaRegistro::mostrar_campos);
+}
+
+PantallaRegistro::~PantallaRegistro() = default;
+
+QWidget* PantallaRegistro::crearVistaCarga() {
+    auto* vista = new QWidget(this);
+    vista->setObjectName(QStringLiteral("loadingView"));
+    auto* layout = new QVBoxLayout(vista);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_barraCarga =
+        new TitleBar(m_context.images, TitleBar::Control::None, TitleBar::Control::None, vista);
+    layout->addWidget(m_barraCarga);
+    auto* spinner = new Spinner(36, vista);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Cargando"));
+    layout->addStretch(1);
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return vista;
+}
+
+void PantallaRegistro::crearVistaLista() {
+    m_vista = new VistaRegistro(m_context, m_modo, this);
+    connect(m_vista, &VistaRegistro::menuPulsado, this, &PantallaRegistro::abrirMenu);
+    connect(m_vista, &VistaRegistro::entradaPulsada, this,
+            [this] { registrar(QStringLiteral("1"), QStringLiteral("Entrada")); });
+    connect(m_vista, &VistaRegistro::salidaPulsada, this,
+            [this] { registrar(QStringLiteral("2"), QStringLiteral("Salida")); });
+    if (CameraBox* caja = m_vista->cajaCamara()) {
+        connect(caja, &CameraBox::controllerReady, this, [this](CameraController* controller) {
+            m_estado.macOSController = controller;
+            redibujar();
+        });
+    }
+    m_vistas->addWidget(m_vista);
+    m_vistas->setCurrentWidget(m_vista);
+    aplicarDiseno();
+}
+
+void PantallaRegistro::aplicarDiseno() {
+    m_barraCarga->setDesign(m_diseno->ciconos, m_diseno->cfondo, m_diseno->imglogo);
+    if (m_vista)
+        m_vista->titleBar()->setDesign(m_diseno->ciconos, m_diseno->cfondo, m_diseno->imglogo);
+}
+
+void PantallaRegistro::redibujar() {
+    if (!m_estado.cargando) {
+        if (!m_vista)
+            crearVistaLista();
+        m_vista->aplicar(m_estado);
+    }
+    emit redibujado();
+}
+
+void PantallaRegistro::mostrar_campos() {
+    PreferenceStore* store = m_context.preferences;
+    auto leer = [store](const QString& key) { return store ? store->text(key) : QString(); };
+    const QString sucursal = leer(keys::sucursal);
+    const QString nsucursal = leer(keys::nsucursal);
+    const QString usuario = leer(keys::usuario);
+    const QString tipoChecador = leer(keys::tipoChecador);
+    if (!sucursal.isEmpty()) {
+        m_estado.haySucursal = true;
+        m_estado.nsucursal = nsucursal;
+        redibujar();
+    }
+    m_estado.usuario = usuario;
+    m_estado.tipoChecador = tipoChecador;
+    m_estado.sucursal = sucursal;
+    m_estado.cargando = false;
+    redibujar();
+}
+
+void PantallaRegistro::inicio() {
+    if (!m_modo.foto)
+        return;
+    if (!m_modo.ubicacion) {
+        listarCamaras();
+        return;
+    }
+    // The camera list waits for the location; a failed position request skips it.
+    getPermission([this](bool ok) {
+        if (ok)
+            listarCamaras();
+    });
+}
+
+void PantallaRegistro::listarCamaras() {
+    CameraService* camera = m_context.camera;
+    if (!camera)
+        return; // the preview shows that no camera is available
+    camera->listCameras(this, [this](QStringList ids, QString error) {
+        if (!error.isEmpty()) {
+            m_context.errors.unhandled(error);
+            return;
+        }
+        // The new identifier reaches the preview at the next redraw.
+        if (!ids.isEmpty())
+            m_estado.camaraId = ids.first();
+    });
+}
+
+void PantallaRegistro::mostrar_loading() {
+    ++m_cargas;
+    m_context.overlay.showLoading();
+}
+
+void PantallaRegistro::quitar_loading() {
+    if (!m_overlay || !m_overlay->isShowing())
+        return;
+    m_overlay->dismissTop();
+    if (m_cargas > 0)
+        --m_cargas;
+}
+
+void PantallaRegistro::alCambiarPila() {
+    // A screen taken off the stack while its capture or upload runs never hears the end of
+    // it; the overlays it showed would otherwise cover the app for good.
+    if (m_cargas > 0 && !m_context.navigator.contains(this)) {
+        while (m_cargas > 0 && m_overlay && m_overlay->isShowing())
+            quitar_loading();
+        m_cargas = 0;
+    }
+}
+
+void PantallaRegistro::registrar(const QString& codigo, const QString& palabra) {
+    m_estado.tipoRegistro = TipoRegistro{codigo, palabra};
+    redibujar();
+    if (m_modo.ubicacion)
+        getPermission(); // a fresh position, not waited for
+    if (m_modo.foto)
+        foto(palabra, m_context.navigator);
+    else
+        enviar_registro(palabra, m_context.navigator);
+}
+
+void PantallaRegistro::alRegresar() {
+    switch (m_modo.alRegresar) {
+    case ModoRegistro::AlRegresar::BuscarUbicacion:
+        getPermission();
+        return;
+    case ModoRegistro::AlRegresar::EscribirRegreso:
+        m_context.console.line(QStringLiteral("regreso"));
+        return;
+    case ModoRegistro::AlRegresar::Nada:
+        return;
+    }
+}
+
+bool PantallaRegistro::handleBackRequest() {
+    if (m_estado.cargando)
+        return false;
+    m_context.lifecycle.requestQuit();
+    return true;
+}
+
+CameraBox* PantallaRegistro::cajaCamara() const {
+    return m_vista ? m_vista->cajaCamara() : nullptr;
+}
+
+void PantallaRegistro::abrirMenu() {
+    m_context.navigator.showPanel(new Menu(m_context, m_diseno), Qt::LeftEdge);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/navigator.h"
+#include "estado_registro.h"
+#include "modo_registro.h"
+
+#include <functional>
+#include <QPointer>
+#include <QWidget>
+
+struct AppContext;
+class CameraBox;
+struct DatosRegistro;
+class DialogOverlay;
+class Diseno;
+class MultipartUploader;
+class TitleBar;
+class VistaRegistro;
+class QStackedLayout;
+
+// The registration screen, shared by its four modes. It reads the stored employee, branch and
+// mode, shows a loading view until they are read and then the ready view, where the entry and
+// exit buttons start a registration. What differs between the modes is their ModoRegistro.
+class PantallaRegistro : public QWidget, public BackHandler {
+    Q_OBJECT
+public:
+    ~PantallaRegistro() override;
+
+    const ModoRegistro& modo() const { return m_modo; }
+    const EstadoRegistro& estado() const { return m_estado; }
+    Diseno& diseno() const { return *m_diseno; }
+
+    // Reads "sucursal", "nsucursal", "usuario" and "tipo_checador" into the state and leaves
+    // the loading view. Runs on the event loop after it is started.
+    void mostrar_campos();
+    // Start step of the photo modes: the location first in Completo, then the first camera.
+    // Run again after every upload answer.
+    void inicio();
+    // Shows the loading overlay; the step that ends the operation closes it.
+    void mostrar_loading();
+    // Removes the loading overlay if one is shown.
+    void quitar_loading();
+
+    // Location modes: checks the location service and the permission and, when the permission
+    // is there, fetches one position. `done` runs once at the end with false when the position
+    // request failed (the error then also goes to the log of unhandled errors).
+    void getPermission(std::function<void(bool ok)> done = {});
+    // Requests one position and holds it.
+    void getCurrentLocation(std::function<void(bool ok)> done = {});
+
+    // Takes, prepares and holds the photo for `palabra`, then calls enviar_registro with the
+    // same arguments. `context` is the screen stack that its dialogs open on. The overlay is
+    // shown at once; the decoding, scaling, encoding and writing run on a worker thread, whose
+    // result comes back through a watcher owned by the screen, so that a screen destroyed
+    // meanwhile never receives it.
+    virtual void foto(const QString& palabra, Navigator& context);
+    // Asks for confirmation and sends the record of kind `palabra`. The modes without photo
+    // pass the screen's own stack as `context`.
+    virtual void enviar_registro(const QString& palabra, Navigator& context);
+    // Photo modes: uploads the record with the held photo as a multipart body, without a
+    // time-out, and handles the answer. Run by the confirmation's "Aceptar", once it is closed.
+    void subir_imagen(const QString& palabra, Navigator& context);
+    // Modes without photo: posts the record as a form with the 90-second time-out and handles
+    // the answer. Run by the confirmation's "Aceptar", once it is closed.
+    void subir_registro(const QString& palabra, Navigator& context);
+    // The message dialog "Quelvan Desktop" with `texto` and "Aceptar"; returns at once.
+    void mensaje_final(const QString& texto);
+
+    // A tap on the entry (code "1", "Entrada") or exit (code "2", "Salida") button.
+    void registrar(const QString& codigo, const QString& palabra);
+
+    // The ready view ends the application instead of leaving the screen; the loading view
+    // leaves back requests to the stack.
+    bool handleBackRequest() override;
+
+    // The ready view, once the stored fields are read; nullptr before.
+    VistaRegistro* vista() const { return m_vista; }
+    TitleBar* barraCarga() const { return m_barraCarga; }
+    CameraBox* cajaCamara() const;
+    // Photo modes: the uploader of records with a photo, created with the screen.
+    MultipartUploader* uploader() const { return m_uploader; }
+
+signals:
+    // The screen has been redrawn after a change of its state.
+    void redibujado();
+
+protected:
+    PantallaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent = nullptr);
+
+    // Shows the current state; every change of state ends with it.
+    void redibujar();
+
+    AppContext& m_context;
+    EstadoRegistro m_estado;
+
+private:
+    void alRegresar();
+    void aplicarRechazo();
+    void mostrarDialogoPermiso();
+    void listarCamaras();
+    void abrirMenu();
+    void aplicarDiseno();
+    QWidget* crearVistaCarga();
+    void crearVistaLista();
+    // foto, after the wait: takes the picture and prepares the photo file off the UI thread.
+    void tomarFoto(const QString& palabra, QPointer<Navigator> context);
+    void prepararFoto(const QByteArray& bytes, const QString& palabra, QPointer<Navigator> context);
+    void falloFoto(const QString& error);
+    // subir_imagen and subir_registro read the record from the state.
+    DatosRegistro datosRegistro() const;
+    // Drops the held photo; the box shows the live camera again.
+    void soltarFoto();
+    // The loading overlays this screen has shown and not yet removed; they are removed when
+    // the screen leaves the stack with an operation still running.
+    void alCambiarPila();
+
+    const ModoRegistro& m_modo;
+    Diseno* m_diseno;
+    QStackedLayout* m_vistas;
+    TitleBar* m_barraCarga = nullptr;
+    VistaRegistro* m_vista = nullptr;
+    MultipartUploader* m_uploader = nullptr;
+    QPointer<DialogOverlay> m_overlay;
+    int m_cargas = 0;
+};

@@ -1,0 +1,6 @@
+#include "sinnada.h"
+
+SinNada::SinNada(AppContext& context, QWidget* parent)
+    : PantallaRegistro(context, ModoRegistro::sinNada(), parent) {
+    setObjectName(QStringLiteral("SinNada"));
+}

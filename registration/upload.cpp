@@ -1,0 +1,155 @@
+#include "upload.h"
+
+#include "coordinates.h"
+#include "json_text.h"
+
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QPointer>
+#include <QTimer>
+
+std::optional<ModoEnvio> modoEnvio(const QString& codigo) {
+    if (codigo == QLatin1String("1"))
+        return ModoEnvio::Completo;
+    if (codigo == QLatin1String("2"))
+        return ModoEnvio::SinFoto;
+    if (codigo == QLatin1String("3"))
+        return ModoEnvio::SinUbicacion;
+    if (codigo == QLatin1String("4"))
+        return ModoEnvio::SinNada;
+    return std::nullopt;
+}
+
+bool conFoto(ModoEnvio modo) {
+    return modo == ModoEnvio::Completo || modo == ModoEnvio::SinUbicacion;
+}
+
+FormFields camposRegistro(ModoEnvio modo, const DatosRegistro& datos) {
+    QString latitud;
+    QString longitud;
+    if (modo == ModoEnvio::Completo || modo == ModoEnvio::SinFoto) {
+        if (datos.posicion) {
+            latitud = coordenada(datos.posicion->latitude);
+            longitud = coordenada(datos.posicion->longitude);
+        } else if (modo == ModoEnvio::SinFoto) {
+            latitud = longitud = QStringLiteral("null");
+        }
+    }
+    return {
+        {QStringLiteral("value1"), datos.usuario},      {QStringLiteral("value2"), latitud},
+        {QStringLiteral("value3"), longitud},           {QStringLiteral("value4"), datos.tipo},
+        {QStringLiteral("value5"), QString()},          {QStringLiteral("value6"), datos.sucursal},
+        {QStringLiteral("value7"), datos.tipoChecador},
+    };
+}
+
+QString nombreArchivo(const QString& ruta) {
+    return ruta.section(QLatin1Char('/'), -1);
+}
+
+namespace {
+// A parameter of Content-Disposition between double quotes: quotes and line breaks escaped as
+// browsers do, so a name can never end the header early.
+QByteArray quoted(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('"', "%22");
+    bytes.replace('\r', "%0D");
+    bytes.replace('\n', "%0A");
+    return '"' + bytes + '"';
+}
+
+bool isJsonType(const QByteArray& contentType) {
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    return type == "application/json" || type.endsWith("+json");
+}
+} // namespace
+
+CuerpoMultipart cuerpoMultipart(ModoEnvio modo, const DatosRegistro& datos,
+                                const QString& rutaFoto) {
+    CuerpoMultipart result;
+    QFile file(rutaFoto);
+    if (rutaFoto.isEmpty()) {
+        result.error = QStringLiteral("No hay una foto para enviar.");
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = rutaFoto + QStringLiteral(": ") + file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = rutaFoto + QStringLiteral(": ") + file.errorString();
+        return result;
+    }
+
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto& [name, value] : camposRegistro(modo, datos)) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(name));
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    result.nombreArchivo = nombreArchivo(rutaFoto);
+    QHttpPart filePart;
+    filePart.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=" + quoted(result.nombreArchivo));
+    filePart.setRawHeader("Content-Type", "application/octet-stream");
+    filePart.setBody(bytes);
+    multipart->append(filePart);
+    result.cuerpo = std::move(multipart);
+    return result;
+}
+
+RespuestaMultipart textoRespuestaMultipart(const HttpResult& result) {
+    RespuestaMultipart answer;
+    if (result.outcome == HttpResult::Outcome::TimedOut) {
+        answer.error = kConnectionTimeout;
+        return answer;
+    }
+    if (!result.answered()) {
+        answer.error = result.error.isEmpty() ? kHttpConnectionError : result.error;
+        return answer;
+    }
+    if (result.status < 200 || result.status > 299) {
+        answer.error = QStringLiteral("El servicio respondió con el estado %1").arg(result.status);
+        return answer;
+    }
+    if (isJsonType(result.contentType)) {
+        QString parseError;
+        const std::optional<QJsonValue> value = parseJsonValue(result.body, &parseError);
+        if (!value) {
+            answer.error =
+                QStringLiteral("La respuesta JSON del servicio no es válida: ") + parseError;
+            return answer;
+        }
+        answer.ok = true;
+        answer.texto = jsonPlainText(*value);
+        return answer;
+    }
+    answer.ok = true;
+    answer.texto = QString::fromUtf8(result.body); // malformed bytes become U+FFFD
+    return answer;
+}
+
+MultipartUploader::MultipartUploader(ServiceClient& client, QObject* parent)
+    : QObject(parent), m_client(client) {}
+
+void MultipartUploader::send(const QString& path, std::unique_ptr<QHttpMultiPart> body,
+                             QObject* context, Done done) {
+    m_client.postMultipart(
+        path, body.release(), false, context ? context : this,
+        [done = std::move(done)](HttpResult result) { done(textoRespuestaMultipart(result)); });
+}
+
+void MultipartUploader::subirRegistro(ModoEnvio modo, const DatosRegistro& datos,
+                                      const QString& rutaFoto, QObject* context, Done done) {
+    CuerpoMultipart built = cuerpoMultipart(modo, datos, rutaFoto);
+    if (!built.ok()) {
+        RespuestaMultipart failure;
+        failure.error = built.error;
+        QTimer::singleShot(0, context ? context : this,
+                           [failure, done = std::move(done)] { done(failure); });
+        return;
+    }
+    send(paths::subirMedia, std::move(built.cuerpo), context, std::move(done));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/platform/geolocation_service.h"
+#include "session/service_client.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+#include <QString>
+
+class QHttpMultiPart;
+
+// The record that goes to subir_media.php, and the answer of the multipart upload.
+
+// Which registration screen sends the record: decides the location fields and the body format.
+enum class ModoEnvio { Completo, SinFoto, SinUbicacion, SinNada };
+
+// The screen's mode from its code ("1" Completo, "2" SinFoto, "3" SinUbicacion, "4" SinNada).
+std::optional<ModoEnvio> modoEnvio(const QString& codigo);
+// Completo and SinUbicacion send a photo in a multipart body; the others post a form.
+bool conFoto(ModoEnvio modo);
+
+// What the registration screen holds for one record.
+struct DatosRegistro {
+    QString usuario;                     // value1: employee identifier
+    std::optional<GeoPosition> posicion; // value2, value3: the held position (location modes)
+    QString tipo;                        // value4: registration kind code, "1" or "2"
+    QString sucursal;                    // value6: branch identifier
+    QString tipoChecador;                // value7: mode code as stored, sent back unchanged
+};
+
+// The seven fields "value1" to "value7", in order. The location fields carry the held position
+// in Completo and SinFoto; without one they are empty in Completo and "null" in SinFoto; they
+// are always empty in SinUbicacion and SinNada. "value5" is always empty.
+FormFields camposRegistro(ModoEnvio modo, const DatosRegistro& datos);
+
+// The last "/"-separated segment of a path: the photo's file name.
+QString nombreArchivo(const QString& ruta);
+
+// A multipart body ready to post, or why it could not be built.
+struct CuerpoMultipart {
+    std::unique_ptr<QHttpMultiPart> cuerpo;
+    QString nombreArchivo; // file name of the photo part
+    QString error;         // empty when built
+    bool ok() const { return cuerpo != nullptr; }
+};
+
+// multipart/form-data: a text part per field of camposRegistro, in order, then the part
+// "file" with the photo's file name, Content-Type application/octet-stream and the file's bytes
+// as they are on disk now (read into memory here, so a later rewrite of the file changes
+// nothing). A file that cannot be read gives the file system's error and no body.
+CuerpoMultipart cuerpoMultipart(ModoEnvio modo, const DatosRegistro& datos,
+                                const QString& rutaFoto);
+
+// The text of a multipart upload's answer, or the failure's description.
+struct RespuestaMultipart {
+    bool ok = false;
+    QString texto; // the answer as text when ok
+    QString error; // the failure's description otherwise
+};
+
+// The answer as the uploader delivers it: a failed request or a status outside 200-299 is a
+// failure ("El servicio respondió con el estado 500"); a body declared as JSON
+// (application/json or any "+json" type) is decoded and written back as text (see
+// jsonPlainText: the number 1 reads "1"), and a JSON body that does not decode is a failure;
+// any other body is read as UTF-8 with malformed bytes replaced.
+RespuestaMultipart textoRespuestaMultipart(const HttpResult& result);
+
+// The screen's uploader of records with a photo. Posts without a time-out and answers once,
+// on the event loop, unless `context` is gone first.
+class MultipartUploader : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(RespuestaMultipart)>;
+
+    explicit MultipartUploader(ServiceClient& client, QObject* parent = nullptr);
+
+    // Posts a built body to a path of the service host.
+    void send(const QString& path, std::unique_ptr<QHttpMultiPart> body, QObject* context,
+              Done done);
+    // Builds the record's body (reading the photo file now) and posts it to subir_media.php.
+    // A body that cannot be built is answered as a failure with its error, on the event loop.
+    void subirRegistro(ModoEnvio modo, const DatosRegistro& datos, const QString& rutaFoto,
+                       QObject* context, Done done);
+
+private:
+    ServiceClient& m_client;
+};

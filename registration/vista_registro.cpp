@@ -1,0 +1,157 @@
+#include "vista_registro.h"
+
+#include "app/app_context.h"
+#include "app/title_bar.h"
+#include "boton_imagen.h"
+#include "camera_box.h"
+#include "estado_registro.h"
+#include "fila_doce.h"
+#include "information/promos.h"
+#include "modo_registro.h"
+
+#include <cmath>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* banda(const QString& texto, const QString& objectName, const char* fondo, QWidget* parent) {
+    auto* label = new QLabel(texto, parent);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont font(QStringLiteral("rregular"));
+    font.setPixelSize(18);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #424242; padding: 12px; }")
+                             .arg(QLatin1String(fondo)));
+    return label;
+}
+} // namespace
+
+VistaRegistro::VistaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent)
+    : QWidget(parent), m_modo(modo) {
+    setObjectName(QStringLiteral("readyView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_titleBar =
+        new TitleBar(context.images, TitleBar::Control::Menu, TitleBar::Control::None, this);
+    connect(m_titleBar, &TitleBar::leadingClicked, this, &VistaRegistro::menuPulsado);
+    layout->addWidget(m_titleBar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("registroScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* contenido = new QWidget;
+    contenido->setObjectName(QStringLiteral("registroContenido"));
+    auto* columna = new QVBoxLayout(contenido);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+
+    // Question band and branch band: all 12 columns.
+    columna->addWidget(banda(QStringLiteral("¿Quieres registrar?"), QStringLiteral("preguntaBand"),
+                             "#E0E0E0", contenido));
+    m_sucursal = banda(QString(), QStringLiteral("sucursalBand"), "#F2F2F2", contenido);
+    m_sucursal->hide();
+    columna->addWidget(m_sucursal);
+
+    // Camera box: the middle 4 columns, ten twelfths of that width.
+    if (m_modo.foto) {
+        columna->addSpacing(espacioCamara);
+        m_filaCamara = new FilaDoce(contenido);
+        m_filaCamara->setObjectName(QStringLiteral("filaCamara"));
+        m_cajaCamara = new CameraBox(context.camera, m_modo.cajaCamara, context.console);
+        m_filaCamara->colocar(m_cajaCamara, 4, 4, 10.0 / 12.0);
+        columna->addWidget(m_filaCamara);
+    }
+
+    // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
+    columna->addSpacing(m_modo.espacioControles);
+    m_filaControles = new FilaDoce(contenido);
+    m_filaControles->setObjectName(QStringLiteral("filaControles"));
+    m_controles = new FilaDoce;
+    m_controles->setObjectName(QStringLiteral("controles"));
+    m_entrada =
+        new BotonImagen(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));
+    m_entrada->setObjectName(QStringLiteral("btnEntrada"));
+    m_salida = new BotonImagen(QStringLiteral(":/assets/btnsalida.png"), QStringLiteral("Salida"));
+    m_salida->setObjectName(QStringLiteral("btnSalida"));
+    m_controles->colocar(m_entrada, 2, 3);
+    m_controles->colocar(m_salida, 7, 3);
+    connect(m_entrada, &QAbstractButton::clicked, this, &VistaRegistro::entradaPulsada);
+    connect(m_salida, &QAbstractButton::clicked, this, &VistaRegistro::salidaPulsada);
+    m_filaControles->colocar(m_controles, 1, 10);
+    m_aviso = crearAvisoUbicacion();
+    m_filaControles->colocar(m_aviso, 1, 10);
+    m_aviso->setVisible(m_modo.ubicacion);
+    m_controles->setVisible(!m_modo.ubicacion);
+    columna->addWidget(m_filaControles);
+    columna->addStretch(1);
+
+    m_scroll->setWidget(contenido);
+    layout->addWidget(m_scroll, 1);
+
+    m_promos = new Promos(context, this);
+    layout->addWidget(m_promos);
+}
+
+QWidget* VistaRegistro::crearAvisoUbicacion() {
+    auto* aviso = new QWidget;
+    aviso->setObjectName(QStringLiteral("avisoUbicacion"));
+    auto* layout = new QVBoxLayout(aviso);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* texto = new QLabel(QStringLiteral("Tomando Ubicación"), aviso);
+    texto->setObjectName(QStringLiteral("tomandoUbicacion"));
+    texto->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("rregular"));
+    font.setPixelSize(14);
+    texto->setFont(font);
+    layout->addWidget(texto);
+    auto* barra = new QProgressBar(aviso);
+    barra->setObjectName(QStringLiteral("progresoUbicacion"));
+    barra->setAccessibleName(QStringLiteral("Tomando Ubicación"));
+    barra->setRange(0, 0); // no known end
+    barra->setTextVisible(false);
+    barra->setFixedSize(250, 10);
+    layout->addWidget(barra, 0, Qt::AlignHCenter);
+    return aviso;
+}
+
+void VistaRegistro::aplicar(const EstadoRegistro& estado) {
+    m_sucursal->setVisible(estado.haySucursal);
+    m_sucursal->setText(estado.nsucursal);
+    // In the location modes the buttons wait for the first position.
+    const bool botones = !m_modo.ubicacion || estado.ubicacionLista;
+    m_controles->setVisible(botones);
+    m_aviso->setVisible(!botones);
+    m_filaControles->actualizar();
+    if (m_cajaCamara) {
+        m_cajaCamara->setCameraId(estado.camaraId.value_or(QString()));
+        m_cajaCamara->setHeldPhoto(estado.fotoRetenida, estado.capturas);
+    }
+}
+
+void VistaRegistro::ajustarCajaCamara() {
+    if (!m_cajaCamara)
+        return;
+    const QWidget* ventana = window();
+    m_cajaCamara->setFixedHeight(int(std::lround(ventana->height() * 0.29)));
+    m_cajaCamara->setMaximumWidth(int(ventana->width() * 0.9));
+    m_filaCamara->actualizar();
+}
+
+void VistaRegistro::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ajustarCajaCamara();
+}
+
+void VistaRegistro::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ajustarCajaCamara();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QWidget>
+
+struct AppContext;
+struct EstadoRegistro;
+struct ModoRegistro;
+class BotonImagen;
+class CameraBox;
+class FilaDoce;
+class Promos;
+class QLabel;
+class QScrollArea;
+class TitleBar;
+
+// The ready view of a registration screen: the title bar with the menu button, a scrolling
+// area on a 12-column grid (question band, branch band, camera box, entry and exit buttons or
+// the location notice) and the promotions strip under it.
+class VistaRegistro : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int espacioCamara = 20;
+
+    VistaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent = nullptr);
+
+    // Shows the screen's state.
+    void aplicar(const EstadoRegistro& estado);
+
+    TitleBar* titleBar() const { return m_titleBar; }
+    CameraBox* cajaCamara() const { return m_cajaCamara; }
+    BotonImagen* entrada() const { return m_entrada; }
+    BotonImagen* salida() const { return m_salida; }
+    FilaDoce* controles() const { return m_controles; }
+    QWidget* avisoUbicacion() const { return m_aviso; }
+    QLabel* bandaSucursal() const { return m_sucursal; }
+    Promos* promos() const { return m_promos; }
+
+signals:
+    void menuPulsado();
+    void entradaPulsada();
+    void salidaPulsada();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* crearAvisoUbicacion();
+    void ajustarCajaCamara();
+
+    const ModoRegistro& m_modo;
+    TitleBar* m_titleBar;
+    QScrollArea* m_scroll;
+    QLabel* m_sucursal;
+    FilaDoce* m_filaControles;
+    FilaDoce* m_controles;
+    QWidget* m_aviso;
+    BotonImagen* m_entrada;
+    BotonImagen* m_salida;
+    CameraBox* m_cajaCamara = nullptr;
+    FilaDoce* m_filaCamara = nullptr;
+    Promos* m_promos;
+};

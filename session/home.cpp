@@ -1,0 +1,316 @@
+#include "home.h"
+
+#include "app/app_context.h"
+#include "app/console.h"
+#include "app/dialog_overlay.h"
+#include "app/icons.h"
+#include "app/image_view.h"
+#include "app/modal_dialog.h"
+#include "app/navigator.h"
+#include "app/platform/preference_store.h"
+#include "app/spinner.h"
+#include "diseno.h"
+#include "layout_sucursales.h"
+#include "preference_keys.h"
+#include "remembered_password.h"
+#include "service_client.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTitle = QStringLiteral("Quelvan Desktop");
+const QString kIncomplete = QStringLiteral("La respuesta del servicio está incompleta.");
+// A successful answer carries at least the fields 0 to 10.
+constexpr int kSuccessFields = 11;
+
+QFont regular16() {
+    QFont font(QStringLiteral("rregular"));
+    font.setPixelSize(16);
+    return font;
+}
+
+QString cssColor(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
+    field->setFont(regular16());
+    field->addAction(tintedIcon(icon, QColor(0xFF757575)), QLineEdit::LeadingPosition);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #c8c8c8;"
+                       " border-radius: 4px; padding: 8px 6px; lineedit-password-character: 8226; }"
+                       "QLineEdit:focus { border: 1px solid #033f75; }"));
+    return field;
+}
+} // namespace
+
+Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context) {
+    setObjectName(QStringLiteral("home"));
+    m_diseno = new Diseno(m_ctx.preferences, this);
+    connect(m_diseno, &Diseno::listo, this, [this] {
+        applyDesign();
+        finishLoadingIfReady();
+    });
+
+    m_pages = new QStackedLayout(this);
+    auto* spinnerPage = new QWidget(this);
+    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
+    m_spinner = new Spinner(36, spinnerPage);
+    m_spinner->setAccessibleName(QStringLiteral("Cargando"));
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(spinnerPage);
+    buildForm();
+    m_pages->setCurrentIndex(0);
+
+    ver_preferencias();
+}
+
+void Home::buildForm() {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("homeScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(true);
+
+    m_form = new QWidget;
+    m_form->setObjectName(QStringLiteral("homeForm"));
+    auto* layout = new QVBoxLayout(m_form);
+    layout->setContentsMargins(0, 32, 0, 32);
+    layout->setSpacing(16);
+
+    m_image = new ImageView(316, 160, m_form);
+    m_image->setObjectName(QStringLiteral("loginImage"));
+    m_image->setAccessibleName(QStringLiteral("Imagen de la empresa"));
+    layout->addWidget(m_image, 0, Qt::AlignHCenter);
+
+    m_user = makeField(QStringLiteral("Correo / No Empleado"), QStringLiteral("person"), m_form);
+    m_user->setObjectName(QStringLiteral("userField"));
+    m_password = makeField(QStringLiteral("Contraseña"), QStringLiteral("padlock"), m_form);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_company = makeField(QStringLiteral("Id de Empresa"), QStringLiteral("shield"), m_form);
+    m_company->setObjectName(QStringLiteral("companyField"));
+    layout->addWidget(m_user, 0, Qt::AlignHCenter);
+    layout->addWidget(m_password, 0, Qt::AlignHCenter);
+    layout->addWidget(m_company, 0, Qt::AlignHCenter);
+
+    m_remember =
+        new QCheckBox(QStringLiteral("Recordar los datos del último usuario logueado"), m_form);
+    m_remember->setObjectName(QStringLiteral("rememberBox"));
+    m_remember->setAccessibleName(m_remember->text());
+    m_remember->setFont(regular16());
+    m_remember->setChecked(true);
+    m_remember->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+    layout->addWidget(m_remember, 0, Qt::AlignHCenter);
+
+    m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
+    m_button->setObjectName(QStringLiteral("signInButton"));
+    m_button->setAccessibleName(m_button->text());
+    m_button->setFont(regular16());
+    m_button->setAutoDefault(false);
+    m_button->setDefault(false);
+    m_button->setCursor(Qt::PointingHandCursor);
+    connect(m_button, &QPushButton::clicked, this, &Home::onSignIn);
+    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    m_scroll->setWidget(m_form);
+    m_pages->addWidget(m_scroll);
+    applyDesign();
+}
+
+void Home::applyDesign() {
+    const QColor fondo = colorOr(m_diseno->cfondo, QColor(0xFF033F75));
+    const QColor boton = colorOr(m_diseno->cboton, QColor(0xFF18C2B2));
+    const QColor texto = colorOr(m_diseno->ctxtboton, QColor(0xFFFFFFFF));
+    QPalette palette = m_scroll->viewport()->palette();
+    palette.setColor(QPalette::Window, fondo);
+    m_scroll->viewport()->setPalette(palette);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                           " border-radius: 4px; padding: 12px; }"
+                                           "QPushButton:focus { border: 2px solid %2; }")
+                                .arg(cssColor(boton), cssColor(texto)));
+    m_image->setDesignImage(m_diseno->imglogin, QStringLiteral("imagenes/login.png"),
+                            QStringLiteral(":/assets/login.png"), m_ctx.images);
+}
+
+void Home::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width();
+    m_image->setDisplayWidth(w / 3);
+    for (QWidget* row : {static_cast<QWidget*>(m_user), static_cast<QWidget*>(m_password),
+                         static_cast<QWidget*>(m_company), static_cast<QWidget*>(m_remember)})
+        row->setFixedWidth(w * 2 / 3);
+    m_button->setFixedWidth(w / 2);
+}
+
+void Home::mousePressEvent(QMouseEvent* event) {
+    // A click on the page outside the fields takes the keyboard focus away.
+    if (QWidget* focused = focusWidget(); focused && qobject_cast<QLineEdit*>(focused))
+        focused->clearFocus();
+    event->accept();
+}
+
+bool Home::recordar() const {
+    return m_remember->isChecked();
+}
+
+void Home::ver_preferencias() {
+    PreferenceStore* prefs = m_ctx.preferences;
+    remembered_password::read(
+        prefs, m_ctx.credentials, this, [this, prefs](remembered_password::Result password) {
+            if (!password.error.isEmpty())
+                credentialStoreUnavailable(password.error);
+            const std::optional<QString> correo = prefs ? prefs->read(keys::correo) : std::nullopt;
+            const std::optional<QString> idempresa =
+                prefs ? prefs->read(keys::idempresa) : std::nullopt;
+            m_storedUser = prefs ? prefs->read(keys::usuario) : std::nullopt;
+            m_storedMode = prefs ? prefs->read(keys::tipoChecador) : std::nullopt;
+            if (correo)
+                m_user->setText(*correo);
+            if (password.password)
+                m_password->setText(*password.password);
+            if (idempresa)
+                m_company->setText(*idempresa);
+            m_valuesRead = true;
+
+            if (m_storedUser && !m_storedUser->isEmpty()) {
+                const QString route = routeForMode(m_storedMode.value_or(QString()));
+                if (!route.isEmpty())
+                    m_ctx.navigator.replaceRoute(route);
+            }
+            m_ctx.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
+            m_ctx.console.line(QStringLiteral("tipo_checador: ") +
+                               m_storedMode.value_or(QString()));
+            finishLoadingIfReady();
+        });
+}
+
+void Home::finishLoadingIfReady() {
+    if (!m_loading || !m_valuesRead || !m_diseno->leido())
+        return;
+    m_loading = false;
+    m_pages->setCurrentIndex(1);
+    emit formShown();
+}
+
+void Home::ingresar(const QString& correo, const QString& pass, const QString& idemp,
+                    std::function<void(QString)> done) {
+    const FormFields fields{{QStringLiteral("correo"), correo},
+                            {QStringLiteral("pass"), pass},
+                            {QStringLiteral("idemp"), idemp}};
+    m_ctx.client.requestStep(paths::ingresar, fields, m_ctx.overlay, m_ctx.console, this,
+                             std::move(done));
+}
+
+void Home::onSignIn() {
+    // The texts exactly as typed: no trimming, no check for empty values.
+    const QString correo = m_user->text();
+    const QString pass = m_password->text();
+    const QString idemp = m_company->text();
+    ingresar(correo, pass, idemp, [this, correo, pass, idemp](const QString& answer) {
+        onAnswer(correo, pass, idemp, answer);
+    });
+}
+
+void Home::onAnswer(const QString& correo, const QString& pass, const QString& idemp,
+                    const QString& answer) {
+    const QStringList campos = answer.split(QStringLiteral("##"));
+    clearFields();
+    if (campos.first() != QLatin1String("1")) {
+        showFailure(campos.first());
+        return;
+    }
+    if (campos.size() < kSuccessFields) {
+        // Storing part of a session would leave a half-signed-in employee behind.
+        m_ctx.console.line(kIncomplete);
+        showFailure(kIncomplete);
+        return;
+    }
+    guardar_preferencias(correo, pass, idemp, campos.mid(1, 7), [this, campos] {
+        if (campos[9] == QLatin1String("1")) {
+            abrir_sucursales(campos[10].split(QStringLiteral("---")));
+            return;
+        }
+        const QString modo = campos[8];
+        guardar_prefs_sucursales_configuracion(modo, campos[10], [this, modo] {
+            const QString route = routeForMode(modo);
+            if (!route.isEmpty())
+                m_ctx.navigator.replaceRoute(route);
+        });
+    });
+}
+
+void Home::showFailure(const QString& text) {
+    DialogOverlay* overlay = &m_ctx.overlay;
+    showModalDialog(m_ctx.navigator, kTitle, text, {QStringLiteral("Aceptar")}, false,
+                    [overlay](int) { overlay->dismissTop(); });
+}
+
+void Home::clearFields() {
+    m_user->clear();
+    m_password->clear();
+    m_company->clear();
+}
+
+void Home::store(const QString& key, const QString& value) {
+    PreferenceStore* prefs = m_ctx.preferences;
+    if (!prefs)
+        return;
+    prefs->write(key, value);
+    if (!prefs->flush())
+        m_ctx.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+}
+
+void Home::credentialStoreUnavailable(const QString& error) {
+    if (m_toldUnavailable)
+        return; // one line per login screen
+    m_toldUnavailable = true;
+    m_ctx.console.line(remembered_password::unavailableLine(error));
+}
+
+void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
+                                const QStringList& campos, std::function<void()> done) {
+    const bool recordar = m_remember->isChecked();
+    store(keys::correo, recordar ? correo : QString());
+    remembered_password::store(m_ctx.credentials, pass, recordar, this,
+                               [this, recordar, idemp, campos, done](const QString& error) {
+                                   if (!error.isEmpty())
+                                       credentialStoreUnavailable(error);
+                                   store(keys::idempresa, recordar ? idemp : QString());
+                                   const QString* targets[] = {&keys::usuario, &keys::cfondo,
+                                                               &keys::cboton,  &keys::ctxtboton,
+                                                               &keys::ciconos, &keys::imglogin,
+                                                               &keys::imglogo};
+                                   for (int i = 0; i < 7; ++i)
+                                       store(*targets[i], campos.value(i));
+                                   done();
+                               });
+}
+
+void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
+                                                  std::function<void()> done) {
+    store(keys::tipoChecador, modo);
+    store(keys::sucursal, sucursal);
+    store(keys::nsucursal, QString());
+    done();
+}
+
+void Home::abrir_sucursales(const QStringList& sucursales) {
+    m_ctx.navigator.pushFullScreenDialog(new Layout_Sucursales(m_ctx, sucursales));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <QStringList>
+#include <QWidget>
+
+struct AppContext;
+class Diseno;
+class ImageView;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class Spinner;
+
+// The login screen, route "/home": forwards a stored session to its registration screen, or
+// signs the employee in and stores the session and the company design.
+class Home : public QWidget {
+    Q_OBJECT
+public:
+    explicit Home(AppContext& context, QWidget* parent = nullptr);
+
+    // Reads the stored sign-in values and forwards a stored session.
+    void ver_preferencias();
+    // The sign-in request step: answers with the service's text or a sentinel text.
+    void ingresar(const QString& correo, const QString& pass, const QString& idemp,
+                  std::function<void(QString)> done);
+    // Stores a successful sign-in; `campos` are fields 1 to 7 of the answer.
+    void guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
+                              const QStringList& campos, std::function<void()> done);
+    void guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
+                                                std::function<void()> done);
+    void abrir_sucursales(const QStringList& sucursales);
+
+    bool loading() const { return m_loading; }
+    bool recordar() const;
+    QLineEdit* userField() const { return m_user; }
+    QLineEdit* passwordField() const { return m_password; }
+    QLineEdit* companyField() const { return m_company; }
+    QCheckBox* rememberBox() const { return m_remember; }
+    QPushButton* signInButton() const { return m_button; }
+    ImageView* loginImage() const { return m_image; }
+    const Diseno& diseno() const { return *m_diseno; }
+
+signals:
+    // Loading is off and the form is shown.
+    void formShown();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildForm();
+    void applyDesign();
+    void finishLoadingIfReady();
+    void onSignIn();
+    void onAnswer(const QString& correo, const QString& pass, const QString& idemp,
+                  const QString& answer);
+    void showFailure(const QString& text);
+    void clearFields();
+    // Writes one key and waits until it is persistent.
+    void store(const QString& key, const QString& value);
+    void credentialStoreUnavailable(const QString& error);
+
+    AppContext& m_ctx;
+    Diseno* m_diseno;
+    bool m_loading = true;
+    bool m_valuesRead = false;
+    bool m_toldUnavailable = false;
+    std::optional<QString> m_storedUser;
+    std::optional<QString> m_storedMode;
+
+    QStackedLayout* m_pages;
+    Spinner* m_spinner;
+    QScrollArea* m_scroll;
+    QWidget* m_form;
+    ImageView* m_image;
+    QLineEdit* m_user;
+    QLineEdit* m_password;
+    QLineEdit* m_company;
+    QCheckBox* m_remember;
+    QPushButton* m_button;
+};

@@ -1,0 +1,88 @@
+#include "remembered_password.h"
+
+#include "app/platform/credential_store.h"
+#include "app/platform/preference_store.h"
+#include "preference_keys.h"
+
+#include <QTimer>
+
+namespace remembered_password {
+namespace {
+const QString kNoStore = QStringLiteral("no hay almacén de credenciales");
+
+// Takes an old "password" key out of the preference store for good.
+std::optional<QString> takeOldKey(PreferenceStore* preferences) {
+    if (!preferences)
+        return std::nullopt;
+    std::optional<QString> old = preferences->read(keys::password);
+    if (old) {
+        preferences->remove(keys::password);
+        preferences->flush();
+    }
+    return old;
+}
+
+// Runs `done` on the event loop, as the credential store itself would.
+void later(QObject* context, std::function<void()> done) {
+    QTimer::singleShot(0, context, std::move(done));
+}
+} // namespace
+
+void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* context,
+          std::function<void(Result)> done) {
+    if (!credentials) {
+        Result result;
+        const std::optional<QString> old = takeOldKey(preferences);
+        if (old && !old->isEmpty())
+            result.password = old;
+        result.error = kNoStore;
+        later(context, [done, result] { done(result); });
+        return;
+    }
+    credentials->readSecret(
+        account, context,
+        [preferences, credentials, context, done](CredentialStore::ReadResult stored) {
+            const std::optional<QString> old = takeOldKey(preferences);
+            Result result;
+            if (!stored.error.isEmpty()) {
+                // Unreachable: the old text serves this once, and the settings file is
+                // cleaned all the same.
+                result.error = stored.error;
+                if (old && !old->isEmpty())
+                    result.password = old;
+                done(result);
+                return;
+            }
+            if (stored.value || !old || old->isEmpty()) {
+                result.password = stored.value; // the credential item wins over an old key
+                done(result);
+                return;
+            }
+            const QString moved = *old;
+            credentials->writeSecret(account, moved, context, [done, moved](QString error) {
+                Result result;
+                result.password = moved;
+                result.error = error;
+                done(result);
+            });
+        });
+}
+
+void store(CredentialStore* credentials, const QString& password, bool remember, QObject* context,
+           std::function<void(QString)> done) {
+    if (!credentials) {
+        later(context, [done] { done(kNoStore); });
+        return;
+    }
+    if (remember)
+        credentials->writeSecret(account, password, context, std::move(done));
+    else
+        credentials->deleteSecret(account, context, std::move(done));
+}
+
+QString unavailableLine(const QString& error) {
+    return QStringLiteral("Almacén de credenciales no disponible, la contraseña no se recuerda: ") +
+           error;
+}
+
+} // namespace remembered_password

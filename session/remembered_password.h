@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <QObject>
+#include <QString>
+
+class CredentialStore;
+class PreferenceStore;
+
+// The remembered password: one item of the credential store under the account "password",
+// never a value of the preference store. An older version of the app kept it as the
+// preference key "password"; reading moves such a key into the credential store.
+namespace remembered_password {
+
+inline const QString account = QStringLiteral("password");
+
+struct Result {
+    std::optional<QString> password; // absent: nothing remembered
+    QString error; // non-empty when the credential store could not be used; never the password
+};
+
+// Reads the remembered password. When the credential item is absent and the preference store
+// holds a non-empty "password", that text is written to the credential store and used. Any
+// "password" key is removed from the preference store and flushed, whether it was moved or not:
+// the settings file never keeps the password, even when the credential store is unreachable
+// (the old text is then still used for this reading, but is not remembered).
+void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* context,
+          std::function<void(Result)> done);
+
+// Remembers `password` (remember on) or deletes the item (remember off). `done` receives ""
+// on success, otherwise why the credential store refused.
+void store(CredentialStore* credentials, const QString& password, bool remember, QObject* context,
+           std::function<void(QString error)> done);
+
+// The one console line for a credential store that cannot be used.
+QString unavailableLine(const QString& error);
+
+} // namespace remembered_password

@@ -1,0 +1,110 @@
+// What the registration screen tests share: a harness with a stored session in one mode, the
+// screen opened by its route (or as a probe that records its capture and submission hooks),
+// and small finders for what the stack shows.
+#pragma once
+
+#include "app/modal_dialog.h"
+#include "app/navigator.h"
+#include "app_harness.h"
+#include "registration/completo.h"
+#include "registration/pantalla_registro.h"
+#include "registration/sinfoto.h"
+#include "registration/sinnada.h"
+#include "registration/sinubicacion.h"
+#include "session/preference_keys.h"
+#include "test_http_server.h"
+
+#include <memory>
+#include <QTest>
+
+namespace registro_test {
+
+inline QString modeOf(const QString& route) {
+    if (route == QLatin1String("/completo"))
+        return QStringLiteral("1");
+    if (route == QLatin1String("/sinfoto"))
+        return QStringLiteral("2");
+    if (route == QLatin1String("/sinubicacion"))
+        return QStringLiteral("3");
+    return QStringLiteral("4");
+}
+
+// A harness whose store holds a signed-in employee of the mode that `route` names.
+inline std::unique_ptr<AppHarness> harnessFor(const QString& route,
+                                              QList<QPair<QString, QString>> extra = {}) {
+    AppHarness::Options options;
+    options.start = false;
+    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
+                          {keys::tipoChecador, modeOf(route)}};
+    options.storedKeys += extra;
+    auto harness = std::make_unique<AppHarness>(options);
+    // Nothing answers the service's requests (the promotions query) unless a test says so.
+    harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
+    return harness;
+}
+
+inline PantallaRegistro* openRoute(AppHarness& harness, const QString& route) {
+    harness.app();
+    return qobject_cast<PantallaRegistro*>(harness.navigator().replaceRoute(route));
+}
+
+// What the capture and submission hooks were called with, and how many location checks had
+// been started by then.
+struct Hooks {
+    QStringList calls;
+    QList<int> serviceChecksAtCall;
+};
+
+template <class Screen> class Probe : public Screen {
+public:
+    Probe(AppContext& context, Hooks& hooks, const FakeGeolocation& geo)
+        : Screen(context), m_hooks(hooks), m_geo(geo) {}
+    void foto(const QString& palabra, Navigator&) override {
+        record(QStringLiteral("foto:") + palabra);
+    }
+    void enviar_registro(const QString& palabra, Navigator&) override {
+        record(QStringLiteral("enviar_registro:") + palabra);
+    }
+
+private:
+    void record(const QString& call) {
+        m_hooks.calls << call;
+        m_hooks.serviceChecksAtCall << m_geo.serviceChecks;
+    }
+    Hooks& m_hooks;
+    const FakeGeolocation& m_geo;
+};
+
+inline PantallaRegistro* openProbe(AppHarness& harness, const QString& route, Hooks& hooks) {
+    AppContext& context = harness.context();
+    PantallaRegistro* screen = nullptr;
+    if (route == QLatin1String("/completo"))
+        screen = new Probe<Completo>(context, hooks, harness.geolocation);
+    else if (route == QLatin1String("/sinfoto"))
+        screen = new Probe<SinFoto>(context, hooks, harness.geolocation);
+    else if (route == QLatin1String("/sinubicacion"))
+        screen = new Probe<SinUbicacion>(context, hooks, harness.geolocation);
+    else
+        screen = new Probe<SinNada>(context, hooks, harness.geolocation);
+    harness.navigator().pushScreen(screen);
+    return screen;
+}
+
+// The modal dialogs on the stack with this title.
+inline QList<ModalDialog*> dialogsTitled(Navigator& navigator, const QString& title) {
+    QList<ModalDialog*> found;
+    for (int i = 0; i < navigator.depth(); ++i)
+        if (navigator.kindAt(i) == Navigator::Kind::Dialog)
+            if (auto* dialog = qobject_cast<ModalDialog*>(navigator.at(i));
+                dialog && dialog->title() == title)
+                found << dialog;
+    return found;
+}
+
+// Lets every answer that is already due arrive.
+inline void settle() {
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(10);
+}
+
+} // namespace registro_test

@@ -1,0 +1,400 @@
+// The notice board: the notice request after an accepted record, its answers and failures, and
+// the Avisero screen that shows a notice above whatever is on top.
+
+#include "app/dialog_overlay.h"
+#include "app/image_view.h"
+#include "app/modal_dialog.h"
+#include "app/navigator.h"
+#include "app/title_bar.h"
+#include "app_harness.h"
+#include "registration/avisero.h"
+#include "session/preference_keys.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <memory>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
+
+namespace {
+const QByteArray kNotice =
+    R"({"respuesta":"1","coltit":"#FFEB3B","fondotit":"#1E88E5","titulo":"Aviso importante",)"
+    R"("mensaje":"<p>Hola <b>equipo</b></p>"})";
+} // namespace
+
+class TestAvisero : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answers_data();
+    void answers();
+    void closingTheNoticeLeavesWhatWasBeneath_data();
+    void closingTheNoticeLeavesWhatWasBeneath();
+    void aFailureMessageOpensAboveTheSuccessMessage();
+    void theScreenShowsItsTextsAndColours_data();
+    void theScreenShowsItsTextsAndColours();
+    void aNoticeWithoutItsTextsStillOpens();
+    void theTitleBarTakesTheDesign();
+    void linksInTheMessageLeadNowhere();
+    void nothingHappensOnceTheScreenIsGone_data();
+    void nothingHappensOnceTheScreenIsGone();
+
+private:
+    void start(const QString& es, QObject* context);
+    AppContext& ctx() { return harness->context(); }
+    Navigator& nav() { return harness->navigator(); }
+    Avisero* openNotice(const Aviso& aviso);
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<AppHarness> harness;
+    QWidget* screen = nullptr;
+    QStringList messages;
+};
+
+void TestAvisero::init() {
+    messages.clear();
+    server = std::make_unique<TestHttpServer>();
+    AppHarness::Options options;
+    options.start = false;
+    options.storedKeys = {{keys::usuario, QStringLiteral("42")}};
+    harness = std::make_unique<AppHarness>(options);
+    harness->useServer(*server);
+    harness->app();
+    screen = new QWidget;
+    screen->setObjectName(QStringLiteral("registro"));
+    nav().pushScreen(screen);
+}
+
+void TestAvisero::cleanup() {
+    harness.reset();
+    server.reset();
+}
+
+// What a registration screen does right after an accepted record; its mensaje_final opens the
+// message dialog.
+void TestAvisero::start(const QString& es, QObject* context) {
+    avisero(ctx(), QStringLiteral("42"), es, context, [this](const QString& text) {
+        messages << text;
+        showModalDialog(nav(), QStringLiteral("Quelvan Desktop"), text, {QStringLiteral("Aceptar")},
+                        false);
+    });
+}
+
+Avisero* TestAvisero::openNotice(const Aviso& aviso) {
+    auto* notice = new Avisero(ctx(), aviso);
+    nav().pushFullScreenDialog(notice);
+    return notice;
+}
+
+void TestAvisero::answers_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<TestHttpServer::Response::Mode>("mode");
+    QTest::addColumn<QString>("console");
+    QTest::addColumn<QString>("titulo");  // the notice's title when one opens, else "-"
+    QTest::addColumn<QString>("message"); // the start of the message shown, "" for none
+
+    using R = TestHttpServer::Response;
+    const QByteArray json = "application/json; charset=utf-8";
+    QTest::newRow("text 1") << 200 << json << kNotice << R::Answer << "1"
+                            << "Aviso importante"
+                            << "";
+    QTest::newRow("text 1, status 500") << 500 << json << kNotice << R::Answer << "1"
+                                        << "Aviso importante"
+                                        << "";
+    QTest::newRow("latin-1 without charset")
+        << 200 << QByteArray("text/html")
+        << QByteArray("{\"respuesta\":\"1\",\"titulo\":\"Atenci\xf3n\"}") << R::Answer << "1"
+        << QStringLiteral("Atención") << "";
+    QTest::newRow("number 1") << 200 << json << QByteArray(R"({"respuesta":1,"titulo":"x"})")
+                              << R::Answer << "1"
+                              << "-"
+                              << "";
+    QTest::newRow("text 0") << 200 << json << QByteArray(R"({"respuesta":"0"})") << R::Answer << "0"
+                            << "-"
+                            << "";
+    QTest::newRow("1 and a blank")
+        << 200 << json << QByteArray(R"({"respuesta":"1 "})") << R::Answer << "1 "
+        << "-"
+        << "";
+    QTest::newRow("no respuesta") << 200 << json << QByteArray(R"({"titulo":"x"})") << R::Answer
+                                  << "null"
+                                  << "-"
+                                  << "";
+    QTest::newRow("respuesta true")
+        << 200 << json << QByteArray(R"({"respuesta":true})") << R::Answer << "true"
+        << "-"
+        << "";
+
+    const QString error = kHttpConnectionError;
+    QTest::newRow("a list") << 200 << json << QByteArray(R"([{"respuesta":"1"}])") << R::Answer
+                            << error << "-"
+                            << "La respuesta del aviso es una lista en lugar de un objeto JSON.";
+    QTest::newRow("a number") << 200 << json << QByteArray("1") << R::Answer << error << "-"
+                              << "La respuesta del aviso es un número en lugar de un objeto JSON.";
+    QTest::newRow("a text") << 200 << json << QByteArray("\"1\"") << R::Answer << error << "-"
+                            << "La respuesta del aviso es un texto en lugar de un objeto JSON.";
+    QTest::newRow("null") << 200 << json << QByteArray("null") << R::Answer << error << "-"
+                          << "La respuesta del aviso es null en lugar de un objeto JSON.";
+    QTest::newRow("not json") << 200 << json << QByteArray("<html>1</html>") << R::Answer << error
+                              << "-"
+                              << "La respuesta del aviso no es JSON válido: ";
+    QTest::newRow("empty body") << 200 << QByteArray("text/html") << QByteArray() << R::Answer
+                                << error << "-"
+                                << "La respuesta del aviso no es JSON válido: ";
+    QTest::newRow("undecodable utf-8")
+        << 200 << json << QByteArray("{\"respuesta\":\"\xff\"}") << R::Answer << error << "-"
+        << "La respuesta del aviso no se pudo leer";
+    QTest::newRow("connection closed")
+        << 200 << json << QByteArray() << R::CloseImmediately << error << "-"
+        << "*";
+    QTest::newRow("broken midway") << 200 << json << kNotice << R::CloseMidway << error << "-"
+                                   << "*";
+    QTest::newRow("refused") << 200 << json << QByteArray() << R::Answer << error << "-"
+                             << "*";
+    QTest::newRow("time-out") << 200 << json << kNotice << R::NeverAnswer << kConnectionTimeout
+                              << "-" << kConnectionTimeout;
+}
+
+void TestAvisero::answers() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(TestHttpServer::Response::Mode, mode);
+    QFETCH(QString, console);
+    QFETCH(QString, titulo);
+    QFETCH(QString, message);
+
+    TestHttpServer::Response& response = server->on(paths::avisero);
+    response.status = status;
+    response.headers = {{"Content-Type", contentType}};
+    response.body = body;
+    response.mode = mode;
+    const bool refused = QByteArray(QTest::currentDataTag()) == "refused";
+    if (refused)
+        server->close();
+    if (mode == TestHttpServer::Response::NeverAnswer)
+        ctx().client.setTimeout(std::chrono::milliseconds(300));
+    // An overlay still shown from the registration: a failure removes it, an answer leaves it.
+    harness->overlay().showLoading();
+
+    start(QStringLiteral("2"), screen);
+    QTRY_COMPARE(harness->consoleLines, QStringList{console});
+
+    if (!refused) {
+        const QList<RecordedRequest> requests = server->requestsTo(paths::avisero);
+        // The network layer sends a request once more when the connection closes before any
+        // byte of an answer.
+        if (mode == TestHttpServer::Response::CloseImmediately)
+            QVERIFY(requests.size() >= 1 && requests.size() <= 2);
+        else
+            QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, QByteArray("POST"));
+        QCOMPARE(requests.first().header("Content-Type"),
+                 QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(requests.first().body, QByteArray("usuario=42&es=2"));
+    }
+
+    const bool failed = !message.isEmpty();
+    QCOMPARE(harness->overlay().isShowing(), !failed);
+    if (titulo != QLatin1String("-")) {
+        QCOMPARE(nav().depth(), 2);
+        QCOMPARE(nav().kindAt(1), Navigator::Kind::FullScreenDialog);
+        auto* notice = qobject_cast<Avisero*>(nav().top());
+        QVERIFY(notice);
+        QCOMPARE(notice->aviso().titulo, titulo);
+        QCOMPARE(notice->bandaTitulo()->text(), titulo);
+        QVERIFY(messages.isEmpty());
+    } else if (failed) {
+        QCOMPARE(messages.size(), 1);
+        if (message == QLatin1String("*")) {
+            QVERIFY(!messages.first().trimmed().isEmpty());
+            QVERIFY(messages.first() != kHttpConnectionError);
+        } else {
+            QVERIFY2(messages.first().startsWith(message), qPrintable(messages.first()));
+        }
+        auto* dialog = qobject_cast<ModalDialog*>(nav().top());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(), messages.first());
+    } else {
+        QCOMPARE(nav().depth(), 1);
+        QVERIFY(messages.isEmpty());
+    }
+}
+
+void TestAvisero::closingTheNoticeLeavesWhatWasBeneath_data() {
+    QTest::addColumn<bool>("closeMark");
+    QTest::newRow("Cerrar") << false;
+    QTest::newRow("close mark") << true;
+}
+
+void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
+    QFETCH(bool, closeMark);
+    server->on(paths::avisero).body = kNotice;
+
+    // The registration shows its success message and starts the notice request.
+    start(QStringLiteral("1"), screen);
+    ModalDialog* success = showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
+                                           QStringLiteral("Tu Entrada se registró correctamente"),
+                                           {QStringLiteral("Aceptar")}, false);
+    QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
+    QPointer<Avisero> notice = qobject_cast<Avisero*>(nav().top());
+    QCOMPARE(nav().depth(), 3);
+    QCOMPARE(nav().at(1), success);
+
+    QWidget* control = closeMark ? static_cast<QWidget*>(notice->titleBar()->leadingButton())
+                                 : notice->botonCerrar();
+    QVERIFY(control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton);
+    QTRY_VERIFY(notice.isNull());
+    QCOMPARE(nav().depth(), 2);
+    QCOMPARE(nav().top(), success);
+    QVERIFY(success->isVisible());
+    QVERIFY(messages.isEmpty());
+}
+
+void TestAvisero::aFailureMessageOpensAboveTheSuccessMessage() {
+    server->on(paths::avisero).body = "[]";
+    start(QStringLiteral("1"), screen);
+    ModalDialog* success = showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
+                                           QStringLiteral("Tu Entrada se registró correctamente"),
+                                           {QStringLiteral("Aceptar")}, false);
+    QTRY_COMPARE(messages.size(), 1);
+    QCOMPARE(nav().depth(), 3);
+    QCOMPARE(nav().at(1), success);
+    QCOMPARE(qobject_cast<ModalDialog*>(nav().top())->text(), messages.first());
+}
+
+void TestAvisero::theScreenShowsItsTextsAndColours_data() {
+    QTest::addColumn<QString>("coltit");
+    QTest::addColumn<QString>("fondotit");
+    QTest::addColumn<QColor>("title");
+    QTest::addColumn<QColor>("band");
+
+    QTest::newRow("#RRGGBB") << "#FFEB3B"
+                             << "#1E88E5" << QColor(0xFFFFEB3B) << QColor(0xFF1E88E5);
+    QTest::newRow("without #") << "FFFFFF"
+                               << "1E88E5" << QColor(Qt::white) << QColor(0xFF1E88E5);
+    QTest::newRow("# anywhere") << "#FF#EB3B#"
+                                << "1E#88E5" << QColor(0xFFFFEB3B) << QColor(0xFF1E88E5);
+    QTest::newRow("absent") << ""
+                            << "" << QColor(Qt::white) << QColor(0xFF033F75);
+    QTest::newRow("not hexadecimal") << "amarillo"
+                                     << "#1E88EG" << QColor(Qt::white) << QColor(0xFF033F75);
+}
+
+void TestAvisero::theScreenShowsItsTextsAndColours() {
+    QFETCH(QString, coltit);
+    QFETCH(QString, fondotit);
+    QFETCH(QColor, title);
+    QFETCH(QColor, band);
+
+    const QString mensaje = QStringLiteral("<p>Hoy hay <b>junta</b> a las 10</p>");
+    Avisero* notice =
+        openNotice({coltit, fondotit, QStringLiteral("Aviso <b>importante</b>"), mensaje});
+    QTRY_VERIFY(notice->isVisible());
+
+    QCOMPARE(notice->colorTitulo(), title);
+    QCOMPARE(notice->colorFondoTitulo(), band);
+    QLabel* banda = notice->bandaTitulo();
+    QCOMPARE(banda->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
+    QCOMPARE(banda->textFormat(), Qt::PlainText);
+    QCOMPARE(banda->font().family(), QStringLiteral("rregular"));
+    QCOMPARE(banda->font().pixelSize(), 20);
+    QVERIFY(banda->alignment() & Qt::AlignHCenter);
+    const QImage drawn = banda->grab().toImage();
+    QCOMPARE(QColor(drawn.pixel(2, 2)), band);
+    QCOMPARE(banda->palette().color(QPalette::WindowText), title);
+
+    QLabel* view = notice->vistaMensaje();
+    QCOMPARE(view->text(), mensaje);
+    QCOMPARE(view->textFormat(), Qt::RichText);
+    QCOMPARE(view->font().family(), QStringLiteral("rregular"));
+    QCOMPARE(view->font().pixelSize(), 16);
+
+    QPushButton* cerrar = notice->botonCerrar();
+    QCOMPARE(cerrar->text(), QStringLiteral("Cerrar"));
+    QCOMPARE(cerrar->font().pixelSize(), 16);
+    QCOMPARE(cerrar->palette().color(QPalette::ButtonText), QColor(Qt::white));
+}
+
+void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
+    server->on(paths::avisero).body =
+        R"({"respuesta":"1","coltit":5,"fondotit":null,"titulo":["x"]})";
+    start(QStringLiteral("1"), screen);
+    QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
+    auto* notice = qobject_cast<Avisero*>(nav().top());
+    QCOMPARE(notice->bandaTitulo()->text(), QString());
+    QCOMPARE(notice->vistaMensaje()->text(), QString());
+    QCOMPARE(notice->colorTitulo(), QColor(Qt::white));
+    QCOMPARE(notice->colorFondoTitulo(), QColor(0xFF033F75));
+    QVERIFY(notice->botonCerrar()->isVisible());
+}
+
+void TestAvisero::theTitleBarTakesTheDesign() {
+    harness->preferences->write(keys::cfondo, QStringLiteral("#112233"));
+    harness->preferences->write(keys::ciconos, QStringLiteral("FF0000"));
+    harness->preferences->write(keys::imglogo, QStringLiteral("imagenes/logo.png"));
+
+    Avisero* notice = openNotice({});
+    QSignalSpy applied(notice, &Avisero::disenoAplicado);
+    // Before the design is read: the defaults and the built-in logo.
+    QCOMPARE(notice->titleBar()->backgroundColor(), QColor(0xFF033F75));
+    QCOMPARE(notice->titleBar()->iconColor(), QColor(Qt::white));
+    QVERIFY(applied.wait());
+    QCOMPARE(notice->cfondo(), QStringLiteral("0xff112233"));
+    QCOMPARE(notice->titleBar()->backgroundColor(), QColor(0xFF112233));
+    QCOMPARE(notice->titleBar()->iconColor(), QColor(0xFFFF0000));
+    QCOMPARE(notice->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
+    QCOMPARE(notice->titleBar()->leadingButton()->accessibleName(), QStringLiteral("Cerrar"));
+}
+
+void TestAvisero::linksInTheMessageLeadNowhere() {
+    Avisero* notice =
+        openNotice({QStringLiteral("#000000"), QStringLiteral("#FFFFFF"), QStringLiteral("Enlace"),
+                    QStringLiteral("<a href=\"https://example.com/x\">Abrir la "
+                                   "pagina de descuentos del personal</a>")});
+    QTRY_VERIFY(notice->vistaMensaje()->isVisible());
+    QLabel* view = notice->vistaMensaje();
+    QSignalSpy activated(view, &QLabel::linkActivated);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(40, view->height() / 2));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(activated.count(), 0);
+    QVERIFY(harness->urlOpener.opened.isEmpty());
+    QCOMPARE(nav().top(), notice);
+}
+
+void TestAvisero::nothingHappensOnceTheScreenIsGone_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("a notice") << kNotice;
+    QTest::newRow("a failure") << QByteArray("[]");
+}
+
+void TestAvisero::nothingHappensOnceTheScreenIsGone() {
+    QFETCH(QByteArray, body);
+    server->on(paths::avisero).body = body;
+    server->on(paths::avisero).delayMs = 100;
+    QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
+
+    auto* gone = new QObject;
+    start(QStringLiteral("1"), gone);
+    delete gone;
+    QVERIFY(arrived.wait());
+    QSignalSpy changed(&nav(), &Navigator::changed);
+    QVERIFY(!changed.wait(600));
+    QCOMPARE(nav().depth(), 1);
+    QVERIFY(messages.isEmpty());
+    QVERIFY(harness->consoleLines.isEmpty());
+}
+
+QTEST_MAIN(TestAvisero)
+#include "tst_avisero.moc"

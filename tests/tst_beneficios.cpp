@@ -1,0 +1,111 @@
+// The benefits page: its own fixed title bar, and the side menu in the company's design on the
+// right edge.
+
+#include "app/image_view.h"
+#include "app/menu.h"
+#include "app/navigator.h"
+#include "app/title_bar.h"
+#include "app_harness.h"
+#include "information/beneficios.h"
+#include "session/diseno.h"
+#include "test_http_server.h"
+
+#include <QBuffer>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+QByteArray png() {
+    QImage image(12, 6, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+class TestBeneficios : public QObject {
+    Q_OBJECT
+
+private slots:
+    void assetLogoHereCompanyDesignInMenu() {
+        TestHttpServer server;
+        server.on(QStringLiteral("/empresa/logo.png")).body = png();
+        server.on(QStringLiteral("/empresa/logo.png")).headers = {{"Content-Type", "image/png"}};
+        const QString logoUrl = server.url(QStringLiteral("/empresa/logo.png")).toString();
+        AppHarness harness(
+            AppHarness::Options{false,
+                                {{QStringLiteral("cfondo"), QStringLiteral("#AA1100")},
+                                 {QStringLiteral("ciconos"), QStringLiteral("#00FF00")},
+                                 {QStringLiteral("imglogo"), logoUrl}}});
+        harness.useServer(server);
+        harness.app();
+        harness.navigator().pushScreen(new QWidget);
+        auto* beneficios =
+            qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
+        QVERIFY(beneficios);
+        QTRY_VERIFY(beneficios->diseno()->leido());
+        QCoreApplication::processEvents();
+
+        // The bar ignores the company's design.
+        TitleBar* bar = beneficios->titleBar();
+        QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
+        QCOMPARE(bar->iconColor(), QColor(Qt::white));
+        QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
+        QVERIFY(bar->leadingButton()->isVisible());
+        QCOMPARE(beneficios->findChild<QLabel*>(QStringLiteral("bandaTitulo"))->text(),
+                 QStringLiteral("Beneficios"));
+
+        // The menu button sits at the right end and opens the menu there.
+        QToolButton* menuButton = bar->trailingButton();
+        QVERIFY(menuButton && menuButton->isVisible());
+        QCOMPARE(menuButton->accessibleName(), QStringLiteral("Menú"));
+        QVERIFY(menuButton->mapTo(bar, QPoint()).x() > bar->width() / 2);
+        QTest::mouseClick(menuButton, Qt::LeftButton);
+        auto* menu = qobject_cast<Menu*>(harness.navigator().top());
+        QVERIFY(menu);
+        QCOMPARE(harness.navigator().kindAt(harness.navigator().depth() - 1),
+                 Navigator::Kind::Panel);
+        QTRY_VERIFY(menu->isVisible());
+        const QRect onStack(menu->mapTo(&harness.navigator(), QPoint()), menu->size());
+        QCOMPARE(onStack.right(), harness.navigator().width() - 1);
+        QVERIFY(onStack.left() > 0);
+
+        // Its header shows the company's colour and logo.
+        QCOMPARE(menu->colorCabecera(), QColor(0xAA, 0x11, 0x00));
+        QCOMPARE(menu->logo()->source(), logoUrl);
+        QTRY_VERIFY(!menu->logo()->image().isNull());
+        QCOMPARE(menu->logo()->image().pixelColor(0, 0), QColor(Qt::green));
+
+        // A back request closes the panel and leaves the page as it was.
+        harness.navigator().back();
+        QTRY_COMPARE(harness.navigator().top(), beneficios);
+        QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
+    }
+
+    void backArrowOnlyOverAnotherScreen() {
+        TestHttpServer server;
+        AppHarness harness(AppHarness::Options{false, {}});
+        harness.useServer(server);
+        harness.app();
+        auto* alone = qobject_cast<Beneficios*>(
+            harness.navigator().replaceRoute(QStringLiteral("/beneficios")));
+        QVERIFY(alone);
+        QVERIFY(!alone->titleBar()->leadingButton()->isVisible());
+        QVERIFY(alone->titleBar()->trailingButton()->isVisible());
+
+        auto* above =
+            qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
+        QVERIFY(above->titleBar()->leadingButton()->isVisible());
+        QTest::mouseClick(above->titleBar()->leadingButton(), Qt::LeftButton);
+        QTRY_COMPARE(harness.navigator().top(), alone);
+        QCOMPARE(harness.navigator().depth(), 1);
+        QVERIFY(!alone->titleBar()->leadingButton()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestBeneficios)
+#include "tst_beneficios.moc"

@@ -1,0 +1,193 @@
+// The calendar: what it draws for today and the picked day, the range of days that can be
+// picked, and the history that a pick opens.
+
+#include "app/image_view.h"
+#include "app/navigator.h"
+#include "app/title_bar.h"
+#include "app_harness.h"
+#include "information/calendario.h"
+#include "information/historial.h"
+#include "information/vista_calendario.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+namespace {
+const QColor kDarkBlue(0xFF033F75);
+
+struct Fixture {
+    TestHttpServer server;
+    AppHarness harness{AppHarness::Options{false, {}}};
+    Calendario* calendario = nullptr;
+
+    Fixture() {
+        server.on(paths::registros).body = "null";
+        harness.useServer(server);
+        harness.app();
+        harness.navigator().pushScreen(new QWidget);
+        calendario =
+            qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
+    }
+    VistaCalendario* vista() const { return calendario->vista(); }
+
+    // Shows the month of `date` and clicks the day where the grid drew it.
+    void click(const QDate& date) {
+        vista()->setCurrentPage(date.year(), date.month());
+        vista()->grab(); // paints every cell of the page
+        const QRect cell = vista()->cellRect(date);
+        QVERIFY2(cell.isValid(), qPrintable(date.toString(Qt::ISODate)));
+        QTest::mouseClick(vista()->gridViewport(), Qt::LeftButton, {}, cell.center());
+    }
+    Historial* historial() { return qobject_cast<Historial*>(harness.navigator().top()); }
+};
+} // namespace
+
+class TestCalendario : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstOpening() {
+        Fixture f;
+        QVERIFY(f.calendario);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(f.calendario->selectedDay(), today);
+        QCOMPARE(f.vista()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.vista()->numberColorFor(today), QColor(Qt::white));
+        QCOMPARE(f.vista()->circleColorFor(today.addDays(1)), std::nullopt);
+
+        // English names, Sunday first, short weekday names, the abbreviated month as title.
+        QCOMPARE(f.vista()->firstDayOfWeek(), Qt::Sunday);
+        auto* grid =
+            f.vista()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+        QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QStringLiteral("Sun"));
+        QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), QStringLiteral("Sat"));
+        f.vista()->setCurrentPage(2026, 12);
+        auto* title = f.vista()->findChild<QLabel*>(QStringLiteral("tituloMes"));
+        QCOMPARE(title->text(), QStringLiteral("Dec 2026"));
+        QVERIFY(title->isVisible());
+
+        // Weekend numbers are black like the other days.
+        QCOMPARE(f.vista()->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::black));
+        QCOMPARE(f.vista()->weekdayTextFormat(Qt::Saturday).foreground().color(),
+                 QColor(Qt::black));
+        QCOMPARE(f.vista()->numberColorFor(QDate(2026, 12, 6)), QColor(Qt::black)); // a Sunday
+
+        // Days from 1 January 2018 to the same day one year ahead.
+        QCOMPARE(f.vista()->minimumDate(), QDate(2018, 1, 1));
+        QCOMPARE(f.vista()->maximumDate(), today.addYears(1));
+
+        // The window is 950 by 750: the grid is 550 high and about eight tenths wide.
+        QTRY_COMPARE(f.vista()->height(), 750 - 200);
+        QVERIFY(qAbs(f.vista()->width() - 760) <= 20);
+        const int left = f.vista()->x();
+        const int right = f.calendario->width() - f.vista()->geometry().right() - 1;
+        QVERIFY(qAbs(left - right) <= 2);
+    }
+
+    void pick_data() {
+        QTest::addColumn<int>("daysFromToday");
+        QTest::newRow("today") << 0;
+        QTest::newRow("another day") << -3;
+    }
+
+    void pick() {
+        QFETCH(int, daysFromToday);
+        Fixture f;
+        const QDate today = QDate::currentDate();
+        const QDate day = today.addDays(daysFromToday);
+        f.click(day);
+        QTRY_VERIFY(f.historial());
+        QCOMPARE(f.historial()->day(), day.toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(f.calendario->selectedDay(), day);
+        QCOMPARE(f.vista()->circleColorFor(day), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.vista()->numberColorFor(day), QColor(Qt::white));
+        if (day != today) {
+            QCOMPARE(f.vista()->circleColorFor(today), std::optional<QColor>(QColor(Qt::white)));
+            QCOMPARE(f.vista()->numberColorFor(today), QColor(Qt::black));
+        }
+        QCOMPARE(f.harness.navigator().depth(), 3);
+    }
+
+    void pickedDayOpensItsHistoryAndStaysPicked() {
+        Fixture f;
+        f.click(QDate(2024, 3, 5));
+        QTRY_VERIFY(f.historial());
+        QCOMPARE(f.historial()->day(), QStringLiteral("2024-03-05"));
+        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::registros).first().body.endsWith("&fecha=2024-03-05"));
+
+        // Back to the calendar: the pick is still selected and drawn.
+        QTest::mouseClick(f.historial()->titleBar()->leadingButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.harness.navigator().top(), f.calendario);
+        QCOMPARE(f.calendario->selectedDay(), QDate(2024, 3, 5));
+        QCOMPARE(f.vista()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.vista()->circleColorFor(QDate::currentDate()),
+                 std::optional<QColor>(QColor(Qt::white)));
+
+        // Picking again opens a new history with a new request.
+        f.click(QDate(2024, 3, 6));
+        QTRY_VERIFY(f.historial());
+        QCOMPARE(f.historial()->day(), QStringLiteral("2024-03-06"));
+        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 2);
+    }
+
+    void dayOutsideRangeDoesNothing_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("before 2018") << QDate(2017, 12, 31);
+        QTest::newRow("after one year") << QDate::currentDate().addYears(1).addDays(1);
+    }
+
+    void dayOutsideRangeDoesNothing() {
+        QFETCH(QDate, day);
+        Fixture f;
+        // The last day of the range is shown on the same page as the day after it; the first
+        // day of 2018 shares its page with the last day of 2017.
+        const QDate inside = day.year() < 2018 ? QDate(2018, 1, 1) : day.addDays(-1);
+        f.vista()->setCurrentPage(inside.year(), inside.month());
+        f.vista()->grab();
+        const QRect cell = f.vista()->cellRect(day);
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(f.vista()->gridViewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.harness.navigator().top(), f.calendario);
+        QCOMPARE(f.calendario->selectedDay(), QDate::currentDate());
+        QCOMPARE(f.vista()->circleColorFor(QDate::currentDate()), std::optional<QColor>(kDarkBlue));
+        QVERIFY(f.server.requestsTo(paths::registros).isEmpty());
+
+        // The limit itself can be picked.
+        f.click(inside);
+        QTRY_VERIFY(f.historial());
+        QCOMPARE(f.historial()->day(), inside.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    void titleBarFollowsDesign() {
+        TestHttpServer server;
+        AppHarness harness(
+            AppHarness::Options{false,
+                                {{QStringLiteral("cfondo"), QStringLiteral("#abcdef")},
+                                 {QStringLiteral("ciconos"), QStringLiteral("#000000")}}});
+        harness.useServer(server);
+        harness.app();
+        harness.navigator().pushScreen(new QWidget);
+        auto* calendario =
+            qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
+        TitleBar* bar = calendario->titleBar();
+        QCOMPARE(bar->backgroundColor(), kDarkBlue);
+        QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
+        QTRY_COMPARE(bar->backgroundColor(), QColor(0xAB, 0xCD, 0xEF));
+        QCOMPARE(bar->iconColor(), QColor(Qt::black));
+        QVERIFY(!bar->trailingButton());
+        auto* band = calendario->findChild<QLabel*>(QStringLiteral("bandaTitulo"));
+        QCOMPARE(band->text(), QStringLiteral("Calendario"));
+        QTest::mouseClick(bar->leadingButton(), Qt::LeftButton);
+        QTRY_COMPARE(harness.navigator().depth(), 1);
+    }
+};
+
+QTEST_MAIN(TestCalendario)
+#include "tst_calendario.moc"

@@ -1,0 +1,160 @@
+// The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
+// image rules.
+
+#include "app/image_loader.h"
+#include "app/image_view.h"
+#include "host/settings_preference_store.h"
+#include "session/diseno.h"
+#include "session/preference_keys.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDiseno : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        store = std::make_unique<SettingsPreferenceStore>(dir->filePath(QStringLiteral("s.ini")));
+    }
+
+    void defaultsOnAFreshStore() {
+        Diseno diseno(store.get());
+        // The defaults hold from creation; ver_diseno runs later, on the event loop.
+        QVERIFY(!diseno.leido());
+        QCOMPARE(diseno.cfondo, QStringLiteral("0xff033f75"));
+        QSignalSpy listo(&diseno, &Diseno::listo);
+        QVERIFY(listo.wait());
+        QVERIFY(diseno.leido());
+        QCOMPARE(diseno.cfondo, QStringLiteral("0xff033f75"));
+        QCOMPARE(diseno.cboton, QStringLiteral("0xff18c2b2"));
+        QCOMPARE(diseno.ctxtboton, QStringLiteral("0xffffffff"));
+        QCOMPARE(diseno.ciconos, QStringLiteral("0xffffffff"));
+        QCOMPARE(diseno.imglogin, QString());
+        QCOMPARE(diseno.imglogo, QString());
+        QCOMPARE(colorFromText(diseno.cfondo), std::optional<QColor>(QColor::fromRgba(0xFF033F75)));
+        QCOMPARE(colorFromText(diseno.cboton), std::optional<QColor>(QColor::fromRgba(0xFF18C2B2)));
+    }
+
+    void storedValues() {
+        store->write(keys::cfondo, QStringLiteral("#1A2B3C"));
+        store->write(keys::cboton, QStringLiteral("")); // "" keeps the default
+        store->write(keys::ctxtboton, QStringLiteral("##00ff00"));
+        store->write(keys::imglogin, QStringLiteral("imagenes/login.png"));
+        store->write(keys::imglogo, QStringLiteral("http://example.com/#logo.png"));
+        Diseno diseno(store.get());
+        QSignalSpy listo(&diseno, &Diseno::listo);
+        QVERIFY(listo.wait());
+        QCOMPARE(diseno.cfondo, QStringLiteral("0xff1A2B3C"));
+        QCOMPARE(diseno.cboton, Diseno::defaultBoton);
+        QCOMPARE(diseno.ctxtboton, QStringLiteral("0xff00ff00"));
+        QCOMPARE(diseno.ciconos, Diseno::defaultIconos); // absent
+        // Image texts are kept unchanged, "#" included.
+        QCOMPARE(diseno.imglogin, QStringLiteral("imagenes/login.png"));
+        QCOMPARE(diseno.imglogo, QStringLiteral("http://example.com/#logo.png"));
+    }
+
+    // From the text the service gives, through the stored form, to the colour drawn.
+    void colourRule_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QRgb>("argb");
+        QTest::newRow("with #") << QStringLiteral("#033f75") << QRgb(0xFF033F75);
+        QTest::newRow("without #") << QStringLiteral("033f75") << QRgb(0xFF033F75);
+        QTest::newRow("upper case") << QStringLiteral("#1A2B3C") << QRgb(0xFF1A2B3C);
+        QTest::newRow("three digits are transparent") << QStringLiteral("#fff") << QRgb(0x000FFFFF);
+        QTest::newRow("eight digits keep their alpha")
+            << QStringLiteral("#80FF0000") << QRgb(0x80FF0000);
+        QTest::newRow("every # removed") << QStringLiteral("#12#34#56") << QRgb(0xFF123456);
+    }
+
+    void colourRule() {
+        QFETCH(QString, stored);
+        QFETCH(QRgb, argb);
+        store->write(keys::cfondo, stored);
+        Diseno diseno(store.get());
+        QSignalSpy listo(&diseno, &Diseno::listo);
+        QVERIFY(listo.wait());
+        const std::optional<QColor> colour = colorFromText(diseno.cfondo);
+        QVERIFY(colour);
+        QCOMPARE(colour->rgba(), argb);
+        QCOMPARE(colorFromServiceText(stored)->rgba(), argb);
+    }
+
+    void invalidTextFallsBack_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << QStringLiteral("0xffrojo");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("only 0x") << QStringLiteral("0x");
+        QTest::newRow("non-ASCII digit") << QStringLiteral("0xff١٢٣");
+    }
+
+    void invalidTextFallsBack() {
+        QFETCH(QString, text);
+        QCOMPARE(colorFromText(text), std::nullopt);
+        QCOMPARE(colorOr(text, Qt::magenta), QColor(Qt::magenta));
+    }
+
+    void imageRules_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("serviceDefault");
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<bool>("network");
+        const QString login = QStringLiteral("imagenes/login.png");
+        const QString logo = QStringLiteral("imagenes/logo.png");
+        const QString loginAsset = QStringLiteral(":/assets/login.png");
+        const QString logoAsset = QStringLiteral(":/assets/logo.png");
+        QTest::newRow("login empty") << QString() << login << loginAsset << false;
+        QTest::newRow("login service default") << login << login << loginAsset << false;
+        QTest::newRow("login address") << QString() << login << loginAsset << true;
+        QTest::newRow("logo empty") << QString() << logo << logoAsset << false;
+        QTest::newRow("logo service default") << logo << logo << logoAsset << false;
+        QTest::newRow("logo address") << QString() << logo << logoAsset << true;
+    }
+
+    void imageRules() {
+        QFETCH(QString, text);
+        QFETCH(QString, serviceDefault);
+        QFETCH(QString, asset);
+        QFETCH(bool, network);
+
+        TestHttpServer server;
+        QImage picture(30, 10, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        server.on(QStringLiteral("/img/empresa.png")).body = png;
+        server.on(QStringLiteral("/img/empresa.png")).headers = {{"Content-Type", "image/png"}};
+
+        ServiceClient client(ServiceConfig{});
+        ImageLoader loader(client);
+        ImageView view(120, 40);
+        if (network)
+            text = server.url(QStringLiteral("/img/empresa.png")).toString();
+        view.setDesignImage(text, serviceDefault, asset, loader);
+        if (network) {
+            QCOMPARE(view.source(), text);
+            QTRY_VERIFY(!view.image().isNull());
+            QCOMPARE(view.image().size(), QSize(30, 10));
+            QCOMPARE(server.requests().size(), 1);
+        } else {
+            QCOMPARE(view.source(), asset);
+            QVERIFY(!view.image().isNull());
+            QCOMPARE(view.image().size(), QImage(asset).size());
+            QVERIFY(server.requests().isEmpty());
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<SettingsPreferenceStore> store;
+};
+
+QTEST_MAIN(TestDiseno)
+#include "tst_diseno.moc"

@@ -1,0 +1,319 @@
+// The history of one day: reading the records, the request, and what the answer shows.
+
+#include "app/dialog_overlay.h"
+#include "app/navigator.h"
+#include "app/title_bar.h"
+#include "app_harness.h"
+#include "information/historial.h"
+#include "information/registro.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using StoredKeys = QList<QPair<QString, QString>>;
+
+namespace {
+const QString kDay = QStringLiteral("2024-03-05");
+
+QByteArray record(const QString& nombre, const QString& colre = QStringLiteral("#C62828"),
+                  const QString& hora = QStringLiteral("09:00")) {
+    QJsonObject object{
+        {QStringLiteral("id"), QStringLiteral("17")},
+        {QStringLiteral("nombre"), nombre},
+        {QStringLiteral("fecha"), QStringLiteral("05/03/2024")},
+        {QStringLiteral("colre"), colre},
+        {QStringLiteral("registro"), QStringLiteral("Entrada")},
+        {QStringLiteral("hora"), hora},
+        {QStringLiteral("coldif"), QStringLiteral("#2E7D32")},
+        {QStringLiteral("diferencia"), QStringLiteral("-00:05")},
+        {QStringLiteral("sucursal"), QStringLiteral("Centro")},
+        {QStringLiteral("direccion"), QStringLiteral("Av. Juárez 10")},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject parse(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+// An app with a plain page under the history screen, as the calendar would leave it.
+struct Fixture {
+    TestHttpServer server;
+    AppHarness harness;
+    Historial* historial = nullptr;
+
+    explicit Fixture(StoredKeys stored = {{QStringLiteral("usuario"), QStringLiteral("E-204")}})
+        : harness(AppHarness::Options{false, std::move(stored)}) {
+        harness.useServer(server);
+    }
+    void open(const QString& day = kDay) {
+        harness.app();
+        harness.navigator().pushScreen(new QWidget);
+        historial = new Historial(harness.context(), day);
+        harness.navigator().pushScreen(historial);
+    }
+    template <typename T> T* find(const QString& name) const {
+        return historial->findChild<T*>(name);
+    }
+    QList<QWidget*> cards() const {
+        return historial->findChildren<QWidget*>(QStringLiteral("tarjeta"));
+    }
+};
+} // namespace
+
+class TestHistorial : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fromJson_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("colre");
+        QTest::addColumn<QColor>("registroColour");
+
+        const QColor red(0xC6, 0x28, 0x28);
+        QTest::newRow("texts") << record(QStringLiteral("Ana")) << true << "Ana"
+                               << "C62828" << red;
+        QTest::newRow("colour without #")
+            << record(QStringLiteral("Ana"), QStringLiteral("C62828")) << true << "Ana"
+            << "C62828" << red;
+        QTest::newRow("every # removed")
+            << record(QStringLiteral("Ana"), QStringLiteral("##C6#2828")) << true << "Ana"
+            << "C62828" << red;
+        QTest::newRow("shown values null read as empty")
+            << QByteArray(R"({"id":null,"nombre":null,"fecha":null,"colre":"#C62828",)"
+                          R"("registro":null,"hora":null,"coldif":"#000000","diferencia":null,)"
+                          R"("sucursal":null,"direccion":null})")
+            << true << ""
+            << "C62828" << red;
+        QTest::newRow("shown values absent read as empty")
+            << QByteArray(R"({"colre":"C62828","coldif":"000000"})") << true << ""
+            << "C62828" << red;
+        QTest::newRow("colour not hexadecimal is black")
+            << record(QStringLiteral("Ana"), QStringLiteral("rojo")) << true << "Ana"
+            << "rojo" << QColor(Qt::black);
+        QTest::newRow("empty colour is black")
+            << record(QStringLiteral("Ana"), QString()) << true << "Ana"
+            << "" << QColor(Qt::black);
+        QTest::newRow("unread key may hold anything")
+            << QByteArray(R"({"colre":"C62828","coldif":"000000","extra":5})") << true << ""
+            << "C62828" << red;
+        QTest::newRow("id a number")
+            << QByteArray(R"({"id":17,"colre":"C62828","coldif":"0"})") << false << ""
+            << "" << QColor();
+        QTest::newRow("nombre a number")
+            << QByteArray(R"({"nombre":3,"colre":"C62828","coldif":"0"})") << false << ""
+            << "" << QColor();
+        QTest::newRow("hora a boolean")
+            << QByteArray(R"({"hora":true,"colre":"C62828","coldif":"0"})") << false << ""
+            << "" << QColor();
+        QTest::newRow("direccion an object")
+            << QByteArray(R"({"direccion":{},"colre":"C62828","coldif":"0"})") << false << ""
+            << "" << QColor();
+        QTest::newRow("colre missing") << QByteArray(R"({"coldif":"000000"})") << false << ""
+                                       << "" << QColor();
+        QTest::newRow("coldif missing") << QByteArray(R"({"colre":"000000"})") << false << ""
+                                        << "" << QColor();
+        QTest::newRow("colre null")
+            << QByteArray(R"({"colre":null,"coldif":"000000"})") << false << ""
+            << "" << QColor();
+    }
+
+    void fromJson() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, accepted);
+        QString error;
+        const std::optional<Registro> registro = Registro::fromJson(parse(json), &error);
+        QCOMPARE(registro.has_value(), accepted);
+        if (!accepted) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QFETCH(QString, nombre);
+        QFETCH(QString, colre);
+        QFETCH(QColor, registroColour);
+        QCOMPARE(registro->nombre, nombre);
+        QCOMPARE(registro->colre, colre);
+        QCOMPARE(registro->colorRegistro(), registroColour);
+    }
+
+    void sendsEmployeeAndDay_data() {
+        QTest::addColumn<StoredKeys>("stored");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("stored employee")
+            << StoredKeys{{QStringLiteral("usuario"), QStringLiteral("E 2&ñ")}}
+            << QByteArray("usuario=E+2%26%C3%B1&fecha=2024-03-05");
+        QTest::newRow("absent employee sent empty")
+            << StoredKeys{} << QByteArray("usuario=&fecha=2024-03-05");
+    }
+
+    void sendsEmployeeAndDay() {
+        QFETCH(StoredKeys, stored);
+        QFETCH(QByteArray, body);
+        Fixture f(stored);
+        f.server.on(paths::registros).body = "null";
+        f.open();
+        QTRY_VERIFY(!f.historial->loading());
+        const QList<RecordedRequest> sent = f.server.requestsTo(paths::registros);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, QByteArray("POST"));
+        QCOMPARE(sent.first().body, body);
+        QVERIFY(
+            sent.first().header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+        // No overlay, no console lines of its own.
+        QVERIFY(!f.harness.overlay().isShowing());
+        QVERIFY(f.harness.consoleLines.isEmpty());
+    }
+
+    void answer_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome"); // "none", "empty" or "spinner"
+
+        QTest::newRow("null") << QByteArray("null") << "none";
+        QTest::newRow("empty array") << QByteArray("[]") << "empty";
+        QTest::newRow("null after a space") << QByteArray(" null") << "spinner";
+        QTest::newRow("null with a line break") << QByteArray("null\n") << "spinner";
+        QTest::newRow("NULL") << QByteArray("NULL") << "spinner";
+        QTest::newRow("empty body") << QByteArray() << "spinner";
+        QTest::newRow("an object") << QByteArray("{}") << "spinner";
+        QTest::newRow("an error page") << QByteArray("<html>error</html>") << "spinner";
+        QTest::newRow("element not an object")
+            << QByteArray("[" + record("A") + ",5]") << "spinner";
+        QTest::newRow("element with a number")
+            << QByteArray(R"([{"nombre":"A","colre":"0","coldif":"0","hora":900}])") << "spinner";
+        QTest::newRow("element without coldif")
+            << QByteArray(R"([{"nombre":"A","colre":"C62828"}])") << "spinner";
+    }
+
+    void answer() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        Fixture f;
+        f.server.on(paths::registros).body = body;
+        f.open();
+        if (outcome == QLatin1String("spinner")) {
+            QTRY_COMPARE(f.harness.errorLines.size(), 1);
+            QVERIFY(f.historial->loading());
+            QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
+            QVERIFY(!f.find<QWidget>(QStringLiteral("contenido")));
+            QVERIFY(f.harness.consoleLines.isEmpty());
+            // The back control still leads away.
+            QTest::mouseClick(f.historial->titleBar()->leadingButton(), Qt::LeftButton);
+            QTRY_COMPARE(f.harness.navigator().depth(), 1);
+            return;
+        }
+        QTRY_VERIFY(!f.historial->loading());
+        QVERIFY(f.harness.errorLines.isEmpty());
+        QVERIFY(!f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
+        auto* day = f.find<QLabel>(QStringLiteral("dia"));
+        QVERIFY(day && day->isVisible());
+        QCOMPARE(day->text(), kDay);
+        auto* none = f.find<QLabel>(QStringLiteral("sinRegistros"));
+        QCOMPARE(none != nullptr, outcome == QLatin1String("none"));
+        if (none) {
+            QVERIFY(none->isVisible());
+            QCOMPARE(none->text(), QStringLiteral("No tienes ningún registro este día"));
+        }
+        QCOMPARE(f.historial->sinRegistros(), outcome == QLatin1String("none"));
+        QVERIFY(f.cards().isEmpty());
+    }
+
+    void failedRequestKeepsSpinner_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("connection closed") << int(TestHttpServer::Response::CloseImmediately);
+        QTest::newRow("closed midway") << int(TestHttpServer::Response::CloseMidway);
+    }
+
+    void failedRequestKeepsSpinner() {
+        QFETCH(int, mode);
+        Fixture f;
+        f.server.on(paths::registros).mode = TestHttpServer::Response::Mode(mode);
+        f.server.on(paths::registros).body = "null";
+        f.open();
+        QTRY_COMPARE(f.harness.errorLines.size(), 1);
+        QVERIFY(f.historial->loading());
+        QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
+    }
+
+    void neverAnsweredKeepsSpinnerWithoutTimeout() {
+        Fixture f;
+        f.server.on(paths::registros).mode = TestHttpServer::Response::NeverAnswer;
+        f.harness.app();
+        // A shortened time-out of the client does not apply to this request.
+        f.harness.context().client.setTimeout(std::chrono::milliseconds(50));
+        f.open();
+        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
+        QTest::qWait(300);
+        QVERIFY(f.historial->loading());
+        QVERIFY(f.harness.errorLines.isEmpty());
+        QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
+    }
+
+    void recordsInAnswerOrder() {
+        Fixture f;
+        // The later hour comes first in the answer and stays first on screen. The answer names
+        // no charset, so it is read as ISO-8859-1.
+        const QByteArray utf8 =
+            "[" +
+            record(QStringLiteral("Zoë"), QStringLiteral("#C62828"), QStringLiteral("18:00")) +
+            "," + record(QStringLiteral("Ana"), QStringLiteral("C62828"), QStringLiteral("08:00")) +
+            "]";
+        f.server.on(paths::registros).body = QString::fromUtf8(utf8).toLatin1();
+        f.open();
+        QTRY_VERIFY(!f.historial->loading());
+        QVERIFY(!f.find<QLabel>(QStringLiteral("sinRegistros")));
+        const QList<QWidget*> cards = f.cards();
+        QCOMPARE(cards.size(), 2);
+        QVERIFY(cards[0]->y() < cards[1]->y());
+        const QStringList names{QStringLiteral("Zoë"), QStringLiteral("Ana")};
+        const QStringList hours{QStringLiteral("18:00"), QStringLiteral("08:00")};
+        for (int i = 0; i < 2; ++i) {
+            auto text = [&](const char* name) {
+                return cards[i]->findChild<QLabel*>(QLatin1String(name))->text();
+            };
+            QCOMPARE(text("nombre"), names[i]);
+            QCOMPARE(text("fecha"), QStringLiteral("05/03/2024"));
+            QCOMPARE(text("registro"), QStringLiteral("Entrada"));
+            QCOMPARE(text("hora"), hours[i]);
+            QCOMPARE(text("diferencia"), QStringLiteral("-00:05"));
+            QCOMPARE(text("sucursal"), QStringLiteral("Centro"));
+            QCOMPARE(text("direccion"), QStringLiteral("Av. Juárez 10"));
+            QCOMPARE(text("direccionTitulo"), QStringLiteral("Dirección"));
+            auto colour = [&](const char* name) {
+                return cards[i]
+                    ->findChild<QLabel*>(QLatin1String(name))
+                    ->palette()
+                    .color(QPalette::WindowText);
+            };
+            // "#C62828" and "C62828" give the same red.
+            QCOMPARE(colour("registro"), QColor(0xC6, 0x28, 0x28));
+            QCOMPARE(colour("diferencia"), QColor(0x2E, 0x7D, 0x32));
+            QCOMPARE(colour("hora"), QColor(Qt::black));
+        }
+    }
+
+    void titleBarFollowsDesign() {
+        Fixture f({{QStringLiteral("usuario"), QStringLiteral("E-204")},
+                   {QStringLiteral("cfondo"), QStringLiteral("#123456")},
+                   {QStringLiteral("ciconos"), QStringLiteral("ff0000")}});
+        f.server.on(paths::registros).mode = TestHttpServer::Response::NeverAnswer;
+        f.open();
+        TitleBar* bar = f.historial->titleBar();
+        // Defaults until the design has been read.
+        QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
+        QCOMPARE(bar->iconColor(), QColor(Qt::white));
+        QTRY_COMPARE(bar->backgroundColor(), QColor(0x12, 0x34, 0x56));
+        QCOMPARE(bar->iconColor(), QColor(Qt::red));
+        QCOMPARE(bar->leadingButton()->accessibleName(), QStringLiteral("Regresar"));
+    }
+};
+
+QTEST_MAIN(TestHistorial)
+#include "tst_historial.moc"

@@ -1,0 +1,512 @@
+// The login screen on the app harness: reading the stored session, the form, signing in with
+// what is stored, failures, and the remembered password in the credential store.
+
+#include "app/dialog_overlay.h"
+#include "app/image_view.h"
+#include "app/modal_barrier.h"
+#include "app/modal_dialog.h"
+#include "app/navigator.h"
+#include "app/title_bar.h"
+#include "app_harness.h"
+#include "session/home.h"
+#include "session/layout_sucursales.h"
+#include "session/preference_keys.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using Keys = QList<QPair<QString, QString>>;
+
+namespace {
+const QString kPath = QStringLiteral("/trabenu/php/ingresar.php");
+const QString kPassword = QStringLiteral("Zq9-únic0-pass");
+
+// A sign-in answer: the design of one company, then the mode, the several-branches flag and
+// field 10.
+QByteArray success(const QString& mode, const QString& varias = QStringLiteral("0"),
+                   const QString& campo10 = QStringLiteral("15")) {
+    return QStringLiteral("1##77###102030##18c2b2###00ff00###ff0000##imagenes/login.png##"
+                          "http://127.0.0.1:1/logo.png##%1##%2##%3")
+        .arg(mode, varias, campo10)
+        .toUtf8();
+}
+
+QStringList stackRoutes(const QSignalSpy& spy) {
+    QStringList routes;
+    for (const QList<QVariant>& call : spy)
+        routes << call.value(0).toString();
+    return routes;
+}
+} // namespace
+
+class TestHome : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { server = std::make_unique<TestHttpServer>(); }
+    void cleanup() {
+        harness.reset();
+        server.reset();
+    }
+
+    void firstStartShowsSpinnerThenDefaultForm() {
+        start({});
+        Home* home = homeScreen();
+        QVERIFY(home);
+        QVERIFY(home->loading()); // nothing read yet: only the spinner
+        QSignalSpy shown(home, &Home::formShown);
+        QVERIFY(shown.wait());
+        QVERIFY(!home->loading());
+        QVERIFY(home->userField()->isVisible());
+        QCOMPARE(home->userField()->text(), QString());
+        QCOMPARE(home->passwordField()->text(), QString());
+        QCOMPARE(home->companyField()->text(), QString());
+        QVERIFY(home->rememberBox()->isChecked());
+        QCOMPARE(home->loginImage()->source(), QStringLiteral(":/assets/login.png"));
+        QVERIFY(!home->loginImage()->image().isNull());
+        QCOMPARE(pageColour(home), QColor(0xFF033F75));
+        QCOMPARE(buttonColour(home), QColor(0xFF18C2B2));
+        QCOMPARE(harness->consoleLines,
+                 (QStringList{QStringLiteral("usuario: "), QStringLiteral("tipo_checador: ")}));
+    }
+
+    void formLayoutAndControls() {
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        QCOMPARE(home->userField()->placeholderText(), QStringLiteral("Correo / No Empleado"));
+        QCOMPARE(home->passwordField()->placeholderText(), QStringLiteral("Contraseña"));
+        QCOMPARE(home->companyField()->placeholderText(), QStringLiteral("Id de Empresa"));
+        QCOMPARE(home->passwordField()->echoMode(), QLineEdit::Password);
+        QCOMPARE(home->rememberBox()->text(),
+                 QStringLiteral("Recordar los datos del último usuario logueado"));
+        QCOMPARE(home->signInButton()->text(), QStringLiteral("Ingresar"));
+        for (QLineEdit* field : {home->userField(), home->passwordField(), home->companyField()}) {
+            QCOMPARE(field->actions().size(), 1); // the leading icon
+            QCOMPARE(field->accessibleName(), field->placeholderText());
+            QCOMPARE(field->width(), home->width() * 2 / 3);
+            QCOMPARE(field->font().family(), QStringLiteral("rregular"));
+            QCOMPARE(field->font().pixelSize(), 16);
+        }
+        QCOMPARE(home->signInButton()->width(), home->width() / 2);
+        QCOMPARE(home->loginImage()->width(), home->width() / 3);
+        const int centre = home->width() / 2;
+        for (QWidget* row : std::initializer_list<QWidget*>{home->userField(), home->signInButton(),
+                                                            home->loginImage()}) {
+            const QRect r(row->mapTo(home, QPoint(0, 0)), row->size());
+            QVERIFY(qAbs(r.center().x() - centre) <= 1);
+        }
+        // The keyboard goes from the top field down to the button.
+        const QList<QWidget*> order{home->userField(), home->passwordField(), home->companyField(),
+                                    home->rememberBox(), home->signInButton()};
+        for (int i = 0; i + 1 < order.size(); ++i)
+            QCOMPARE(nextTabStop(order[i]), order[i + 1]);
+    }
+
+    void storedDesignIsDrawn() {
+        server->on(QStringLiteral("/login.png")).body = QByteArray();
+        start({{keys::cfondo, QStringLiteral("#102030")},
+               {keys::cboton, QStringLiteral("ff0000")},
+               {keys::imglogin, server->url(QStringLiteral("/login.png")).toString()}});
+        Home* home = readyHome();
+        QVERIFY(home);
+        QCOMPARE(pageColour(home), QColor(0xFF102030));
+        QCOMPARE(buttonColour(home), QColor(0xFFFF0000));
+        QCOMPARE(home->loginImage()->source(),
+                 server->url(QStringLiteral("/login.png")).toString());
+        QTRY_COMPARE(server->requestsTo(QStringLiteral("/login.png")).size(), 1);
+    }
+
+    void storedSessionForwards_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("1") << "1"
+                           << "/completo";
+        QTest::newRow("2") << "2"
+                           << "/sinfoto";
+        QTest::newRow("3") << "3"
+                           << "/sinubicacion";
+        QTest::newRow("4") << "4"
+                           << "/sinnada";
+    }
+
+    void storedSessionForwards() {
+        QFETCH(QString, mode);
+        QFETCH(QString, route);
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            false, {{keys::usuario, QStringLiteral("77")}, {keys::tipoChecador, mode}}});
+        harness->useServer(*server);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        harness->app().start();
+        QTRY_COMPARE(stackRoutes(replaced), (QStringList{QStringLiteral("/home"), route}));
+        QTRY_VERIFY(harness->consoleLines.contains(QStringLiteral("tipo_checador: ") + mode));
+        QVERIFY(harness->consoleLines.contains(QStringLiteral("usuario: 77")));
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    // No usable session: the form appears, filled with whatever is remembered.
+    void noForwardShowsPrefilledForm_data() {
+        QTest::addColumn<Keys>("stored");
+        const Keys remembered{{keys::correo, QStringLiteral("ana@x.mx")},
+                              {keys::idempresa, QStringLiteral("12")}};
+        QTest::newRow("mode absent") << (remembered + Keys{{keys::usuario, QStringLiteral("77")}});
+        QTest::newRow("mode empty") << (remembered + Keys{{keys::usuario, QStringLiteral("77")},
+                                                          {keys::tipoChecador, QString()}});
+        QTest::newRow("mode unknown")
+            << (remembered + Keys{{keys::usuario, QStringLiteral("77")},
+                                  {keys::tipoChecador, QStringLiteral("5")}});
+        QTest::newRow("signed out")
+            << (remembered + Keys{{keys::tipoChecador, QStringLiteral("1")}});
+        QTest::newRow("empty usuario")
+            << (remembered +
+                Keys{{keys::usuario, QString()}, {keys::tipoChecador, QStringLiteral("1")}});
+    }
+
+    void noForwardShowsPrefilledForm() {
+        QFETCH(Keys, stored);
+        harness = std::make_unique<AppHarness>(AppHarness::Options{false, stored});
+        harness->credentials.items.insert(QStringLiteral("password"), kPassword);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        harness->app().start();
+        Home* home = readyHome();
+        QVERIFY(home);
+        QCOMPARE(stackRoutes(replaced), QStringList{QStringLiteral("/home")});
+        QCOMPARE(home->userField()->text(), QStringLiteral("ana@x.mx"));
+        QCOMPARE(home->passwordField()->text(), kPassword);
+        QCOMPARE(home->companyField()->text(), QStringLiteral("12"));
+        for (const QString& line : harness->consoleLines)
+            QVERIFY(!line.contains(kPassword));
+    }
+
+    // A successful sign-in with a single branch: what is stored, then the registration route.
+    void signInStoresSession_data() {
+        QTest::addColumn<bool>("remember");
+        QTest::newRow("remember on") << true;
+        QTest::newRow("remember off") << false;
+    }
+
+    void signInStoresSession() {
+        QFETCH(bool, remember);
+        server->on(kPath).body = success(QStringLiteral("2"));
+        start({{keys::nsucursal, QStringLiteral("Vieja")}});
+        harness->credentials.items.insert(QStringLiteral("password"), QStringLiteral("anterior"));
+        Home* home = readyHome();
+        QVERIFY(home);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        home->rememberBox()->setChecked(remember);
+        type(home, QStringLiteral("ana maria@x.mx"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+
+        QTRY_COMPARE(stackRoutes(replaced), QStringList{QStringLiteral("/sinfoto")});
+        const QList<RecordedRequest> requests = server->requestsTo(kPath);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].body, QByteArray("correo=ana+maria%40x.mx&pass=Zq9-%C3%BAnic0-pass"
+                                              "&idemp=12"));
+
+        const auto settings = harness->reopenedSettings();
+        QCOMPARE(settings->read(keys::correo),
+                 std::optional<QString>(remember ? QStringLiteral("ana maria@x.mx") : QString()));
+        QCOMPARE(settings->read(keys::idempresa),
+                 std::optional<QString>(remember ? QStringLiteral("12") : QString()));
+        QCOMPARE(harness->credentials.items.value(QStringLiteral("password")),
+                 remember ? kPassword : QString());
+        QCOMPARE(harness->credentials.items.contains(QStringLiteral("password")), remember);
+        const Keys expected{{keys::usuario, QStringLiteral("77")},
+                            {keys::cfondo, QStringLiteral("#102030")},
+                            {keys::cboton, QStringLiteral("18c2b2")},
+                            {keys::ctxtboton, QStringLiteral("#00ff00")},
+                            {keys::ciconos, QStringLiteral("#ff0000")},
+                            {keys::imglogin, QStringLiteral("imagenes/login.png")},
+                            {keys::imglogo, QStringLiteral("http://127.0.0.1:1/logo.png")},
+                            {keys::tipoChecador, QStringLiteral("2")},
+                            {keys::sucursal, QStringLiteral("15")},
+                            {keys::nsucursal, QString()}};
+        for (const auto& [key, value] : expected)
+            QCOMPARE(settings->read(key), std::optional<QString>(value));
+        QCOMPARE(settings->read(keys::password), std::nullopt);
+        QVERIFY(!harness->settingsFileBytes().contains(kPassword.toUtf8()));
+        QVERIFY(!harness->settingsFileBytes().contains("Zq9"));
+    }
+
+    // Every answer leaves the three fields empty and the remember option as it was.
+    void everyAnswerEmptiesTheFields_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("dialogText"); // empty: no dialog
+        QTest::newRow("failure without ##")
+            << QByteArray("Contraseña incorrecta") << QStringLiteral("Contraseña incorrecta");
+        QTest::newRow("failure with ##")
+            << QByteArray("Empresa inactiva##3##x") << QStringLiteral("Empresa inactiva");
+        QTest::newRow("empty answer") << QByteArray() << QString(); // field 0 "" is a failure
+        QTest::newRow("incomplete success")
+            << QByteArray("1##77###102030")
+            << QStringLiteral("La respuesta del servicio está incompleta.");
+        QTest::newRow("success, mode outside 1-4") << success(QStringLiteral("0")) << QString();
+        QTest::newRow("success, branch list")
+            << success(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("A**2**5---"))
+            << QString();
+    }
+
+    void everyAnswerEmptiesTheFields() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, dialogText);
+        const bool emptyAnswer = body.isEmpty();
+        server->on(kPath).body = body;
+        server->on(kPath).headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        home->rememberBox()->setChecked(false);
+        type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_COMPARE(server->requestsTo(kPath).size(), 1);
+        QTRY_VERIFY(home->userField()->text().isEmpty());
+        QVERIFY(home->passwordField()->text().isEmpty());
+        QVERIFY(home->companyField()->text().isEmpty());
+        QVERIFY(!home->rememberBox()->isChecked());
+        QVERIFY(!harness->overlay().isShowing());
+
+        auto* dialog = qobject_cast<ModalDialog*>(harness->navigator().top());
+        if (!dialogText.isEmpty() || emptyAnswer) {
+            QVERIFY(dialog);
+            QCOMPARE(dialog->title(), QStringLiteral("Quelvan Desktop"));
+            QCOMPARE(dialog->text(), dialogText);
+            QCOMPARE(dialog->button(0)->text(), QStringLiteral("Aceptar"));
+            QVERIFY(dialog->button(1) == nullptr);
+        } else {
+            QVERIFY(!dialog);
+        }
+        const auto settings = harness->reopenedSettings();
+        const bool stored = body.startsWith("1##") && dialogText.isEmpty();
+        // Nothing of a failed or incomplete sign-in is stored.
+        QCOMPARE(settings->read(keys::usuario).has_value(), stored);
+        QCOMPARE(settings->read(keys::cfondo).has_value(), stored);
+    }
+
+    void failureDialogOnlyClosesWithAceptar() {
+        server->on(kPath).body = "Usuario no encontrado##";
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        home->signInButton()->click(); // empty fields are sent as they are
+        QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
+        QCOMPARE(server->requestsTo(kPath).value(0).body, QByteArray("correo=&pass=&idemp="));
+        auto* dialog = qobject_cast<ModalDialog*>(harness->navigator().top());
+        QCOMPARE(dialog->text(), QStringLiteral("Usuario no encontrado"));
+
+        // Neither a click on the barrier nor a back request closes it.
+        auto* barrier = qobject_cast<ModalBarrier*>(dialog->parentWidget());
+        QVERIFY(barrier);
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
+        harness->navigator().back();
+        QCoreApplication::processEvents();
+        QCOMPARE(harness->navigator().top(), dialog);
+
+        // "Aceptar" closes it and then dismisses the overlay's topmost item.
+        harness->overlay().showLoading();
+        dialog->button(0)->click();
+        QCOMPARE(harness->navigator().top(), home);
+        QVERIFY(!harness->overlay().isShowing());
+    }
+
+    void serviceFailuresShowTheSentinel_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unreachable") << true << QStringLiteral("Http Connection Error");
+        QTest::newRow("silent") << false << QStringLiteral("Connection Timeout");
+    }
+
+    void serviceFailuresShowTheSentinel() {
+        QFETCH(bool, refused);
+        QFETCH(QString, text);
+        harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
+        harness->useServer(*server);
+        if (refused)
+            harness->config.httpPort = TestHttpServer::refusedPort();
+        else
+            server->on(kPath).mode = TestHttpServer::Response::NeverAnswer;
+        harness->app().context().client.setTimeout(300ms);
+        harness->app().start();
+        Home* home = readyHome();
+        QVERIFY(home);
+        home->signInButton()->click();
+        QVERIFY(harness->overlay().isShowing());
+        QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
+        QCOMPARE(qobject_cast<ModalDialog*>(harness->navigator().top())->text(), text);
+        QVERIFY(!harness->overlay().isShowing());
+        QVERIFY(harness->consoleLines.contains(text));
+    }
+
+    void enterDoesNotSignIn() {
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        for (QLineEdit* field : {home->userField(), home->passwordField(), home->companyField()}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClick(field, Qt::Key_Enter);
+        }
+        // The button is the only way: its request is the first one that arrives.
+        home->signInButton()->click();
+        QTRY_COMPARE(server->requestsTo(kPath).size(), 1);
+        QTRY_VERIFY(!harness->overlay().isShowing());
+        QCOMPARE(server->requestsTo(kPath).size(), 1);
+    }
+
+    void clickOutsideTakesFocusAway() {
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        harness->view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&harness->view));
+        home->passwordField()->setFocus();
+        QTRY_VERIFY(home->passwordField()->hasFocus());
+        // An empty spot of the page, left of the fields.
+        QWidget* form = home->userField()->parentWidget();
+        QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(5, form->height() / 2));
+        QVERIFY(!home->passwordField()->hasFocus());
+        QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    }
+
+    void branchListOpensBranchScreen() {
+        server->on(kPath).body = success(QStringLiteral("4"), QStringLiteral("1"),
+                                         QStringLiteral("Centro**3**8---Norte**2**9---"));
+        start({{keys::tipoChecador, QStringLiteral("1")}, {keys::sucursal, QStringLiteral("4")}});
+        Home* home = readyHome();
+        QVERIFY(home);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_VERIFY(qobject_cast<Layout_Sucursales*>(harness->navigator().top()));
+        QCOMPARE(harness->navigator().kindAt(1), Navigator::Kind::FullScreenDialog);
+        QCOMPARE(harness->navigator().at(0), home);
+        auto* branches = qobject_cast<Layout_Sucursales*>(harness->navigator().top());
+        QTRY_COMPARE(branches->cards().size(), 3);
+
+        // The session and design are stored; the earlier mode and branch stay until a choice.
+        const auto settings = harness->reopenedSettings();
+        QCOMPARE(settings->text(keys::usuario), QStringLiteral("77"));
+        QCOMPARE(settings->text(keys::cfondo), QStringLiteral("#102030"));
+        QCOMPARE(settings->text(keys::tipoChecador), QStringLiteral("1"));
+        QCOMPARE(settings->text(keys::sucursal), QStringLiteral("4"));
+        QVERIFY(replaced.isEmpty());
+
+        // Closing it returns to the empty form.
+        branches->titleBar()->leadingButton()->click();
+        QTRY_COMPARE(harness->navigator().top(), home);
+        QVERIFY(home->userField()->text().isEmpty());
+        QVERIFY(home->isVisible());
+    }
+
+    void oldPasswordKeyMovesToCredentialStore() {
+        start({{keys::password, QStringLiteral("viejo")}, {keys::correo, QStringLiteral("ana")}});
+        Home* home = readyHome();
+        QVERIFY(home);
+        QCOMPARE(home->passwordField()->text(), QStringLiteral("viejo"));
+        QCOMPARE(harness->credentials.items.value(QStringLiteral("password")),
+                 QStringLiteral("viejo"));
+        QCOMPARE(harness->reopenedSettings()->read(keys::password), std::nullopt);
+        QVERIFY(!harness->settingsFileBytes().contains("viejo"));
+    }
+
+    // No secret service: the sign-in still works, nothing is remembered, one console line says
+    // so, and the settings file never receives the password.
+    void credentialStoreUnreachable() {
+        server->on(kPath).body = success(QStringLiteral("3"));
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{false, {{keys::password, QStringLiteral("viejo")}}});
+        harness->useServer(*server);
+        harness->credentials.failWith = QStringLiteral("No hay servicio de secretos");
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        harness->app().start();
+        Home* home = readyHome();
+        QVERIFY(home);
+        // The old text still serves once, but leaves the settings file at once.
+        QCOMPARE(home->passwordField()->text(), QStringLiteral("viejo"));
+        QVERIFY(!harness->settingsFileBytes().contains("viejo"));
+
+        type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_COMPARE(stackRoutes(replaced),
+                     (QStringList{QStringLiteral("/home"), QStringLiteral("/sinubicacion")}));
+        QVERIFY(harness->credentials.items.isEmpty());
+        const QByteArray file = harness->settingsFileBytes();
+        QVERIFY(!file.contains(kPassword.toUtf8()));
+        QVERIFY(!file.contains("viejo"));
+        QCOMPARE(harness->reopenedSettings()->text(keys::correo), QStringLiteral("ana"));
+        int storeLines = 0;
+        for (const QString& line : harness->consoleLines) {
+            QVERIFY(!line.contains(kPassword) && !line.contains(QStringLiteral("viejo")));
+            if (line.contains(QStringLiteral("No hay servicio de secretos")))
+                ++storeLines;
+        }
+        QCOMPARE(storeLines, 1);
+    }
+
+    // The typed password never shows up in the console, the error log or the settings file.
+    void passwordAppearsNowhere() {
+        server->on(kPath).body = success(QStringLiteral("1"));
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_COMPARE(replaced.size(), 1);
+        // A second opening of the login screen reads it back without printing it either.
+        harness->navigator().replaceRoute(QStringLiteral("/home"));
+        QTRY_VERIFY(harness->consoleLines.filter(QStringLiteral("usuario: ")).size() >= 2);
+        QVERIFY(harness->consoleLines.contains(QStringLiteral("usuario: 77")));
+        for (const QString& line : harness->consoleLines + harness->errorLines)
+            QVERIFY2(!line.contains(kPassword), qPrintable(line));
+        QVERIFY(!harness->settingsFileBytes().contains(kPassword.toUtf8()));
+        QVERIFY(!harness->settingsFileBytes().contains(QUrl::toPercentEncoding(kPassword)));
+        QCOMPARE(harness->credentials.items.value(QStringLiteral("password")), kPassword);
+    }
+
+private:
+    void start(const Keys& stored) {
+        harness = std::make_unique<AppHarness>(AppHarness::Options{false, stored});
+        harness->useServer(*server);
+        harness->app().start();
+    }
+    Home* homeScreen() const {
+        return harness->navigator().depth() ? qobject_cast<Home*>(harness->navigator().at(0))
+                                            : nullptr;
+    }
+    Home* readyHome() const {
+        Home* home = homeScreen();
+        if (!home || !QTest::qWaitFor([&] { return !home->loading(); }, 10000))
+            return nullptr;
+        return home;
+    }
+    static void type(Home* home, const QString& user, const QString& password,
+                     const QString& company) {
+        home->userField()->setText(user);
+        home->passwordField()->setText(password);
+        home->companyField()->setText(company);
+    }
+    static QWidget* nextTabStop(QWidget* from) {
+        for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                return w;
+        return nullptr;
+    }
+    static QColor pageColour(Home* home) { return home->grab().toImage().pixelColor(5, 5); }
+    static QColor buttonColour(Home* home) {
+        QPushButton* button = home->signInButton();
+        return button->grab().toImage().pixelColor(button->width() / 2, 2);
+    }
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<AppHarness> harness;
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"

@@ -1,0 +1,515 @@
+// The host's native services on the real Qt adapters: their registration, the still-image
+// camera, the NMEA replay of positions, the window preparation on the real main window, and
+// the answers of the small services.
+
+#include "app/console.h"
+#include "app/platform/plugin_registry.h"
+#include "app/window_preparation.h"
+#include "host/keychain_credential_store.h"
+#include "host/main_window.h"
+#include "host/plugin_registration.h"
+#include "host/qt_camera_service.h"
+#include "host/qt_folder_service.h"
+#include "host/qt_geolocation_service.h"
+#include "host/qt_location_service.h"
+#include "host/qt_screen_service.h"
+#include "host/qt_url_opener.h"
+#include "host/qt_window_service.h"
+#include "host/settings_preference_store.h"
+#include "host/still_image_camera_service.h"
+
+#include <memory>
+#include <QCameraDevice>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageCapture>
+#include <QLabel>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kSourceDir = QStringLiteral(QUELVAN_SOURCE_DIR);
+const QString kDemoNmea = kSourceDir + QStringLiteral("/tools/demo-devices/demo.nmea");
+const QString kDemoImage = kSourceDir + QStringLiteral("/tools/demo-devices/camera.png");
+// The first fix of the demo log.
+constexpr double kFirstLatitude = 19.4326;
+constexpr double kFirstLongitude = -99.1332;
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+struct Picture {
+    bool answered = false;
+    QByteArray bytes;
+    QString error;
+};
+
+struct Position {
+    bool answered = false;
+    std::optional<GeoPosition> position;
+    QString error;
+};
+} // namespace
+
+class TestHost : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void registersTheNativeServicesInOrder_data();
+    void registersTheNativeServicesInOrder();
+
+    void stillCameraListsOneCameraAndOpensAtOnce();
+    void stillCameraReturnsTheFileAsItIsOnDisk();
+    void stillCameraAnswersAnErrorForAMissingFile();
+
+    void qtCameraWithoutCameraShowsEmptyStateAndNeverHangs();
+
+    void nmeaGeolocationAnswersTheLogsFirstFix();
+    void nmeaGeolocationAnswersConcurrentRequests();
+    void nmeaGeolocationWithoutLogIsOff();
+    void positionForDestroyedContextIsDropped();
+
+    void preparedMainWindowIsFixedAt950By750_data();
+    void preparedMainWindowIsFixedAt950By750();
+    void windowServiceWithoutWindowAnswersErrors();
+
+    void urlOpenerOpensOnlyWebAddresses_data();
+    void urlOpenerOpensOnlyWebAddresses();
+    void folderServiceGivesTheTemporaryFolder();
+
+private:
+    QTemporaryDir m_dir;
+    QString copyOf(const QString& source, const QString& name);
+};
+
+void TestHost::initTestCase() {
+    // QtPositioning hides its real plugins (the NMEA one among them) from programs that it sees
+    // running under QtTest; these tests are about exactly those plugins. Not QStandardPaths'
+    // test mode either, for the same reason: the settings of the registered preference store
+    // go to a folder of the test's own instead.
+    qunsetenv("QT_QTESTLIB_RUNNING");
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    QVERIFY2(QFile::exists(kDemoNmea), qPrintable(kDemoNmea));
+    QVERIFY2(QFile::exists(kDemoImage), qPrintable(kDemoImage));
+}
+
+QString TestHost::copyOf(const QString& source, const QString& name) {
+    const QString target = m_dir.filePath(name);
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return QString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+void TestHost::registersTheNativeServicesInOrder_data() {
+    QTest::addColumn<bool>("withDemoDevices");
+    QTest::newRow("platform devices") << false;
+    QTest::newRow("demo devices") << true;
+}
+
+void TestHost::registersTheNativeServicesInOrder() {
+    QFETCH(bool, withDemoDevices);
+    const QString image = copyOf(kDemoImage, QStringLiteral("registration.png"));
+    const QString log = copyOf(kDemoNmea, QStringLiteral("registration.nmea"));
+    ScopedEnv camera("QUELVAN_STILL_CAMERA", withDemoDevices ? image.toLocal8Bit() : QByteArray());
+    ScopedEnv nmea("QUELVAN_NMEA_LOG", withDemoDevices ? log.toLocal8Bit() : QByteArray());
+
+    MainWindow window;
+    PluginRegistry registry;
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+    registerGeneratedPlugins(registry, &window, &console);
+
+    QCOMPARE(registry.registrationOrder(),
+             (QStringList{"camera", "geolocation", "location", "folder", "screen", "preferences",
+                          "url_opener", "window", "credentials"}));
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+
+    if (withDemoDevices) {
+        auto* still = registry.get<StillImageCameraService>(services::camera);
+        QVERIFY(still);
+        QCOMPARE(still->imageFile(), image);
+        auto* geo = registry.get<QtGeolocationService>(services::geolocation);
+        QVERIFY(geo);
+        QCOMPARE(geo->nmeaLogFile(), log);
+    } else {
+        QVERIFY(registry.get<QtCameraService>(services::camera));
+        auto* geo = registry.get<QtGeolocationService>(services::geolocation);
+        QVERIFY(geo);
+        QVERIFY(geo->nmeaLogFile().isEmpty());
+    }
+    QVERIFY(registry.get<QtLocationService>(services::location));
+    QVERIFY(registry.get<QtFolderService>(services::folder));
+    QVERIFY(registry.get<QtScreenService>(services::screen));
+    QVERIFY(registry.get<SettingsPreferenceStore>(services::preferences));
+    QVERIFY(registry.get<QtUrlOpener>(services::urlOpener));
+    QVERIFY(registry.get<QtWindowService>(services::window));
+    QVERIFY(registry.get<KeychainCredentialStore>(services::credentials));
+    // The services belong to the window and go with it.
+    QCOMPARE(registry.service(QString::fromLatin1(services::camera))->parent(), &window);
+}
+
+void TestHost::stillCameraListsOneCameraAndOpensAtOnce() {
+    StillImageCameraService service(copyOf(kDemoImage, QStringLiteral("list.png")));
+    QStringList ids;
+    bool listed = false;
+    service.listCameras(this, [&](QStringList list, QString error) {
+        listed = true;
+        ids = list;
+        QVERIFY(error.isEmpty());
+    });
+    QTRY_VERIFY(listed);
+    QCOMPARE(ids, QStringList{QStringLiteral("still-image")});
+
+    QWidget box;
+    std::unique_ptr<CameraPreview> preview(service.createPreview(&box));
+    QSignalSpy ready(preview.get(), &CameraPreview::controllerReady);
+    QSignalSpy unavailable(preview.get(), &CameraPreview::unavailable);
+    preview->setCameraId(ids.first());
+    QVERIFY(ready.wait());
+    QVERIFY(ready.first().first().value<CameraController*>());
+    QCOMPARE(unavailable.count(), 0);
+}
+
+void TestHost::stillCameraReturnsTheFileAsItIsOnDisk() {
+    const QString image = copyOf(kDemoImage, QStringLiteral("capture.png"));
+    StillImageCameraService service(image);
+    QWidget box;
+    auto* preview = static_cast<StillImageCameraPreview*>(service.createPreview(&box));
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    preview->setCameraId(StillImageCameraService::cameraId);
+    QVERIFY(ready.wait());
+    auto* controller = ready.first().first().value<CameraController*>();
+
+    auto capture = [&] {
+        auto result = std::make_shared<Picture>();
+        controller->takePicture(this, [result](QByteArray bytes, QString error) {
+            result->answered = true;
+            result->bytes = bytes;
+            result->error = error;
+        });
+        return result;
+    };
+    auto fileBytes = [&image] {
+        QFile file(image);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    auto first = capture();
+    QTRY_VERIFY(first->answered);
+    QCOMPARE(first->error, QString());
+    QCOMPARE(first->bytes, fileBytes());
+
+    // Each capture reads the file again: a changed file gives the new bytes.
+    QImage other(64, 32, QImage::Format_RGB32);
+    other.fill(Qt::darkGreen);
+    QVERIFY(other.save(image, "PNG"));
+    auto second = capture();
+    QTRY_VERIFY(second->answered);
+    QCOMPARE(second->error, QString());
+    QCOMPARE(second->bytes, fileBytes());
+    QVERIFY(second->bytes != first->bytes);
+}
+
+void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
+    const QString missing = m_dir.filePath(QStringLiteral("no-such-picture.png"));
+    StillImageCameraService service(missing);
+    QWidget box;
+    auto* preview = service.createPreview(&box);
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    preview->setCameraId(QString());
+    QVERIFY(ready.wait());
+    auto* controller = ready.first().first().value<CameraController*>();
+
+    auto result = std::make_shared<Picture>();
+    controller->takePicture(this, [result](QByteArray bytes, QString error) {
+        result->answered = true;
+        result->bytes = bytes;
+        result->error = error;
+    });
+    QTRY_VERIFY(result->answered);
+    QVERIFY(result->bytes.isEmpty());
+    QVERIFY(result->error.contains(missing));
+
+    // An empty file is no picture either.
+    const QString empty = m_dir.filePath(QStringLiteral("empty.png"));
+    QFile file(empty);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    StillImageCameraController emptyCamera(empty, nullptr);
+    auto emptyResult = std::make_shared<Picture>();
+    emptyCamera.takePicture(this, [emptyResult](QByteArray bytes, QString error) {
+        emptyResult->answered = true;
+        emptyResult->bytes = bytes;
+        emptyResult->error = error;
+    });
+    QTRY_VERIFY(emptyResult->answered);
+    QVERIFY(emptyResult->bytes.isEmpty());
+    QVERIFY(!emptyResult->error.isEmpty());
+}
+
+void TestHost::qtCameraWithoutCameraShowsEmptyStateAndNeverHangs() {
+    if (!QMediaDevices::videoInputs().isEmpty())
+        QSKIP("this machine has a camera");
+    QtCameraService service;
+    bool listed = false;
+    QStringList ids{QStringLiteral("not answered")};
+    service.listCameras(this, [&](QStringList list, QString) {
+        listed = true;
+        ids = list;
+    });
+    QTRY_VERIFY(listed);
+    QVERIFY(ids.isEmpty());
+
+    QWidget box;
+    auto* preview = service.createPreview(&box);
+    QSignalSpy unavailable(preview, &CameraPreview::unavailable);
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    preview->setCameraId(QString());
+    QVERIFY(unavailable.wait());
+    QCOMPARE(ready.count(), 0);
+    auto* empty = preview->findChild<QLabel*>(QStringLiteral("cameraUnavailable"));
+    QVERIFY(empty);
+    QVERIFY(!empty->isHidden());
+
+    // A capture without a ready camera answers an error instead of waiting for ever.
+    QMediaCaptureSession session;
+    QImageCapture capture;
+    session.setImageCapture(&capture);
+    QtCameraController controller(&capture, nullptr);
+    auto result = std::make_shared<Picture>();
+    controller.takePicture(this, [result](QByteArray bytes, QString error) {
+        result->answered = true;
+        result->bytes = bytes;
+        result->error = error;
+    });
+    QTRY_VERIFY(result->answered);
+    QVERIFY(result->bytes.isEmpty());
+    QVERIFY(!result->error.isEmpty());
+}
+
+void TestHost::nmeaGeolocationAnswersTheLogsFirstFix() {
+    QtGeolocationService service(copyOf(kDemoNmea, QStringLiteral("first.nmea")));
+    std::optional<bool> enabled;
+    std::optional<LocationPermission> permission;
+    service.isLocationServiceEnabled(this, [&](bool on) { enabled = on; });
+    service.checkPermission(this, [&](LocationPermission p) { permission = p; });
+    QTRY_VERIFY(enabled && permission);
+    QCOMPARE(*enabled, true);
+    QCOMPARE(*permission, LocationPermission::WhileInUse);
+
+    auto result = std::make_shared<Position>();
+    service.getCurrentPosition(LocationAccuracy::High, 0, this,
+                               [result](std::optional<GeoPosition> position, QString error) {
+                                   result->answered = true;
+                                   result->position = position;
+                                   result->error = error;
+                               });
+    QTRY_VERIFY_WITH_TIMEOUT(result->answered, 15000);
+    QCOMPARE(result->error, QString());
+    QVERIFY(result->position);
+    QVERIFY(qAbs(result->position->latitude - kFirstLatitude) < 1e-4);
+    QVERIFY(qAbs(result->position->longitude - kFirstLongitude) < 1e-4);
+}
+
+void TestHost::nmeaGeolocationAnswersConcurrentRequests() {
+    QtGeolocationService service(copyOf(kDemoNmea, QStringLiteral("concurrent.nmea")));
+    QList<std::shared_ptr<Position>> results;
+    for (int i = 0; i < 3; ++i) {
+        auto result = std::make_shared<Position>();
+        results.append(result);
+        service.getCurrentPosition(LocationAccuracy::High, 0, this,
+                                   [result](std::optional<GeoPosition> position, QString error) {
+                                       QVERIFY(!result->answered); // once only
+                                       result->answered = true;
+                                       result->position = position;
+                                       result->error = error;
+                                   });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(results[0]->answered && results[1]->answered && results[2]->answered,
+                             15000);
+    for (const auto& result : results) {
+        QVERIFY(result->position);
+        QVERIFY(qAbs(result->position->latitude - kFirstLatitude) < 1e-3);
+    }
+    // A later request replays the log again rather than waiting at its end.
+    auto later = std::make_shared<Position>();
+    service.getCurrentPosition(LocationAccuracy::High, 0, this,
+                               [later](std::optional<GeoPosition> position, QString) {
+                                   later->answered = true;
+                                   later->position = position;
+                               });
+    QTRY_VERIFY_WITH_TIMEOUT(later->answered, 15000);
+    QVERIFY(later->position);
+}
+
+void TestHost::nmeaGeolocationWithoutLogIsOff() {
+    QtGeolocationService service(m_dir.filePath(QStringLiteral("missing.nmea")));
+    std::optional<bool> enabled;
+    service.isLocationServiceEnabled(this, [&](bool on) { enabled = on; });
+    QTRY_VERIFY(enabled);
+    QCOMPARE(*enabled, false);
+
+    auto result = std::make_shared<Position>();
+    service.getCurrentPosition(LocationAccuracy::High, 0, this,
+                               [result](std::optional<GeoPosition> position, QString error) {
+                                   result->answered = true;
+                                   result->position = position;
+                                   result->error = error;
+                               });
+    QTRY_VERIFY(result->answered);
+    QVERIFY(!result->position);
+    QVERIFY(!result->error.isEmpty());
+}
+
+void TestHost::positionForDestroyedContextIsDropped() {
+    QtGeolocationService service(copyOf(kDemoNmea, QStringLiteral("dropped.nmea")));
+    auto context = std::make_unique<QObject>();
+    bool called = false;
+    service.getCurrentPosition(LocationAccuracy::High, 0, context.get(),
+                               [&called](std::optional<GeoPosition>, QString) { called = true; });
+    context.reset();
+    // A request for a living context still gets its answer; the dropped one never runs.
+    auto result = std::make_shared<Position>();
+    service.getCurrentPosition(LocationAccuracy::High, 0, this,
+                               [result](std::optional<GeoPosition> position, QString) {
+                                   result->answered = true;
+                                   result->position = position;
+                               });
+    QTRY_VERIFY_WITH_TIMEOUT(result->answered, 15000);
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+}
+
+void TestHost::preparedMainWindowIsFixedAt950By750_data() {
+    QTest::addColumn<Qt::WindowState>("initialState");
+    QTest::newRow("normal") << Qt::WindowNoState;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+    QTest::newRow("minimised") << Qt::WindowMinimized;
+}
+
+void TestHost::preparedMainWindowIsFixedAt950By750() {
+    QFETCH(Qt::WindowState, initialState);
+    MainWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quelvan Desktop"));
+    QCOMPARE(window.geometry(), MainWindow::defaultFrame);
+    window.setWindowState(initialState);
+    QtScreenService screens;
+    QtWindowService service(&window, &screens);
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+
+    prepareWindow(service, console, &window);
+    QTRY_VERIFY(window.isVisible());
+    QTRY_VERIFY(window.isActiveWindow());
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+    QCOMPARE(window.windowState(), Qt::WindowNoState);
+    QCOMPARE(window.size(), QSize(950, 750));
+    QCOMPARE(window.minimumSize(), QSize(950, 750));
+    QCOMPARE(window.maximumSize(), QSize(950, 750));
+    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    // Centred on the screen's available area, never pushed off its top left corner. The
+    // window is centred before it is shown, when its frame's margins are not known yet.
+    const QRect available = screens.availableGeometryAt(window.geometry().center());
+    const QRect frame = window.frameGeometry();
+    const int margins = frame.height() - window.height();
+    QVERIFY(qAbs(frame.left() -
+                 qMax(available.left(), available.center().x() - frame.width() / 2)) <= margins);
+    QVERIFY(qAbs(frame.top() -
+                 qMax(available.top(), available.center().y() - frame.height() / 2)) <= margins);
+    // The limits hold: the window cannot be resized.
+    window.resize(1200, 900);
+    QCOMPARE(window.size(), QSize(950, 750));
+}
+
+void TestHost::windowServiceWithoutWindowAnswersErrors() {
+    QtScreenService screens;
+    QtWindowService service(nullptr, &screens);
+    QVERIFY(!service.setSize(QSize(950, 750)).isEmpty());
+    QVERIFY(!service.center().isEmpty());
+    QVERIFY(!service.focus().isEmpty());
+    QVERIFY(!service.isMinimized());
+    QString showError;
+    bool shown = false;
+    service.show(this, [&](QString error) {
+        shown = true;
+        showError = error;
+    });
+    QTRY_VERIFY(shown);
+    QVERIFY(!showError.isEmpty());
+
+    // The preparation stops at the first failing call with a console line and shows nothing.
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+    prepareWindow(service, console, this);
+    QTRY_COMPARE(lines.size(), 1);
+    QVERIFY(lines.first().startsWith(QStringLiteral("Error al preparar la ventana: ")));
+}
+
+void TestHost::urlOpenerOpensOnlyWebAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("openable");
+    QTest::newRow("https") << "https://127.0.0.1/privacidad.php" << true;
+    QTest::newRow("http with port") << "http://localhost:8080/descuentos_trabajadores.php" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://example.org/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("mailto") << "mailto:rh@example.org" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("no host") << "https://" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestHost::urlOpenerOpensOnlyWebAddresses() {
+    QFETCH(QString, address);
+    QFETCH(bool, openable);
+    QtUrlOpener opener;
+    const QUrl url(address);
+    QCOMPARE(opener.canOpen(url), openable);
+    if (!openable)
+        QVERIFY(!opener.open(url)); // refused before it reaches the desktop
+}
+
+void TestHost::folderServiceGivesTheTemporaryFolder() {
+    QtFolderService folder;
+    const QString path = folder.temporaryPath();
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QDir(path).exists());
+    QCOMPARE(QDir(path).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+}
+
+QTEST_MAIN(TestHost)
+#include "tst_host.moc"

@@ -1,0 +1,210 @@
+// The branch selection: the cards offered for a branch list, what a choice stores and where it
+// leads, the design of the title bar and the close button.
+
+#include "app/image_view.h"
+#include "app/navigator.h"
+#include "app/title_bar.h"
+#include "app_harness.h"
+#include "session/home.h"
+#include "session/layout_sucursales.h"
+#include "session/preference_keys.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+QStringList cardNames(const Layout_Sucursales& screen) {
+    QStringList names;
+    for (QPushButton* card : screen.cards()) {
+        names << card->text();
+        if (card->accessibleName() != card->text())
+            names << QStringLiteral("<accessible name differs>");
+    }
+    return names;
+}
+} // namespace
+
+class TestLayoutSucursales : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { harness.reset(); }
+
+    void cardsOffered_data() {
+        QTest::addColumn<QString>("lista"); // field 10 of the sign-in answer
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("two entries each followed by ---")
+            << "Centro**3**8---Norte**2**9---" << QStringList{"Ninguna", "Centro", "Norte"}
+            << QList<bool>{true, true, true};
+        QTest::newRow("last entry without ---")
+            << "Centro**3**8---Norte**2**9" << QStringList{"Ninguna", "Centro"}
+            << QList<bool>{true, true};
+        QTest::newRow("empty list") << "" << QStringList{"Ninguna"} << QList<bool>{true};
+        QTest::newRow("extra segments are ignored")
+            << "Sur**4**40**x**y---" << QStringList{"Ninguna", "Sur"} << QList<bool>{true, true};
+        QTest::newRow("fewer than three segments are shown, not offered")
+            << "Matriz---Norte**2---Sur**4**40---"
+            << QStringList{"Ninguna", "Matriz", "Norte", "Sur"}
+            << QList<bool>{true, false, false, true};
+    }
+
+    void cardsOffered() {
+        QFETCH(QString, lista);
+        QFETCH(QStringList, cards);
+        QFETCH(QList<bool>, enabled);
+        Layout_Sucursales* screen = open(lista);
+        // Before the design is read: default bar, no cards.
+        QVERIFY(screen->cards().isEmpty());
+        QCOMPARE(screen->titleBar()->backgroundColor(), QColor(0xFF033F75));
+        QCOMPARE(screen->titleBar()->iconColor(), QColor(0xFFFFFFFF));
+        QTRY_COMPARE(cardNames(*screen), cards);
+        for (int i = 0; i < enabled.size(); ++i)
+            QCOMPARE(screen->cards()[i]->isEnabled(), enabled[i]);
+        QCOMPARE(screen->entradas().first(), QStringLiteral("Ninguna**1**"));
+
+        // A second reading of the design redraws the same cards: the entries are prepared once.
+        QSignalSpy redrawn(screen, &Layout_Sucursales::redrawn);
+        screen->esperar_diseno();
+        QVERIFY(redrawn.wait());
+        QCOMPARE(cardNames(*screen), cards);
+    }
+
+    void separarGivesThreeSegments() {
+        Layout_Sucursales* screen = open(QStringLiteral("Norte**2---Sur**4**40**x---"));
+        QTRY_COMPARE(screen->cards().size(), 3);
+        const auto ninguna = screen->separar(0);
+        QCOMPARE(ninguna.nombre, QStringLiteral("Ninguna"));
+        QCOMPARE(ninguna.modo, QStringLiteral("1"));
+        QCOMPARE(ninguna.id, QString());
+        QVERIFY(ninguna.completa);
+        const auto norte = screen->separar(1);
+        QCOMPARE(norte.nombre, QStringLiteral("Norte"));
+        QCOMPARE(norte.modo, QStringLiteral("2"));
+        QCOMPARE(norte.id, QString());
+        QVERIFY(!norte.completa);
+        QCOMPARE(screen->separar(2).id, QStringLiteral("40"));
+        QCOMPARE(screen->separar(7).nombre, QString()); // out of range reads as empty
+    }
+
+    void choosingABranch_data() {
+        QTest::addColumn<int>("card");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("route"); // empty: nothing opened
+        QTest::newRow("Ninguna") << 0 << "1"
+                                 << ""
+                                 << "Ninguna"
+                                 << "/completo";
+        QTest::newRow("mode 3") << 1 << "3"
+                                << "8"
+                                << "Centro"
+                                << "/sinubicacion";
+        QTest::newRow("mode 2") << 2 << "2"
+                                << "9"
+                                << "Norte Ñ"
+                                << "/sinfoto";
+        QTest::newRow("mode 4") << 3 << "4"
+                                << "10"
+                                << "Sur"
+                                << "/sinnada";
+        QTest::newRow("mode outside 1-4 stays") << 4 << "7"
+                                                << "11"
+                                                << "Este"
+                                                << "";
+    }
+
+    void choosingABranch() {
+        QFETCH(int, card);
+        QFETCH(QString, mode);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, route);
+        Layout_Sucursales* screen =
+            open(QStringLiteral("Centro**3**8---Norte Ñ**2**9---Sur**4**10---Este**7**11---"));
+        QTRY_COMPARE(screen->cards().size(), 5);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        QTest::mouseClick(screen->cards()[card], Qt::LeftButton);
+
+        const auto settings = harness->reopenedSettings();
+        QCOMPARE(settings->read(keys::tipoChecador), std::optional<QString>(mode));
+        QCOMPARE(settings->read(keys::sucursal), std::optional<QString>(id));
+        QCOMPARE(settings->read(keys::nsucursal), std::optional<QString>(name));
+        if (route.isEmpty()) {
+            QVERIFY(replaced.isEmpty());
+            QCOMPARE(harness->navigator().top(), screen);
+        } else {
+            QCOMPARE(replaced.size(), 1);
+            QCOMPARE(replaced[0].value(0).toString(), route);
+        }
+        // What the sign-in stored stays.
+        QCOMPARE(settings->text(keys::usuario), QStringLiteral("77"));
+    }
+
+    void incompleteEntryCannotBeChosen() {
+        Layout_Sucursales* screen = open(QStringLiteral("Norte**2---"));
+        QTRY_COMPARE(screen->cards().size(), 2);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        QTest::mouseClick(screen->cards()[1], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(replaced.isEmpty());
+        QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
+        QCOMPARE(harness->reopenedSettings()->read(keys::nsucursal), std::nullopt);
+    }
+
+    void designOfTheTitleBar() {
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{true,
+                                {{keys::ciconos, QStringLiteral("#ff0000")},
+                                 {keys::cfondo, QStringLiteral("102030")},
+                                 {keys::imglogo, QStringLiteral("imagenes/logo.png")}}});
+        harness->app();
+        auto* screen = new Layout_Sucursales(harness->context(), {});
+        harness->navigator().pushFullScreenDialog(screen);
+        QSignalSpy redrawn(screen, &Layout_Sucursales::redrawn);
+        QVERIFY(redrawn.wait());
+        QCOMPARE(screen->titleBar()->backgroundColor(), QColor(0xFF102030));
+        QCOMPARE(screen->titleBar()->iconColor(), QColor(0xFFFF0000));
+        QCOMPARE(screen->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
+        QCOMPARE(screen->titleBar()->logo()->width(), 120);
+        auto* band = screen->findChild<QLabel*>(QStringLiteral("sucursalesBand"));
+        QVERIFY(band);
+        QCOMPARE(band->text(), QStringLiteral("Selecciona una Sucursal"));
+        QCOMPARE(band->font().pixelSize(), 18);
+        QCOMPARE(screen->titleBar()->leadingButton()->accessibleName(), QStringLiteral("Cerrar"));
+    }
+
+    void closeReturnsToLogin() {
+        Layout_Sucursales* screen = open(QStringLiteral("Centro**3**8---"));
+        QTRY_COMPARE(screen->cards().size(), 2);
+        QCOMPARE(harness->navigator().depth(), 2);
+        screen->titleBar()->leadingButton()->click();
+        QCOMPARE(harness->navigator().depth(), 1);
+        QVERIFY(qobject_cast<Home*>(harness->navigator().top()));
+        // Nothing was stored by the branch screen.
+        QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
+    }
+
+private:
+    // The login screen with a signed-in employee whose earlier mode ("9") opens nothing, so
+    // that the login screen stays beneath, and the branch screen pushed over it.
+    Layout_Sucursales* open(const QString& lista) {
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            true,
+            {{keys::usuario, QStringLiteral("77")}, {keys::tipoChecador, QStringLiteral("9")}}});
+        harness->app();
+        auto* screen =
+            new Layout_Sucursales(harness->context(), lista.split(QStringLiteral("---")));
+        harness->navigator().pushFullScreenDialog(screen);
+        return screen;
+    }
+
+    std::unique_ptr<AppHarness> harness;
+};
+
+QTEST_MAIN(TestLayoutSucursales)
+#include "tst_layout_sucursales.moc"

@@ -1,0 +1,278 @@
+// The location steps of the registration screens that carry a position (Completo, SinFoto):
+// the service and permission checks, the refusal rule with its one silent repeat, the
+// permission dialog, the console lines and the held position.
+
+#include "app/app_lifecycle.h"
+#include "registration/boton_imagen.h"
+#include "registration/vista_registro.h"
+#include "registro_fixture.h"
+
+#include <QPushButton>
+
+using namespace registro_test;
+
+namespace {
+const QString kTitulo = QStringLiteral("Permiso requerido");
+const QString kDenegado =
+    QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...");
+const QString kPermanente =
+    QStringLiteral("El permiso de ubicación está permanentemente denegado.");
+const QString kApagado = QStringLiteral("El servicio de ubicación está desactivado.");
+
+bool buttonsShown(PantallaRegistro* screen) {
+    return screen->vista() && screen->vista()->entrada()->isVisible() &&
+           screen->vista()->salida()->isVisible();
+}
+} // namespace
+
+class TestLocation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void grantedAtCreation_data();
+    void grantedAtCreation();
+    void refusalRepeatsOnceThenShowsTheDialog_data();
+    void refusalRepeatsOnceThenShowsTheDialog();
+    void serviceOffOnlyWritesItsLine_data();
+    void serviceOffOnlyWritesItsLine();
+    void overlappingChecksKeepTheLastPosition();
+    void failedPositionKeepsWhatWasHeld();
+    void completoListsCamerasOnlyAfterThePosition();
+    void tapKeepsTheHeldPositionUntilTheFreshOneArrives();
+
+private:
+    void locationModes();
+};
+
+void TestLocation::locationModes() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Completo") << "/completo";
+    QTest::newRow("SinFoto") << "/sinfoto";
+}
+
+void TestLocation::grantedAtCreation_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("Completo") << "/completo" << QStringList{"19.4326", "-99.1332"};
+    QTest::newRow("SinFoto") << "/sinfoto"
+                             << QStringList{"Permiso actual de ubicación: whileInUse", "19.4326",
+                                            "-99.1332"};
+}
+
+void TestLocation::grantedAtCreation() {
+    QFETCH(QString, route);
+    QFETCH(QStringList, lines);
+    auto harness = harnessFor(route);
+    harness->geolocation.autoPosition.reset();
+    PantallaRegistro* screen = openRoute(*harness, route);
+    QTRY_VERIFY(screen->vista());
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    QVERIFY(!buttonsShown(screen));
+    QCOMPARE(harness->geolocation.lastAccuracy, LocationAccuracy::High);
+    QCOMPARE(harness->geolocation.lastDistanceFilter, 0);
+
+    harness->geolocation.answerPosition({19.4326, -99.1332});
+    QTRY_VERIFY(buttonsShown(screen));
+    QCOMPARE(harness->consoleLines, lines);
+    QVERIFY(screen->estado().ubicacionLista);
+    QCOMPARE(screen->estado().posicion->latitude, 19.4326);
+    QCOMPARE(screen->estado().posicion->longitude, -99.1332);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QCOMPARE(screen->estado().reintentosPermiso, 0);
+}
+
+void TestLocation::refusalRepeatsOnceThenShowsTheDialog_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<LocationPermission>("permission");
+    QTest::addColumn<QString>("line");
+    for (const char* route : {"/completo", "/sinfoto"}) {
+        QTest::addRow("%s denied", route)
+            << QString::fromLatin1(route) << LocationPermission::Denied << kDenegado;
+        QTest::addRow("%s denied for ever", route)
+            << QString::fromLatin1(route) << LocationPermission::DeniedForever << kPermanente;
+    }
+}
+
+void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
+    QFETCH(QString, route);
+    QFETCH(LocationPermission, permission);
+    QFETCH(QString, line);
+
+    auto harness = harnessFor(route);
+    harness->geolocation.permission = permission;
+    PantallaRegistro* screen = openRoute(*harness, route);
+    Navigator& navigator = harness->navigator();
+
+    // Creation: a silent repeat, then one dialog; the buttons stay hidden.
+    QTRY_COMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+    settle();
+    QCOMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+    QCOMPARE(harness->geolocation.permissionChecks, 2);
+    QCOMPARE(harness->geolocation.positionRequests, 0);
+    QCOMPARE(harness->consoleLines.count(line), 2);
+    QCOMPARE(screen->estado().reintentosPermiso, 1);
+    QVERIFY(!screen->estado().ubicacionLista);
+    QVERIFY(!buttonsShown(screen));
+    QVERIFY(screen->vista()->avisoUbicacion()->isVisibleTo(screen));
+
+    ModalDialog* dialog = dialogsTitled(navigator, kTitulo).first();
+    QCOMPARE(dialog->text(), QStringLiteral("Por favor activa el permiso de ubicación en "
+                                            "Preferencias del Sistema > Seguridad y privacidad > "
+                                            "Ubicación."));
+    QCOMPARE(dialog->button(0)->text(), QStringLiteral("Ok"));
+    QVERIFY(!dialog->button(1));
+    QTest::mouseClick(dialog->button(0), Qt::LeftButton);
+    QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
+    QCOMPARE(navigator.top(), screen);
+
+    // Back in the foreground: the dialog comes up at once, without another silent check.
+    emit harness->context().lifecycle.resumed();
+    QTRY_COMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+    settle();
+    QCOMPARE(harness->geolocation.permissionChecks, 3);
+    QCOMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+
+    // An outside click closes it too.
+    navigator.back();
+    QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
+
+    // Granted meanwhile in the system settings: the next return fetches the position.
+    harness->geolocation.permission = LocationPermission::Always;
+    emit harness->context().lifecycle.resumed();
+    QTRY_VERIFY(buttonsShown(screen));
+    QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
+    QCOMPARE(screen->estado().reintentosPermiso, 1);
+}
+
+void TestLocation::serviceOffOnlyWritesItsLine_data() {
+    locationModes();
+}
+
+void TestLocation::serviceOffOnlyWritesItsLine() {
+    QFETCH(QString, route);
+    auto harness = harnessFor(route);
+    harness->geolocation.serviceEnabled = false;
+    PantallaRegistro* screen = openRoute(*harness, route);
+    QTRY_VERIFY(screen->vista());
+    QTRY_COMPARE(harness->consoleLines, QStringList{kApagado});
+    settle();
+    QCOMPARE(harness->consoleLines, QStringList{kApagado});
+    QCOMPARE(harness->geolocation.permissionChecks, 0);
+    QCOMPARE(harness->geolocation.positionRequests, 0);
+    QCOMPARE(screen->estado().reintentosPermiso, 0);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(!buttonsShown(screen));
+
+    // The next check looks again.
+    harness->geolocation.serviceEnabled = true;
+    emit harness->context().lifecycle.resumed();
+    QTRY_VERIFY(buttonsShown(screen));
+}
+
+void TestLocation::overlappingChecksKeepTheLastPosition() {
+    auto harness = harnessFor(QStringLiteral("/sinfoto"));
+    harness->geolocation.autoPosition.reset();
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    emit harness->context().lifecycle.resumed();
+    emit harness->context().lifecycle.resumed();
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 3);
+
+    harness->geolocation.answerPosition({10.0, -10.0});
+    QTRY_VERIFY(screen->estado().ubicacionLista);
+    harness->geolocation.answerPosition({20.5, -20.5});
+    harness->geolocation.answerPosition({30.25, -30.25});
+    QTRY_COMPARE(screen->estado().posicion->latitude, 30.25);
+    QCOMPARE(screen->estado().posicion->longitude, -30.25);
+    QVERIFY(buttonsShown(screen));
+    QVERIFY(harness->consoleLines.contains(QStringLiteral("-20.5")));
+}
+
+void TestLocation::failedPositionKeepsWhatWasHeld() {
+    auto harness = harnessFor(QStringLiteral("/sinfoto"));
+    harness->geolocation.autoPosition.reset();
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+
+    // Before any position: the flag stays off, nothing is shown to the employee.
+    harness->geolocation.failPosition(QStringLiteral("sin señal"));
+    QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 1);
+    QVERIFY(!screen->estado().ubicacionLista);
+    QVERIFY(!screen->estado().posicion);
+    QCOMPARE(harness->navigator().depth(), 1);
+
+    // After a position: the held one stays.
+    emit harness->context().lifecycle.resumed();
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    harness->geolocation.answerPosition({1.5, 2.5});
+    QTRY_VERIFY(buttonsShown(screen));
+    emit harness->context().lifecycle.resumed();
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    harness->geolocation.failPosition(QStringLiteral("sin señal"));
+    QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 2);
+    QVERIFY(screen->estado().ubicacionLista);
+    QCOMPARE(screen->estado().posicion->latitude, 1.5);
+    QVERIFY(buttonsShown(screen));
+}
+
+void TestLocation::completoListsCamerasOnlyAfterThePosition() {
+    // A failed position at creation skips the camera list.
+    {
+        auto harness = harnessFor(QStringLiteral("/completo"));
+        harness->geolocation.autoPosition.reset();
+        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+        harness->geolocation.failPosition(QStringLiteral("sin señal"));
+        settle();
+        QCOMPARE(harness->camera.listCalls, 0);
+        QVERIFY(!screen->estado().camaraId);
+        // A later position from a return to the foreground does not list them either.
+        emit harness->context().lifecycle.resumed();
+        QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+        harness->geolocation.answerPosition({1.0, 1.0});
+        QTRY_VERIFY(buttonsShown(screen));
+        settle();
+        QCOMPARE(harness->camera.listCalls, 0);
+    }
+    // A refusal ends the check without an error: the camera list follows.
+    {
+        auto harness = harnessFor(QStringLiteral("/completo"));
+        harness->geolocation.permission = LocationPermission::Denied;
+        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        QTRY_COMPARE(harness->camera.listCalls, 1);
+        QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>("fake-camera-0"));
+    }
+    // A position: the camera list follows it.
+    {
+        auto harness = harnessFor(QStringLiteral("/completo"));
+        harness->geolocation.autoPosition.reset();
+        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+        settle();
+        QCOMPARE(harness->camera.listCalls, 0);
+        harness->geolocation.answerPosition({1.0, 1.0});
+        QTRY_COMPARE(harness->camera.listCalls, 1);
+        QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>("fake-camera-0"));
+    }
+}
+
+void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
+    auto harness = harnessFor(QStringLiteral("/sinfoto"));
+    harness->app();
+    harness->geolocation.autoPosition.reset();
+    Hooks hooks;
+    PantallaRegistro* screen = openProbe(*harness, QStringLiteral("/sinfoto"), hooks);
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    harness->geolocation.answerPosition({5.5, 6.5});
+    QTRY_VERIFY(buttonsShown(screen));
+
+    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QCOMPARE(hooks.calls, QStringList{QStringLiteral("enviar_registro:Salida")});
+    QCOMPARE(screen->estado().posicion->latitude, 5.5);
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    harness->geolocation.answerPosition({7.5, 8.5});
+    QTRY_COMPARE(screen->estado().posicion->latitude, 7.5);
+}
+
+QTEST_MAIN(TestLocation)
+#include "tst_location.moc"

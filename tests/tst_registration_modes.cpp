@@ -1,0 +1,506 @@
+// The registration screen in its four modes: start steps, loading and ready views, the grid,
+// the branch band, the entry and exit taps, returns to the foreground, back requests and the
+// camera box.
+
+#include "app/app_lifecycle.h"
+#include "app/image_view.h"
+#include "app/menu.h"
+#include "app/title_bar.h"
+#include "information/promos.h"
+#include "registration/boton_imagen.h"
+#include "registration/camera_box.h"
+#include "registration/fila_doce.h"
+#include "registration/foto_retenida.h"
+#include "registration/vista_registro.h"
+#include "registro_fixture.h"
+#include "session/diseno.h"
+
+#include <cmath>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace registro_test;
+
+using StoredKeys = QList<QPair<QString, QString>>;
+
+namespace {
+bool shown(const QWidget* widget) {
+    return widget && widget->isVisible();
+}
+
+// The vertical room between the bottom of `above` and the top of `below`, in the scroll
+// area's content.
+int gapBetween(const QWidget* above, const QWidget* below) {
+    const QWidget* content = below->parentWidget();
+    const QPoint aboveBottom = above->mapTo(content, QPoint(0, above->height()));
+    return below->mapTo(content, QPoint(0, 0)).y() - aboveBottom.y();
+}
+} // namespace
+
+class TestRegistrationModes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void modesTable_data();
+    void modesTable();
+    void branchBand_data();
+    void branchBand();
+    void storedFieldsAreReadIntoTheState();
+    void loadingViewUntilTheFieldsAreRead();
+    void titleBarsFollowTheDesign();
+    void taps_data();
+    void taps();
+    void backRequests();
+    void menuButtonOpensTheMenuOnTheLeftEdge();
+    void cameraBoxGeometry();
+    void cameraButtonOnlyWritesItsLine();
+    void previewHandsEachControllerToTheScreen();
+    void unavailableCameraShowsACalmEmptyState();
+    void heldPhotoReplacesTheLivePicture();
+    void heldPhotoIsReadFromTheFileEachTime();
+};
+
+// One row per mode: what starts at creation, what the ready view shows before and after the
+// first position, and what a return to the foreground does.
+void TestRegistrationModes::modesTable_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("locationChecksAtStart");
+    QTest::addColumn<bool>("camerasListedAtStart");
+    QTest::addColumn<bool>("buttonsBeforePosition");
+    QTest::addColumn<bool>("cameraBox");
+    QTest::addColumn<quint32>("boxColour");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<int>("locationChecksOnResume");
+    QTest::addColumn<bool>("regresoOnResume");
+
+    QTest::newRow("Completo") << "/completo"
+                              << "Completo" << 1 << true << false << true << 0xFFE0E0E0u << 55 << 1
+                              << false;
+    QTest::newRow("SinFoto") << "/sinfoto"
+                             << "SinFoto" << 1 << false << false << false << 0u << 80 << 1 << false;
+    QTest::newRow("SinUbicacion") << "/sinubicacion"
+                                  << "SinUbicacion" << 0 << true << true << true << 0xFFFFFFFFu
+                                  << 55 << 0 << false;
+    QTest::newRow("SinNada") << "/sinnada"
+                             << "SinNada" << 0 << false << true << false << 0u << 80 << 0 << true;
+}
+
+void TestRegistrationModes::modesTable() {
+    QFETCH(QString, route);
+    QFETCH(QString, className);
+    QFETCH(int, locationChecksAtStart);
+    QFETCH(bool, camerasListedAtStart);
+    QFETCH(bool, buttonsBeforePosition);
+    QFETCH(bool, cameraBox);
+    QFETCH(quint32, boxColour);
+    QFETCH(int, gap);
+    QFETCH(int, locationChecksOnResume);
+    QFETCH(bool, regresoOnResume);
+
+    auto harness = harnessFor(route);
+    harness->geolocation.autoPosition.reset(); // positions wait for the test
+    PantallaRegistro* screen = openRoute(*harness, route);
+    QVERIFY(screen);
+    QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), className);
+    QTRY_VERIFY(screen->vista());
+    settle();
+
+    // Start steps.
+    QCOMPARE(harness->geolocation.serviceChecks, locationChecksAtStart);
+    QCOMPARE(harness->geolocation.permissionChecks, locationChecksAtStart);
+    QCOMPARE(harness->geolocation.positionRequests, locationChecksAtStart);
+    QCOMPARE(harness->geolocation.pendingPositions(), locationChecksAtStart);
+    // Completo lists the cameras only once the position has arrived.
+    const bool waitsForPosition = camerasListedAtStart && locationChecksAtStart > 0;
+    QCOMPARE(harness->camera.listCalls, camerasListedAtStart && !waitsForPosition ? 1 : 0);
+
+    // Ready view before the first position.
+    VistaRegistro* vista = screen->vista();
+    QCOMPARE(shown(vista->entrada()), buttonsBeforePosition);
+    QCOMPARE(shown(vista->salida()), buttonsBeforePosition);
+    QCOMPARE(shown(vista->avisoUbicacion()), !buttonsBeforePosition);
+    QCOMPARE(vista->entrada()->accessibleName(), QStringLiteral("Entrada"));
+    QCOMPARE(vista->salida()->accessibleName(), QStringLiteral("Salida"));
+    QCOMPARE(vista->entrada()->resource(), QStringLiteral(":/assets/btnentrada.png"));
+    QCOMPARE(vista->salida()->resource(), QStringLiteral(":/assets/btnsalida.png"));
+    QCOMPARE(bool(vista->cajaCamara()), cameraBox);
+    QCOMPARE(bool(screen->findChild<CameraBox*>()), cameraBox);
+    if (cameraBox)
+        QCOMPARE(vista->cajaCamara()->background().rgba(), boxColour);
+    if (!buttonsBeforePosition) {
+        auto* label = vista->avisoUbicacion()->findChild<QLabel*>();
+        QCOMPARE(label->text(), QStringLiteral("Tomando Ubicación"));
+        QCOMPARE(label->font().pixelSize(), 14);
+        auto* bar = vista->avisoUbicacion()->findChild<QProgressBar*>();
+        QCOMPARE(bar->size(), QSize(250, 10));
+        QCOMPARE(bar->maximum(), 0); // runs without a known end
+        QCOMPARE(bar->mapTo(vista->avisoUbicacion(), QPoint(0, 0)).y(),
+                 label->mapTo(vista->avisoUbicacion(), QPoint(0, label->height())).y() + 8);
+    }
+
+    // The gap above the controls.
+    QWidget* above = cameraBox ? screen->findChild<QWidget*>(QStringLiteral("filaCamara"))
+                               : screen->findChild<QWidget*>(QStringLiteral("preguntaBand"));
+    auto* controls = screen->findChild<QWidget*>(QStringLiteral("filaControles"));
+    QTRY_COMPARE(gapBetween(above, controls), gap);
+
+    // The first position shows the buttons in the location modes.
+    for (int i = 0; i < locationChecksAtStart; ++i)
+        harness->geolocation.answerPosition({19.5, -99.25});
+    QTRY_VERIFY(shown(vista->entrada()));
+    QVERIFY(shown(vista->salida()));
+    QVERIFY(!shown(vista->avisoUbicacion()));
+    QTRY_COMPARE(harness->camera.listCalls, camerasListedAtStart ? 1 : 0);
+
+    // A return to the foreground.
+    const int checksBefore = harness->geolocation.serviceChecks;
+    const int listsBefore = harness->camera.listCalls;
+    harness->consoleLines.clear();
+    emit harness->context().lifecycle.resumed();
+    settle();
+    QCOMPARE(harness->geolocation.serviceChecks - checksBefore, locationChecksOnResume);
+    QCOMPARE(harness->geolocation.positionRequests, locationChecksAtStart + locationChecksOnResume);
+    QCOMPARE(harness->camera.listCalls, listsBefore);
+    QCOMPARE(harness->consoleLines.contains(QStringLiteral("regreso")), regresoOnResume);
+    QVERIFY(shown(vista->entrada())); // the buttons stay
+}
+
+void TestRegistrationModes::branchBand_data() {
+    QTest::addColumn<StoredKeys>("stored");
+    QTest::addColumn<bool>("band");
+    QTest::addColumn<QString>("text");
+
+    using Keys = StoredKeys;
+    QTest::newRow("empty sucursal")
+        << Keys{{keys::sucursal, ""}, {keys::nsucursal, "Centro"}} << false << "";
+    QTest::newRow("no sucursal key") << Keys{{keys::nsucursal, "Centro"}} << false << "";
+    QTest::newRow("branch with a name")
+        << Keys{{keys::sucursal, "7"}, {keys::nsucursal, "Centro"}} << true << "Centro";
+    QTest::newRow("branch with an empty name")
+        << Keys{{keys::sucursal, "7"}, {keys::nsucursal, ""}} << true << "";
+    QTest::newRow("branch without a name key") << Keys{{keys::sucursal, "7"}} << true << "";
+}
+
+void TestRegistrationModes::branchBand() {
+    QFETCH(StoredKeys, stored);
+    QFETCH(bool, band);
+    QFETCH(QString, text);
+
+    for (const QString& route : {QStringLiteral("/sinnada"), QStringLiteral("/completo")}) {
+        auto harness = harnessFor(route, stored);
+        PantallaRegistro* screen = openRoute(*harness, route);
+        QTRY_VERIFY(screen->vista());
+        QLabel* label = screen->vista()->bandaSucursal();
+        QCOMPARE(shown(label), band);
+        QCOMPARE(screen->estado().haySucursal, band);
+        if (band) {
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->font().pixelSize(), 18);
+            QCOMPARE(label->width(), screen->findChild<QWidget*>("preguntaBand")->width());
+        }
+    }
+}
+
+void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
+    auto harness =
+        harnessFor(QStringLiteral("/sinfoto"), {{keys::sucursal, "9"}, {keys::nsucursal, "Norte"}});
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    QTRY_VERIFY(!screen->estado().cargando);
+    QCOMPARE(screen->estado().usuario, QStringLiteral("42"));
+    QCOMPARE(screen->estado().tipoChecador, QStringLiteral("2"));
+    QCOMPARE(screen->estado().sucursal, QStringLiteral("9"));
+    QCOMPARE(screen->estado().nsucursal, QStringLiteral("Norte"));
+
+    // Absent keys read as the empty text.
+    AppHarness::Options options;
+    options.start = false;
+    AppHarness empty(options);
+    PantallaRegistro* bare = openRoute(empty, QStringLiteral("/sinnada"));
+    QTRY_VERIFY(!bare->estado().cargando);
+    QCOMPARE(bare->estado().usuario, QString());
+    QCOMPARE(bare->estado().tipoChecador, QString());
+    QCOMPARE(bare->estado().sucursal, QString());
+    QVERIFY(!bare->estado().haySucursal);
+    QVERIFY(shown(bare->vista()->entrada()));
+}
+
+void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
+    auto harness = harnessFor(QStringLiteral("/sinnada"));
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    // Right after creation: the loading view, without menu or controls.
+    QVERIFY(screen->estado().cargando);
+    QVERIFY(!screen->vista());
+    QVERIFY(screen->barraCarga());
+    QVERIFY(!screen->barraCarga()->leadingButton());
+    QVERIFY(!screen->barraCarga()->trailingButton());
+    QVERIFY(screen->findChild<QWidget*>(QStringLiteral("loadingSpinner")));
+    QVERIFY(!screen->findChild<QAbstractButton*>(QStringLiteral("btnEntrada")));
+    QTRY_VERIFY(screen->vista());
+    QVERIFY(shown(screen->vista()));
+    QVERIFY(!shown(screen->findChild<QWidget*>(QStringLiteral("loadingView"))));
+}
+
+void TestRegistrationModes::titleBarsFollowTheDesign() {
+    auto harness = harnessFor(QStringLiteral("/sinnada"), {{keys::cfondo, "#123456"},
+                                                           {keys::ciconos, "#FF0000"},
+                                                           {keys::imglogo, "imagenes/logo.png"}});
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    QTRY_VERIFY(screen->diseno().leido());
+    QCOMPARE(screen->barraCarga()->backgroundColor().rgba(), 0xFF123456u);
+    QTRY_VERIFY(screen->vista());
+    TitleBar* bar = screen->vista()->titleBar();
+    QCOMPARE(bar->backgroundColor().rgba(), 0xFF123456u);
+    QCOMPARE(bar->iconColor().rgba(), 0xFFFF0000u);
+    QVERIFY(bar->leadingButton());
+    QCOMPARE(bar->leadingButton()->accessibleName(), QStringLiteral("Menú"));
+    QCOMPARE(bar->logo()->width(), 120);
+}
+
+void TestRegistrationModes::taps_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("hook");
+    QTest::addColumn<bool>("freshPosition");
+
+    QTest::newRow("Completo") << "/completo"
+                              << "foto" << true;
+    QTest::newRow("SinFoto") << "/sinfoto"
+                             << "enviar_registro" << true;
+    QTest::newRow("SinUbicacion") << "/sinubicacion"
+                                  << "foto" << false;
+    QTest::newRow("SinNada") << "/sinnada"
+                             << "enviar_registro" << false;
+}
+
+void TestRegistrationModes::taps() {
+    QFETCH(QString, route);
+    QFETCH(QString, hook);
+    QFETCH(bool, freshPosition);
+
+    auto harness = harnessFor(route);
+    harness->app();
+    Hooks hooks;
+    PantallaRegistro* screen = openProbe(*harness, route, hooks);
+    QTRY_VERIFY(screen->vista() && shown(screen->vista()->entrada()));
+    settle();
+    const int checksBefore = harness->geolocation.serviceChecks;
+
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QVERIFY(screen->estado().tipoRegistro);
+    QCOMPARE(screen->estado().tipoRegistro->codigo, QStringLiteral("1"));
+    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Entrada"));
+    QCOMPARE(hooks.calls, QStringList{hook + QStringLiteral(":Entrada")});
+    // The fresh position is started before the hook, and not waited for.
+    QCOMPARE(hooks.serviceChecksAtCall.last(), checksBefore + (freshPosition ? 1 : 0));
+
+    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QCOMPARE(screen->estado().tipoRegistro->codigo, QStringLiteral("2"));
+    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Salida"));
+    QCOMPARE(hooks.calls.last(), hook + QStringLiteral(":Salida"));
+
+    // The keyboard reaches the buttons too.
+    screen->vista()->entrada()->setFocus();
+    QTest::keyClick(screen->vista()->entrada(), Qt::Key_Space);
+    QCOMPARE(hooks.calls.size(), 3);
+    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Entrada"));
+    settle();
+    QCOMPARE(harness->geolocation.positionRequests,
+             (freshPosition ? 1 : 0) + (freshPosition ? 3 : 0));
+}
+
+void TestRegistrationModes::backRequests() {
+    auto harness = harnessFor(QStringLiteral("/sinnada"));
+    harness->app();
+    QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
+
+    // The ready view stays and asks the application to end.
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    QTRY_VERIFY(screen->vista());
+    harness->navigator().back();
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(harness->navigator().top(), screen);
+
+    // The loading view leaves the request to the stack, which pops the screen.
+    auto* loading = harness->navigator().pushRoute(QStringLiteral("/sinnada"));
+    QCOMPARE(harness->navigator().depth(), 2);
+    harness->navigator().back();
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(harness->navigator().depth(), 1);
+    QVERIFY(!harness->navigator().contains(loading));
+}
+
+void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
+    auto harness = harnessFor(QStringLiteral("/sinnada"));
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    QTRY_VERIFY(screen->vista());
+    QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
+    Navigator& navigator = harness->navigator();
+    QCOMPARE(navigator.depth(), 2);
+    QCOMPARE(navigator.kindAt(1), Navigator::Kind::Panel);
+    auto* menu = qobject_cast<Menu*>(navigator.top());
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->mapTo(&navigator, QPoint(0, 0)).x(), 0);
+    // A back request closes only the panel.
+    navigator.back();
+    QCOMPARE(navigator.top(), screen);
+}
+
+void TestRegistrationModes::cameraBoxGeometry() {
+    auto harness = harnessFor(QStringLiteral("/sinubicacion"));
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    QTRY_VERIFY(screen->cajaCamara());
+    CameraBox* box = screen->cajaCamara();
+    const QWidget* row = box->parentWidget();
+    const int W = row->width();
+    const int cellLeft = int(std::lround(W * 4 / 12.0));
+    const int cell = int(std::lround(W * 8 / 12.0)) - cellLeft;
+    QTRY_COMPARE(box->height(), int(std::lround(harness->view.height() * 0.29)));
+    QCOMPARE(box->width(), int(cell * 10.0 / 12.0));
+    QCOMPARE(box->x(), cellLeft + (cell - box->width()) / 2);
+    QCOMPARE(gapBetween(screen->findChild<QWidget*>("preguntaBand"), row),
+             VistaRegistro::espacioCamara);
+
+    QToolButton* button = box->cameraButton();
+    QCOMPARE(button->size(), QSize(40, 40));
+    QCOMPARE(button->geometry().right(), box->width() - 1 - 8);
+    QCOMPARE(button->geometry().bottom(), box->height() - 1 - 8);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Cámara"));
+    QVERIFY(shown(button));
+    QCOMPARE(box->preview()->geometry(), box->rect());
+}
+
+void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
+    auto harness = harnessFor(QStringLiteral("/completo"));
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+    QTRY_VERIFY(screen->cajaCamara());
+    QTRY_VERIFY(screen->estado().macOSController);
+    settle();
+    const int lists = harness->camera.listCalls;
+    const int previews = harness->camera.previews.size();
+    CameraController* controller = screen->estado().macOSController;
+    const auto id = screen->estado().camaraId;
+    harness->consoleLines.clear();
+
+    QTest::mouseClick(screen->cajaCamara()->cameraButton(), Qt::LeftButton);
+    settle();
+    QCOMPARE(harness->consoleLines, QStringList{QStringLiteral("No hay cámaras disponibles.")});
+    QCOMPARE(harness->camera.listCalls, lists);
+    QCOMPARE(harness->camera.previews.size(), previews);
+    QCOMPARE(screen->estado().macOSController.data(), controller);
+    QCOMPARE(screen->estado().camaraId, id);
+}
+
+void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
+    auto harness = harnessFor(QStringLiteral("/sinubicacion"));
+    harness->camera.cameras = {QStringLiteral("cam-a"), QStringLiteral("cam-b")};
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    QTRY_VERIFY(screen->cajaCamara());
+    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
+    QVERIFY(preview);
+    // The first camera listed reaches the preview, and its controller reaches the screen.
+    QTRY_COMPARE(preview->cameraId, QStringLiteral("cam-a"));
+    QTRY_COMPARE(screen->estado().macOSController.data(),
+                 static_cast<CameraController*>(preview->controller));
+    QCOMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-a")));
+
+    // inicio again with another first camera: the next redraw reopens the preview on it and
+    // the new controller replaces the old one.
+    harness->camera.cameras = {QStringLiteral("cam-b")};
+    screen->inicio();
+    QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-b")));
+    QCOMPARE(preview->cameraId, QStringLiteral("cam-a"));          // no redraw yet
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton); // a tap redraws
+    QTRY_COMPARE(preview->cameraId, QStringLiteral("cam-b"));
+    QTRY_COMPARE(screen->estado().macOSController.data(),
+                 static_cast<CameraController*>(preview->controller));
+
+    // An empty list leaves the identifier as it was.
+    harness->camera.cameras.clear();
+    screen->inicio();
+    settle();
+    QCOMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-b")));
+}
+
+void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
+    auto harness = harnessFor(QStringLiteral("/sinubicacion"));
+    harness->camera.autoOpen = false;
+    harness->camera.cameras.clear();
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    QTRY_VERIFY(screen->cajaCamara());
+    CameraBox* box = screen->cajaCamara();
+    emit box->preview()->unavailable(QStringLiteral("no device"));
+    auto* label = box->findChild<QLabel*>(QStringLiteral("cameraUnavailable"));
+    QVERIFY(shown(label));
+    QCOMPARE(label->text(), QStringLiteral("Cámara no disponible"));
+    QVERIFY(!shown(box->preview()));
+    QVERIFY(!screen->estado().macOSController);
+    QVERIFY(!screen->estado().camaraId);
+    // The rest of the screen works as usual.
+    QVERIFY(shown(screen->vista()->entrada()));
+}
+
+void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
+    auto harness = harnessFor(QStringLiteral("/sinubicacion"));
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    QTRY_VERIFY(screen->cajaCamara());
+    CameraBox* box = screen->cajaCamara();
+    QVERIFY(shown(box->preview()));
+    box->setHeldPhoto(harness->tempPath() + QStringLiteral("/captura.png"));
+    QVERIFY(!shown(box->preview()));
+    QVERIFY(!shown(box->cameraButton()));
+    box->setHeldPhoto(QString());
+    QVERIFY(shown(box->preview()));
+    QVERIFY(shown(box->cameraButton()));
+}
+
+void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
+    auto harness = harnessFor(QStringLiteral("/sinubicacion"));
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    // The box is driven directly here, once the screen has stopped redrawing it.
+    QTRY_VERIFY(screen->estado().macOSController);
+    settle();
+    CameraBox* box = screen->cajaCamara();
+    FotoRetenida* view = box->heldPhotoView();
+    auto* spinner = view->findChild<QWidget*>(QStringLiteral("heldPhotoSpinner"));
+    auto* error = view->findChild<QLabel*>(QStringLiteral("heldPhotoError"));
+    const QString path = harness->tempPath() + QStringLiteral("/captura.png");
+    auto write = [&path](const QSize& size, const QColor& colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(path, "PNG");
+    };
+
+    // A missing file: the spinner while the check runs, then the error text.
+    box->setHeldPhoto(path, 1);
+    QCOMPARE(view->estado(), FotoRetenida::Estado::Comprobando);
+    QVERIFY(shown(spinner));
+    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Error);
+    QVERIFY(shown(error));
+    QCOMPARE(error->text(), QStringLiteral("Error al cargar la imagen"));
+    QVERIFY(!shown(spinner));
+
+    // The file as written, fitted whole into the box keeping its proportions.
+    QVERIFY(write(QSize(400, 225), Qt::red));
+    box->setHeldPhoto(path, 2);
+    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QVERIFY(!shown(error));
+    QCOMPARE(view->imagen().pixelColor(0, 0), QColor(Qt::red));
+    const QRect target = view->destino();
+    QVERIFY(view->rect().contains(target));
+    QVERIFY(target.width() == view->width() || target.height() == view->height());
+    QVERIFY(std::abs(double(target.width()) / target.height() - 400.0 / 225.0) < 0.02);
+
+    // The same path rewritten by the next capture shows the new content, never the old.
+    QVERIFY(write(QSize(400, 300), Qt::blue));
+    box->setHeldPhoto(path, 3);
+    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QCOMPARE(view->imagen().size(), QSize(400, 300));
+    QCOMPARE(view->imagen().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+QTEST_MAIN(TestRegistrationModes)
+#include "tst_registration_modes.moc"

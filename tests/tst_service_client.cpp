@@ -1,0 +1,272 @@
+// The request step against a loopback server: the form body byte for byte, the decoding of
+// answers, the two sentinel texts, the loading overlay and the console lines.
+
+#include "app/console.h"
+#include "app/dialog_overlay.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <memory>
+#include <optional>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kPath = QStringLiteral("/trabenu/php/ingresar.php");
+} // namespace
+
+class TestServiceClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        server = std::make_unique<TestHttpServer>();
+        ServiceConfig config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.httpPort = server->port();
+        client = std::make_unique<ServiceClient>(config);
+        overlay = std::make_unique<DialogOverlay>();
+        console = std::make_unique<Console>(nullptr);
+        lines.clear();
+        connect(console.get(), &Console::lineWritten, this,
+                [this](const QString& line) { lines << line; });
+    }
+
+    void cleanup() {
+        overlay.reset();
+        client.reset();
+        server.reset();
+    }
+
+    void defaultTimeoutIsNinetySeconds() {
+        QCOMPARE(ServiceClient(ServiceConfig{}).timeout(), std::chrono::milliseconds(90s));
+    }
+
+    void formEncoding_data() {
+        QTest::addColumn<FormFields>("fields");
+        QTest::addColumn<QByteArray>("body");
+        auto fields = [](const char* correo, const char* pass, const char* idemp) {
+            return FormFields{{QStringLiteral("correo"), QString::fromUtf8(correo)},
+                              {QStringLiteral("pass"), QString::fromUtf8(pass)},
+                              {QStringLiteral("idemp"), QString::fromUtf8(idemp)}};
+        };
+        QTest::newRow("plain, in order")
+            << fields("ana", "x1", "12") << QByteArray("correo=ana&pass=x1&idemp=12");
+        QTest::newRow("spaces") << fields("ana maria", " a ", "1 2")
+                                << QByteArray("correo=ana+maria&pass=+a+&idemp=1+2");
+        QTest::newRow("ampersand, equals, plus, percent")
+            << fields("a&b=c", "p+q%", "&=")
+            << QByteArray("correo=a%26b%3Dc&pass=p%2Bq%25&idemp=%26%3D");
+        QTest::newRow("accents") << fields("José Ñúñez", "é", "ü")
+                                 << QByteArray("correo=Jos%C3%A9+%C3%91%C3%BA%C3%B1ez&pass=%C3%A9"
+                                               "&idemp=%C3%BC");
+        QTest::newRow("emoji") << fields("😀", "a😀b", "")
+                               << QByteArray("correo=%F0%9F%98%80&pass=a%F0%9F%98%80b&idemp=");
+        QTest::newRow("empty values are sent")
+            << fields("", "", "") << QByteArray("correo=&pass=&idemp=");
+        QTest::newRow("unreserved characters stay")
+            << fields("a-b.c_d~e", "AZaz09", "")
+            << QByteArray("correo=a-b.c_d~e&pass=AZaz09&idemp=");
+    }
+
+    void formEncoding() {
+        QFETCH(FormFields, fields);
+        QFETCH(QByteArray, body);
+        QCOMPARE(ServiceClient::encodeForm(fields), body);
+
+        std::optional<QString> answer;
+        client->requestStep(kPath, fields, *overlay, *console, this,
+                            [&](QString text) { answer = text; });
+        QTRY_VERIFY(answer.has_value());
+        const QList<RecordedRequest> requests = server->requestsTo(kPath);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, QByteArray("POST"));
+        QCOMPARE(requests[0].body, body);
+        QVERIFY(requests[0].raw.endsWith("\r\n\r\n" + body));
+        QCOMPARE(requests[0].header("Content-Type"),
+                 QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QVERIFY(!requests[0].hasHeader("Cookie"));
+    }
+
+    void answerDecoding_data() {
+        QTest::addColumn<QByteArray>("contentType"); // empty: no Content-Type header
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray e = "\xc3\xa9"; // é in UTF-8
+        QTest::newRow("no charset reads ISO-8859-1")
+            << QByteArray("text/html") << e << QStringLiteral("\u00c3\u00a9");
+        QTest::newRow("no Content-Type reads ISO-8859-1")
+            << QByteArray() << e << QStringLiteral("\u00c3\u00a9");
+        QTest::newRow("charset=utf-8")
+            << QByteArray("text/html; charset=utf-8") << e << QStringLiteral("é");
+        QTest::newRow("quoted upper-case UTF-8")
+            << QByteArray("text/plain;charset=\"UTF-8\"") << e << QStringLiteral("é");
+        QTest::newRow("charset=iso-8859-1") << QByteArray("text/html; charset=iso-8859-1")
+                                            << QByteArray("\xe9") << QStringLiteral("é");
+        QTest::newRow("unsupported charset reads ISO-8859-1")
+            << QByteArray("text/html; charset=x-klingon") << e << QStringLiteral("\u00c3\u00a9");
+        QTest::newRow("invalid UTF-8 is a failure")
+            << QByteArray("text/html; charset=utf-8") << QByteArray("1##\xff\xfe")
+            << QStringLiteral("Http Connection Error");
+        QTest::newRow("emoji under utf-8") << QByteArray("text/html; charset=utf-8")
+                                           << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
+    }
+
+    void answerDecoding() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        TestHttpServer::Response& response = server->on(kPath);
+        if (!contentType.isEmpty())
+            response.headers = {{"Content-Type", contentType}};
+        response.body = body;
+        QCOMPARE(step(), expected);
+        QVERIFY(!overlay->isShowing());
+        if (expected == kHttpConnectionError) {
+            QCOMPARE(lines, QStringList{kHttpConnectionError});
+        } else {
+            QCOMPARE(lines, (QStringList{QStringLiteral("Response status: 200"),
+                                         QStringLiteral("Response body: ") + expected}));
+        }
+    }
+
+    // The status code is not examined: an error status with a body is an answer.
+    void errorStatusIsAnAnswer_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("500") << 500;
+        QTest::newRow("404") << 404;
+        QTest::newRow("401") << 401;
+    }
+
+    void errorStatusIsAnAnswer() {
+        QFETCH(int, status);
+        const QByteArray body = "1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##0##5";
+        TestHttpServer::Response& response = server->on(kPath);
+        response.status = status;
+        response.reason = "Error";
+        response.body = body;
+        QCOMPARE(step(), QString::fromLatin1(body));
+        QCOMPARE(lines.value(0), QStringLiteral("Response status: %1").arg(status));
+        QCOMPARE(lines.value(1), QStringLiteral("Response body: ") + QString::fromLatin1(body));
+    }
+
+    void overlayFramesTheStep() {
+        server->on(kPath).mode = TestHttpServer::Response::NeverAnswer;
+        client->setTimeout(400ms);
+        QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
+        std::optional<QString> answer;
+        client->requestStep(kPath, {}, *overlay, *console, this,
+                            [&](QString text) { answer = text; });
+        // Shown before the request goes out, and still up while the service keeps silent.
+        QVERIFY(overlay->isShowing());
+        QVERIFY(arrived.wait());
+        QVERIFY(overlay->isShowing());
+        QVERIFY(!answer);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, kConnectionTimeout);
+        QVERIFY(!overlay->isShowing());
+        QCOMPARE(lines, QStringList{kConnectionTimeout});
+    }
+
+    void lateAnswerIsIgnored() {
+        TestHttpServer::Response& response = server->on(kPath);
+        response.body = "1##late";
+        response.delayMs = 600;
+        client->setTimeout(150ms);
+        int calls = 0;
+        QString answer;
+        client->requestStep(kPath, {}, *overlay, *console, this, [&](QString text) {
+            ++calls;
+            answer = text;
+        });
+        QTRY_COMPARE(calls, 1);
+        QCOMPARE(answer, kConnectionTimeout);
+        // Another overlay item shown after the time-out must survive the late answer.
+        overlay->showLoading();
+        QSignalSpy late(&client->network(), &QNetworkAccessManager::finished);
+        QVERIFY(late.wait(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
+        QCOMPARE(overlay->itemCount(), 1);
+        QCOMPARE(lines, QStringList{kConnectionTimeout});
+    }
+
+    void connectionFailures_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("refused port") << -1;
+        QTest::newRow("closed at once") << int(TestHttpServer::Response::CloseImmediately);
+        QTest::newRow("closed midway") << int(TestHttpServer::Response::CloseMidway);
+    }
+
+    void connectionFailures() {
+        QFETCH(int, mode);
+        if (mode < 0) {
+            ServiceConfig config;
+            config.host = QStringLiteral("127.0.0.1");
+            config.httpPort = TestHttpServer::refusedPort();
+            client = std::make_unique<ServiceClient>(config);
+        } else {
+            TestHttpServer::Response& response = server->on(kPath);
+            response.mode = TestHttpServer::Response::Mode(mode);
+            response.body = QByteArray(4096, 'x');
+        }
+        // A long time-out: the failure must be known well before it.
+        client->setTimeout(60s);
+        QCOMPARE(step(), kHttpConnectionError);
+        QVERIFY(!overlay->isShowing());
+        QCOMPARE(lines, QStringList{kHttpConnectionError});
+    }
+
+    void noCookieIsKept() {
+        TestHttpServer::Response first;
+        first.headers = {{"Set-Cookie", "PHPSESSID=abc123; Path=/"}};
+        first.body = "uno";
+        TestHttpServer::Response second;
+        second.body = "dos";
+        server->enqueue(kPath, first);
+        server->enqueue(kPath, second);
+        QCOMPARE(step(), QStringLiteral("uno"));
+        QCOMPARE(step(), QStringLiteral("dos"));
+        const QList<RecordedRequest> requests = server->requestsTo(kPath);
+        QCOMPARE(requests.size(), 2);
+        for (const RecordedRequest& request : requests)
+            QVERIFY2(!request.hasHeader("Cookie"), request.raw.constData());
+    }
+
+    // A caller that goes away while waiting receives nothing, but the overlay that the step
+    // showed is dismissed all the same.
+    void goneCallerStillDismissesTheOverlay() {
+        server->on(kPath).delayMs = 100;
+        auto* caller = new QObject;
+        bool called = false;
+        QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
+        client->requestStep(kPath, {}, *overlay, *console, caller, [&](QString) { called = true; });
+        QVERIFY(arrived.wait());
+        delete caller;
+        QTRY_VERIFY(!overlay->isShowing());
+        QTRY_COMPARE(lines.size(), 2);
+        QVERIFY(!called);
+    }
+
+private:
+    QString step(const FormFields& fields = {{QStringLiteral("correo"), QStringLiteral("a")}}) {
+        lines.clear();
+        std::optional<QString> answer;
+        client->requestStep(kPath, fields, *overlay, *console, this,
+                            [&](QString text) { answer = text; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
+            return QStringLiteral("<no answer>");
+        return *answer;
+    }
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceClient> client;
+    std::unique_ptr<DialogOverlay> overlay;
+    std::unique_ptr<Console> console;
+    QStringList lines;
+};
+
+QTEST_MAIN(TestServiceClient)
+#include "tst_service_client.moc"

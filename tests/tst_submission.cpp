@@ -1,0 +1,788 @@
+// A registration from the tap to the message: the capture, the confirmation, the record on the
+// wire in each mode, the answers and failures with their messages and console lines, the photo
+// file's life, the notice above the success message, and screens that go away mid-way.
+
+#include "app/dialog_overlay.h"
+#include "app/image_loader.h"
+#include "registration/avisero.h"
+#include "registration/boton_imagen.h"
+#include "registration/camera_box.h"
+#include "registration/foto_retenida.h"
+#include "registration/vista_registro.h"
+#include "registro_fixture.h"
+#include "session/service_client.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace registro_test;
+
+namespace {
+const QString kTitulo = QStringLiteral("Quelvan Desktop");
+const QString kUsuario = QStringLiteral("ana pérez&=1");
+
+QImage pngImage(const QByteArray& bytes) {
+    return QImage::fromData(bytes, "PNG");
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An encoded capture in one plain colour.
+QByteArray plainCapture(const QSize& size, const QColor& colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+FormFields parseForm(const QByteArray& body) {
+    auto decode = [](QByteArray bytes) {
+        bytes.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    };
+    FormFields fields;
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        fields.append({decode(pair.left(eq)), decode(pair.mid(eq + 1))});
+    }
+    return fields;
+}
+
+// What the window system delivers for a double click: press, release, press, double click,
+// release, with no turn of the event loop in between.
+void doubleClick(QWidget* widget) {
+    QTest::mousePress(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+    QTest::mousePress(widget, Qt::LeftButton);
+    QTest::mouseDClick(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
+}
+
+ModalDialog* topDialog(Navigator& navigator) {
+    return qobject_cast<ModalDialog*>(navigator.top());
+}
+
+bool isConfirmation(ModalDialog* dialog) {
+    return dialog && dialog->button(1) &&
+           dialog->text().startsWith(QStringLiteral("Realmente quieres registrar tu "));
+}
+
+bool isMessage(ModalDialog* dialog) {
+    return dialog && dialog->title() == kTitulo && dialog->button(0) && !dialog->button(1);
+}
+
+// `lines` appear in `console` in this order, others between them.
+bool inOrder(const QStringList& console, const QStringList& lines) {
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        at = console.indexOf(line, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+} // namespace
+
+class TestSubmission : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void theRecordOnTheWire_data();
+    void theRecordOnTheWire();
+    void answers_data();
+    void answers();
+    void theNoticeOpensAboveTheSuccessMessage_data();
+    void theNoticeOpensAboveTheSuccessMessage();
+    void cancelSendsNothing_data();
+    void cancelSendsNothing();
+    void twoCapturesTheFirstCancelled();
+    void captureFailures_data();
+    void captureFailures();
+    void theMessageRemovesALeftoverOverlayLater_data();
+    void theMessageRemovesALeftoverOverlayLater();
+    void aSecondTapNeverReachesTheButtons_data();
+    void aSecondTapNeverReachesTheButtons();
+    void aScreenGoneBeforeTheAnswerShowsNothing_data();
+    void aScreenGoneBeforeTheAnswerShowsNothing();
+    void aScreenGoneDuringTheCaptureShowsNothing();
+
+private:
+    // Opens the mode's screen on a fresh harness and server and waits until a tap can work:
+    // the first position in the location modes, an opened camera in the photo modes.
+    PantallaRegistro* open(const QString& route);
+    QString photoPath() const { return harness->tempPath() + QStringLiteral("/captura.png"); }
+    // Photo modes: waits for the first camera listed and opens it as the next redraw would, so
+    // that the controller a test scripts is the one the tap uses.
+    bool settleCamera();
+    // Waits for the confirmation and presses one of its buttons.
+    void answerConfirmation(int button);
+    // Waits for the message dialog and returns it.
+    ModalDialog* waitForMessage();
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<AppHarness> harness;
+    PantallaRegistro* screen = nullptr;
+};
+
+void TestSubmission::cleanup() {
+    screen = nullptr;
+    harness.reset();
+    server.reset();
+}
+
+PantallaRegistro* TestSubmission::open(const QString& route) {
+    server = std::make_unique<TestHttpServer>();
+    server->on(paths::subirMedia).body = "1";
+    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    harness = harnessFor(route, {{keys::usuario, kUsuario},
+                                 {keys::sucursal, QStringLiteral("7")},
+                                 {keys::nsucursal, QStringLiteral("Centro")}});
+    harness->useServer(*server);
+    screen = openRoute(*harness, route);
+    if (!screen)
+        return nullptr;
+    if (!QTest::qWaitFor([this] { return screen->vista() != nullptr; }))
+        return nullptr;
+    if (screen->modo().ubicacion &&
+        !QTest::qWaitFor([this] { return screen->estado().ubicacionLista; }))
+        return nullptr;
+    if (screen->modo().foto && !settleCamera())
+        return nullptr;
+    return screen;
+}
+
+bool TestSubmission::settleCamera() {
+    if (!QTest::qWaitFor([this] { return screen->estado().camaraId.has_value(); }))
+        return false;
+    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
+    // A changed identifier reopens the camera with a new controller.
+    const bool reopens = preview->cameraId != *screen->estado().camaraId;
+    const QPointer<FakeCameraController> before = preview->controller;
+    preview->setCameraId(*screen->estado().camaraId);
+    return QTest::qWaitFor([this, preview, reopens, before] {
+        return preview->controller && (!reopens || preview->controller != before) &&
+               screen->estado().macOSController == preview->controller;
+    });
+}
+
+void TestSubmission::answerConfirmation(int button) {
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    QVERIFY(!harness->overlay().isShowing());
+    QTest::mouseClick(topDialog(harness->navigator())->button(button), Qt::LeftButton);
+}
+
+ModalDialog* TestSubmission::waitForMessage() {
+    const bool shown =
+        QTest::qWaitFor([this] { return isMessage(topDialog(harness->navigator())); }, 5000);
+    return shown ? topDialog(harness->navigator()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestSubmission::theRecordOnTheWire_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("position"); // a position has arrived before the record is sent
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::addColumn<bool>("multipart");
+
+    QTest::newRow("Completo") << "/completo" << true << "19.4326"
+                              << "-99.1332" << true;
+    QTest::newRow("Completo, no position yet") << "/completo" << false << ""
+                                               << "" << true;
+    QTest::newRow("SinFoto") << "/sinfoto" << true << "19.4326"
+                             << "-99.1332" << false;
+    QTest::newRow("SinFoto, no position yet") << "/sinfoto" << false << "null"
+                                              << "null" << false;
+    QTest::newRow("SinUbicacion") << "/sinubicacion" << false << ""
+                                  << "" << true;
+    QTest::newRow("SinNada") << "/sinnada" << false << ""
+                             << "" << false;
+}
+
+void TestSubmission::theRecordOnTheWire() {
+    QFETCH(QString, route);
+    QFETCH(bool, position);
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    QFETCH(bool, multipart);
+
+    const bool locationMode =
+        route == QLatin1String("/completo") || route == QLatin1String("/sinfoto");
+    if (locationMode && !position) {
+        // No position ever arrives: the buttons stay hidden, so the tap's handler runs as the
+        // button would run it.
+        server = std::make_unique<TestHttpServer>();
+        server->on(paths::subirMedia).body = "1";
+        harness = harnessFor(route, {{keys::usuario, kUsuario},
+                                     {keys::sucursal, QStringLiteral("7")},
+                                     {keys::nsucursal, QStringLiteral("Centro")}});
+        harness->geolocation.autoPosition.reset();
+        harness->useServer(*server);
+        screen = openRoute(*harness, route);
+        QTRY_VERIFY(screen->vista());
+        if (route == QLatin1String("/completo"))
+            QTRY_VERIFY(screen->estado().macOSController);
+        QVERIFY(!screen->estado().posicion);
+    } else {
+        QVERIFY(open(route));
+    }
+
+    // The photo file as it is on disk when the request arrives, before the answer deletes it.
+    QByteArray fileAtArrival;
+    bool fileExisted = false;
+    connect(server.get(), &TestHttpServer::requestReceived, this,
+            [&](const RecordedRequest& request) {
+                if (request.pathWithoutQuery() == paths::subirMedia.toUtf8()) {
+                    fileExisted = QFile::exists(photoPath());
+                    fileAtArrival = readFile(photoPath());
+                }
+            });
+
+    if (locationMode && !position)
+        screen->registrar(QStringLiteral("2"), QStringLiteral("Salida"));
+    else
+        QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    answerConfirmation(0);
+    ModalDialog* message = waitForMessage();
+    QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("Tu Salida se registró correctamente"));
+
+    const QList<RecordedRequest> sent = server->requestsTo(paths::subirMedia);
+    QCOMPARE(sent.size(), 1);
+    const RecordedRequest& request = sent.first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    const FormFields expected{
+        {QStringLiteral("value1"), kUsuario},     {QStringLiteral("value2"), latitude},
+        {QStringLiteral("value3"), longitude},    {QStringLiteral("value4"), QStringLiteral("2")},
+        {QStringLiteral("value5"), QString()},    {QStringLiteral("value6"), QStringLiteral("7")},
+        {QStringLiteral("value7"), modeOf(route)}};
+
+    if (!multipart) {
+        QVERIFY(request.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+        // Byte for byte: the fields in order, percent-encoded from UTF-8.
+        QCOMPARE(request.body, ServiceClient::encodeForm(expected));
+        QCOMPARE(parseForm(request.body), expected);
+        return;
+    }
+
+    QVERIFY(request.header("Content-Type").startsWith("multipart/form-data"));
+    bool ok = false;
+    const QList<MultipartPart> parts = TestHttpServer::parseMultipart(request, &ok);
+    QVERIFY(ok);
+    QCOMPARE(parts.size(), 8);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(QString::fromUtf8(parts[i].name), expected[i].first);
+        QCOMPARE(QString::fromUtf8(parts[i].data), expected[i].second);
+        QVERIFY(parts[i].filename.isEmpty());
+    }
+    const MultipartPart& file = parts[7];
+    QCOMPARE(file.name, QByteArray("file"));
+    QCOMPARE(file.filename, QByteArray("captura.png"));
+    QCOMPARE(file.contentType, QByteArray("application/octet-stream"));
+    QVERIFY(fileExisted);
+    QCOMPARE(file.data, fileAtArrival);
+    // The 1920 × 1080 capture leaves the app 400 wide.
+    QCOMPARE(pngImage(file.data).size(), QSize(400, 225));
+    // Deleted after the answer; the box is back on the live camera.
+    QVERIFY(!QFile::exists(photoPath()));
+    QVERIFY(screen->estado().fotoRetenida.isEmpty());
+    QVERIFY(screen->cajaCamara()->preview()->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+enum class Answer { Body, Timeout, Refused };
+}
+Q_DECLARE_METATYPE(Answer)
+
+void TestSubmission::answers_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message"); // "~text": the message contains text
+    QTest::addColumn<QStringList>("console");
+    QTest::addColumn<bool>("notice");      // the notice request is made
+    QTest::addColumn<bool>("startsAgain"); // photo modes: inicio runs again
+
+    const QByteArray text = "text/html; charset=UTF-8";
+    const QByteArray json = "application/json; charset=utf-8";
+    const QString ok = QStringLiteral("Tu Entrada se registró correctamente");
+    const QString status500 = QStringLiteral("El servicio respondió con el estado 500");
+    const QString refused = QStringLiteral("~Connection refused");
+    const QString file = QStringLiteral("captura.png");
+    auto lines = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* line : list)
+            out << QString::fromUtf8(line);
+        return out;
+    };
+
+    // Multipart modes: the answer's text; a status outside 200-299 or no connection is a
+    // failure that deletes the photo and does not start the screen again.
+    QTest::newRow("Completo 1") << "/completo" << Answer::Body << 200 << text << QByteArray("1")
+                                << ok << QStringList{"Respuesta:1", file} << true << true;
+    QTest::newRow("Completo 1 with newline")
+        << "/completo" << Answer::Body << 200 << text << QByteArray("1\n") << "1\n"
+        << QStringList{"Respuesta:1\n", file} << false << true;
+    QTest::newRow("Completo message")
+        << "/completo" << Answer::Body << 200 << text << QByteArray("Empleado no encontrado")
+        << "Empleado no encontrado" << QStringList{"Respuesta:Empleado no encontrado", file}
+        << false << true;
+    QTest::newRow("Completo JSON number 1")
+        << "/completo" << Answer::Body << 200 << json << QByteArray("1") << ok
+        << QStringList{"Respuesta:1", file} << true << true;
+    QTest::newRow("Completo status 500")
+        << "/completo" << Answer::Body << 500 << text << QByteArray("1") << status500
+        << QStringList{status500} << false << false;
+    QTest::newRow("Completo refused") << "/completo" << Answer::Refused << 0 << text << QByteArray()
+                                      << refused << QStringList{} << false << false;
+    QTest::newRow("SinUbicacion 1") << "/sinubicacion" << Answer::Body << 200 << text
+                                    << QByteArray("1") << ok << QStringList{file} << true << true;
+    QTest::newRow("SinUbicacion JSON number 1")
+        << "/sinubicacion" << Answer::Body << 200 << json << QByteArray("1") << ok
+        << QStringList{file} << true << true;
+    QTest::newRow("SinUbicacion status 500")
+        << "/sinubicacion" << Answer::Body << 500 << text << QByteArray("Error") << status500
+        << QStringList{status500} << false << false;
+    QTest::newRow("SinUbicacion refused")
+        << "/sinubicacion" << Answer::Refused << 0 << text << QByteArray() << refused
+        << QStringList{} << false << false;
+
+    // Form modes: the status is not examined; the body decoded by its charset is the answer.
+    QTest::newRow("SinFoto 1") << "/sinfoto" << Answer::Body << 200 << text << QByteArray("1") << ok
+                               << lines({"Response status: 200", "Response body: 1"}) << true
+                               << false;
+    QTest::newRow("SinFoto 1 with newline")
+        << "/sinfoto" << Answer::Body << 200 << text << QByteArray("1\n") << "1\n"
+        << lines({"Response status: 200", "Response body: 1\n"}) << false << false;
+    QTest::newRow("SinFoto message in Latin-1")
+        << "/sinfoto" << Answer::Body << 200 << QByteArray("text/html")
+        << QByteArray("Tipo de registro no v\xe1lido") << "Tipo de registro no válido"
+        << lines({"Response status: 200", "Response body: Tipo de registro no válido"}) << false
+        << false;
+    QTest::newRow("SinFoto status 500")
+        << "/sinfoto" << Answer::Body << 500 << text << QByteArray("Error interno")
+        << "Error interno" << lines({"Response status: 500", "Response body: Error interno"})
+        << false << false;
+    QTest::newRow("SinFoto time-out")
+        << "/sinfoto" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
+        << lines({"Connection Timeout"}) << false << false;
+    QTest::newRow("SinFoto refused")
+        << "/sinfoto" << Answer::Refused << 0 << text << QByteArray() << "Http Connection Error"
+        << lines({"Http Connection Error"}) << false << false;
+    QTest::newRow("SinFoto undecodable")
+        << "/sinfoto" << Answer::Body << 200 << text << QByteArray("\xff\xfe")
+        << "Http Connection Error" << lines({"Http Connection Error"}) << false << false;
+    QTest::newRow("SinNada 1") << "/sinnada" << Answer::Body << 200 << text << QByteArray("1") << ok
+                               << lines({"Response status: 200", "Response body: 1"}) << true
+                               << false;
+    QTest::newRow("SinNada status 500")
+        << "/sinnada" << Answer::Body << 500 << text << QByteArray("Error interno")
+        << "Error interno" << lines({"Response status: 500", "Response body: Error interno"})
+        << false << false;
+    QTest::newRow("SinNada time-out")
+        << "/sinnada" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
+        << lines({"Connection Timeout"}) << false << false;
+    QTest::newRow("SinNada refused")
+        << "/sinnada" << Answer::Refused << 0 << text << QByteArray() << refused
+        << lines({"Http Connection Error"}) << false << false;
+    QTest::newRow("SinNada undecodable")
+        << "/sinnada" << Answer::Body << 200 << text << QByteArray("\xff\xfe")
+        << "~juego de caracteres" << lines({"Http Connection Error"}) << false << false;
+}
+
+void TestSubmission::answers() {
+    QFETCH(QString, route);
+    QFETCH(Answer, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QFETCH(QStringList, console);
+    QFETCH(bool, notice);
+    QFETCH(bool, startsAgain);
+
+    QVERIFY(open(route));
+    const bool photoMode = screen->modo().foto;
+    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    response.status = status;
+    response.reason = status == 200 ? "OK" : "Internal Server Error";
+    response.headers = {{"Content-Type", contentType}};
+    response.body = body;
+    if (answer == Answer::Timeout) {
+        response.mode = TestHttpServer::Response::NeverAnswer;
+        harness->context().client.setTimeout(std::chrono::milliseconds(300));
+    }
+    if (answer == Answer::Refused)
+        server->close();
+
+    const int listCalls = harness->camera.listCalls;
+    const qsizetype consoleBefore = harness->consoleLines.size();
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(0);
+    ModalDialog* shown = waitForMessage();
+    QVERIFY(shown);
+    if (message.startsWith(QLatin1Char('~')))
+        QVERIFY2(shown->text().contains(message.mid(1), Qt::CaseInsensitive),
+                 qPrintable(shown->text()));
+    else
+        QCOMPARE(shown->text(), message);
+    QVERIFY(!harness->overlay().isShowing());
+
+    const QStringList written = harness->consoleLines.mid(consoleBefore);
+    QVERIFY2(inOrder(written, console), qPrintable(written.join(QLatin1Char('|'))));
+    if (photoMode && !startsAgain) // the failure itself is written
+        QVERIFY(written.contains(shown->text()));
+
+    if (notice) {
+        QTRY_COMPARE(server->requestsTo(paths::avisero).size(), 1);
+        QCOMPARE(parseForm(server->requestsTo(paths::avisero).first().body),
+                 (FormFields{{QStringLiteral("usuario"), kUsuario},
+                             {QStringLiteral("es"), QStringLiteral("1")}}));
+    } else {
+        settle();
+        if (answer != Answer::Refused)
+            QCOMPARE(server->requestsTo(paths::avisero).size(), 0);
+    }
+
+    if (photoMode) {
+        // After an answer or a failure alike, no photo file and no held photo are left.
+        QVERIFY(!QFile::exists(photoPath()));
+        QVERIFY(screen->estado().fotoRetenida.isEmpty());
+        QVERIFY(screen->cajaCamara()->preview()->isVisible());
+        if (startsAgain)
+            QTRY_VERIFY(harness->camera.listCalls > listCalls);
+        else
+            QCOMPARE(harness->camera.listCalls, listCalls);
+    }
+    // The message waits for its button; nothing else is on top of it.
+    QTest::mouseClick(shown->button(0), Qt::LeftButton);
+    QTRY_VERIFY(!harness->navigator().contains(shown));
+    QCOMPARE(harness->navigator().top(), screen);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestSubmission::theNoticeOpensAboveTheSuccessMessage_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Completo") << "/completo";
+    QTest::newRow("SinNada") << "/sinnada";
+}
+
+void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
+    QFETCH(QString, route);
+    QVERIFY(open(route));
+    server->on(paths::avisero).body =
+        R"({"respuesta":"1","coltit":"#FFFFFF","fondotit":"#1E88E5","titulo":"Aviso",)"
+        R"("mensaje":"<p>Hola</p>"})";
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(0);
+
+    Navigator& nav = harness->navigator();
+    QTRY_VERIFY(qobject_cast<Avisero*>(nav.top()));
+    QPointer<Avisero> notice = qobject_cast<Avisero*>(nav.top());
+    QCOMPARE(notice->aviso().titulo, QStringLiteral("Aviso"));
+    ModalDialog* success = qobject_cast<ModalDialog*>(nav.at(nav.depth() - 2));
+    QVERIFY(isMessage(success));
+    QCOMPARE(success->text(), QStringLiteral("Tu Entrada se registró correctamente"));
+
+    QTest::mouseClick(notice->botonCerrar(), Qt::LeftButton);
+    QTRY_VERIFY(notice.isNull());
+    // The success message is still there, waiting for its "Aceptar".
+    QCOMPARE(topDialog(nav), success);
+    QVERIFY(success->isVisible());
+    QTest::mouseClick(success->button(0), Qt::LeftButton);
+    QTRY_COMPARE(nav.top(), screen);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestSubmission::cancelSendsNothing_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Completo") << "/completo";
+    QTest::newRow("SinFoto") << "/sinfoto";
+    QTest::newRow("SinUbicacion") << "/sinubicacion";
+    QTest::newRow("SinNada") << "/sinnada";
+}
+
+void TestSubmission::cancelSendsNothing() {
+    QFETCH(QString, route);
+    QVERIFY(open(route));
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    QCOMPARE(topDialog(harness->navigator())->text(),
+             QStringLiteral("Realmente quieres registrar tu Entrada"));
+    QCOMPARE(topDialog(harness->navigator())->button(0)->text(), QStringLiteral("Aceptar"));
+    QCOMPARE(topDialog(harness->navigator())->button(1)->text(), QStringLiteral("Cancelar"));
+    if (screen->modo().foto) {
+        // The box shows the photo while the confirmation waits.
+        QCOMPARE(screen->estado().fotoRetenida, photoPath());
+        FotoRetenida* view = screen->cajaCamara()->heldPhotoView();
+        QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+        QCOMPARE(view->imagen().size(), QSize(400, 225));
+        QVERIFY(!screen->cajaCamara()->preview()->isVisible());
+    }
+    // A click outside the dialog does not close it.
+    QTest::mouseClick(harness->navigator().activeLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(isConfirmation(topDialog(harness->navigator())));
+
+    answerConfirmation(1);
+    QTRY_COMPARE(harness->navigator().top(), screen);
+    settle();
+    QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+    QVERIFY(!harness->overlay().isShowing());
+    if (screen->modo().foto) {
+        QVERIFY(QFile::exists(photoPath())); // until the next capture replaces it
+        QVERIFY(screen->estado().fotoRetenida.isEmpty());
+        QVERIFY(screen->cajaCamara()->preview()->isVisible());
+    }
+}
+
+void TestSubmission::twoCapturesTheFirstCancelled() {
+    QVERIFY(open(QStringLiteral("/sinubicacion")));
+    FakeCameraController* controller = harness->camera.controller();
+    QVERIFY(controller);
+    FotoRetenida* view = screen->cajaCamara()->heldPhotoView();
+
+    controller->bytes = plainCapture(QSize(800, 600), Qt::red);
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::red));
+    answerConfirmation(1);
+    QTRY_COMPARE(harness->navigator().top(), screen);
+
+    controller->bytes = plainCapture(QSize(1000, 750), Qt::blue);
+    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    // The second photo, read from the rewritten file, not the first one again.
+    QCOMPARE(view->imagen().size(), QSize(400, 300));
+    QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::blue));
+    QCOMPARE(pngImage(readFile(photoPath())).pixelColor(10, 10), QColor(Qt::blue));
+}
+
+void TestSubmission::captureFailures_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    const QString prefix = QStringLiteral("Error al tomar la foto: ");
+    QTest::newRow("no camera opened yet")
+        << "/completo"
+        << "no camera" << prefix + QStringLiteral("No hay ninguna cámara abierta.");
+    QTest::newRow("the camera fails")
+        << "/sinubicacion"
+        << "camera error" << prefix + QStringLiteral("dispositivo ocupado");
+    QTest::newRow("no bytes") << "/sinubicacion"
+                              << "no bytes"
+                              << prefix + QStringLiteral("La cámara no entregó ninguna imagen.");
+    QTest::newRow("undecodable bytes") << "/completo"
+                                       << "undecodable" << QString();
+    QTest::newRow("no temporary folder")
+        << "/sinubicacion"
+        << "no folder" << prefix + QStringLiteral("No hay una carpeta temporal disponible.");
+    QTest::newRow("unwritable folder") << "/sinubicacion"
+                                       << "unwritable" << QString();
+}
+
+void TestSubmission::captureFailures() {
+    QFETCH(QString, route);
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+
+    if (failure == QLatin1String("no camera")) {
+        server = std::make_unique<TestHttpServer>();
+        harness = harnessFor(route);
+        harness->camera.autoOpen = false;
+        harness->useServer(*server);
+        screen = openRoute(*harness, route);
+        QTRY_VERIFY(screen->vista() && screen->estado().ubicacionLista);
+        QVERIFY(!screen->estado().macOSController);
+    } else {
+        QVERIFY(open(route));
+        FakeCameraController* controller = harness->camera.controller();
+        if (failure == QLatin1String("camera error"))
+            controller->error = QStringLiteral("dispositivo ocupado");
+        else if (failure == QLatin1String("no bytes"))
+            controller->bytes.clear();
+        else if (failure == QLatin1String("undecodable"))
+            controller->bytes = "no es una imagen";
+        else if (failure == QLatin1String("no folder"))
+            harness->folder.path.clear();
+        else if (failure == QLatin1String("unwritable"))
+            harness->folder.path = harness->tempPath() + QStringLiteral("/no/existe");
+    }
+
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QVERIFY(harness->overlay().isShowing());
+    ModalDialog* shown = waitForMessage();
+    QVERIFY(shown);
+    if (message.isEmpty()) // the decoder's or the file system's own words
+        QVERIFY(shown->text().startsWith(QStringLiteral("Error al tomar la foto: ")) &&
+                shown->text().size() > 24);
+    else
+        QCOMPARE(shown->text(), message);
+    QVERIFY(!harness->overlay().isShowing());
+    QVERIFY(screen->estado().fotoRetenida.isEmpty());
+    QVERIFY(screen->cajaCamara()->preview()->isVisible());
+    settle();
+    QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+    QVERIFY(!isConfirmation(topDialog(harness->navigator())));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestSubmission::theMessageRemovesALeftoverOverlayLater_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("SinFoto") << "/sinfoto" << true;
+    QTest::newRow("SinNada") << "/sinnada" << true;
+    QTest::newRow("SinUbicacion") << "/sinubicacion" << false;
+}
+
+void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
+    QFETCH(QString, route);
+    QFETCH(bool, removed);
+    QVERIFY(open(route));
+    server->on(paths::subirMedia).body = "Fuera de horario";
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(0);
+    ModalDialog* shown = waitForMessage();
+    QVERIFY(shown);
+
+    // Something else puts the loading overlay up while the message waits.
+    harness->overlay().showLoading();
+    QSignalSpy redraws(screen, &PantallaRegistro::redibujado);
+    shown->button(0)->click();
+    QVERIFY(!harness->navigator().contains(shown));
+    QVERIFY(harness->overlay().isShowing()); // not at once
+    if (removed) {
+        QTRY_VERIFY(!harness->overlay().isShowing());
+        QVERIFY(redraws.size() >= 1);
+    } else {
+        QTest::qWait(600);
+        QVERIFY(harness->overlay().isShowing());
+        harness->overlay().dismissTop();
+    }
+}
+
+void TestSubmission::aSecondTapNeverReachesTheButtons_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("Completo, double click") << "/completo" << false;
+    QTest::newRow("Completo, Space twice") << "/completo" << true;
+    QTest::newRow("SinUbicacion, double click") << "/sinubicacion" << false;
+    QTest::newRow("SinFoto, Space twice") << "/sinfoto" << true;
+    QTest::newRow("SinNada, double click") << "/sinnada" << false;
+    QTest::newRow("SinNada, Space twice") << "/sinnada" << true;
+}
+
+void TestSubmission::aSecondTapNeverReachesTheButtons() {
+    QFETCH(QString, route);
+    QFETCH(bool, keyboard);
+    QVERIFY(open(route));
+    BotonImagen* entrada = screen->vista()->entrada();
+    int taps = 0;
+    connect(screen->vista(), &VistaRegistro::entradaPulsada, this, [&taps] { ++taps; });
+    if (keyboard) {
+        entrada->setFocus();
+        QTest::keyClick(entrada, Qt::Key_Space);
+        QTest::keyClick(entrada, Qt::Key_Space);
+    } else {
+        doubleClick(entrada);
+    }
+    QCOMPARE(taps, 1);
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    settle();
+    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+    if (screen->modo().foto)
+        QCOMPARE(harness->camera.controller()->pictures, 1);
+
+    // The same while the upload runs: the overlay takes the second tap.
+    server->on(paths::subirMedia).delayMs = 300;
+    answerConfirmation(0);
+    QTRY_VERIFY(harness->overlay().isShowing());
+    if (keyboard) {
+        QTest::keyClick(entrada, Qt::Key_Space);
+    } else {
+        doubleClick(entrada);
+    }
+    QCOMPARE(taps, 1);
+    QVERIFY(waitForMessage());
+    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("neverAnswers");
+    QTest::newRow("Completo, late answer") << "/completo" << false;
+    QTest::newRow("SinFoto, late answer") << "/sinfoto" << false;
+    QTest::newRow("SinUbicacion, never answered") << "/sinubicacion" << true;
+    QTest::newRow("SinNada, late answer") << "/sinnada" << false;
+}
+
+void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
+    QFETCH(QString, route);
+    QFETCH(bool, neverAnswers);
+    QVERIFY(open(route));
+    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    response.delayMs = 300;
+    if (neverAnswers)
+        response.mode = TestHttpServer::Response::NeverAnswer;
+    // A short time-out, so that the form modes' timer would fire too.
+    harness->context().client.setTimeout(std::chrono::milliseconds(200));
+
+    QPointer<PantallaRegistro> gone(screen);
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(0);
+    QTRY_COMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QVERIFY(harness->overlay().isShowing());
+
+    harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
+    QTRY_VERIFY(gone.isNull());
+    screen = nullptr;
+    // The screen's overlay goes with it; the answer, when it comes, finds no one.
+    QVERIFY(!harness->overlay().isShowing());
+    QTest::qWait(600);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(server->requestsTo(paths::avisero).isEmpty());
+    QVERIFY(!harness->overlay().isShowing());
+}
+
+void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
+    QVERIFY(open(QStringLiteral("/completo")));
+    QPointer<PantallaRegistro> gone(screen);
+    QPointer<FakeCameraController> controller = harness->camera.controller();
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    // The picture is taken; its preparation runs on a worker thread.
+    QTRY_COMPARE(controller->pictures, 1);
+    harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
+    QTRY_VERIFY(gone.isNull());
+    screen = nullptr;
+    QVERIFY(!harness->overlay().isShowing());
+    QTest::qWait(300);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+}
+
+QTEST_MAIN(TestSubmission)
+#include "tst_submission.moc"

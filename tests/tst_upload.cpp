@@ -1,0 +1,372 @@
+// The record as it leaves the app: the fields of each mode on the wire, the multipart body with
+// the photo, the text of the multipart answer, and the coordinates as decimal text.
+
+#include "registration/coordinates.h"
+#include "registration/photo.h"
+#include "registration/upload.h"
+#include "session/service_client.h"
+#include "test_http_server.h"
+
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ModoEnvio)
+Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
+
+namespace {
+const QString kUsuario = QStringLiteral("ana pérez&=1");
+
+FormFields parseForm(const QByteArray& body) {
+    auto decode = [](QByteArray bytes) {
+        bytes.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    };
+    FormFields fields;
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        fields.append({decode(pair.left(eq)), decode(pair.mid(eq + 1))});
+    }
+    return fields;
+}
+
+FormFields expectedFields(const QString& value2, const QString& value3, const QString& modo) {
+    return {{QStringLiteral("value1"), kUsuario},  {QStringLiteral("value2"), value2},
+            {QStringLiteral("value3"), value3},    {QStringLiteral("value4"), QStringLiteral("2")},
+            {QStringLiteral("value5"), QString()}, {QStringLiteral("value6"), QStringLiteral("7")},
+            {QStringLiteral("value7"), modo}};
+}
+
+ServiceConfig configFor(quint16 port) {
+    ServiceConfig config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.httpPort = port;
+    return config;
+}
+
+// Reads a decimal text back as a double, bit for bit.
+bool readsBackAs(const QString& text, double value) {
+    const QByteArray bytes = text.toLatin1();
+    double back = 0;
+    const auto result = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), back);
+    return result.ec == std::errc() && result.ptr == bytes.constData() + bytes.size() &&
+           std::memcmp(&back, &value, sizeof value) == 0;
+}
+} // namespace
+
+class TestUpload : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void eachModeSendsItsFields_data();
+    void eachModeSendsItsFields();
+    void thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt();
+    void aMissingPhotoIsAFailureAndNothingIsSent();
+    void multipartAnswerText_data();
+    void multipartAnswerText();
+    void aRefusedUploadIsAFailure();
+    void coordinates_data();
+    void coordinates();
+
+private:
+    QString writePhoto();
+
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceClient> client;
+};
+
+void TestUpload::init() {
+    tmp = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp->isValid());
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->isListening());
+    client = std::make_unique<ServiceClient>(configFor(server->port()));
+}
+
+void TestUpload::cleanup() {
+    client.reset();
+    server.reset();
+    tmp.reset();
+}
+
+QString TestUpload::writePhoto() {
+    QImage capture(1920, 1080, QImage::Format_RGB32);
+    capture.fill(0xFF1E88E5);
+    const photo::SavedPhoto saved = photo::saveUiImageAsFile(capture, tmp->path());
+    return saved.path;
+}
+
+void TestUpload::eachModeSendsItsFields_data() {
+    QTest::addColumn<ModoEnvio>("modo");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<bool>("conPosicion");
+    QTest::addColumn<QString>("value2");
+    QTest::addColumn<QString>("value3");
+
+    QTest::newRow("Completo, position") << ModoEnvio::Completo << "1" << true << "19.4326"
+                                        << "-99.0";
+    QTest::newRow("Completo, none yet") << ModoEnvio::Completo << "1" << false << ""
+                                        << "";
+    QTest::newRow("SinFoto, position") << ModoEnvio::SinFoto << "2" << true << "19.4326"
+                                       << "-99.0";
+    QTest::newRow("SinFoto, none yet") << ModoEnvio::SinFoto << "2" << false << "null"
+                                       << "null";
+    QTest::newRow("SinUbicacion") << ModoEnvio::SinUbicacion << "3" << true << ""
+                                  << "";
+    QTest::newRow("SinNada") << ModoEnvio::SinNada << "4" << true << ""
+                             << "";
+}
+
+void TestUpload::eachModeSendsItsFields() {
+    QFETCH(ModoEnvio, modo);
+    QFETCH(QString, codigo);
+    QFETCH(bool, conPosicion);
+    QFETCH(QString, value2);
+    QFETCH(QString, value3);
+
+    QCOMPARE(modoEnvio(codigo), std::optional<ModoEnvio>(modo));
+    DatosRegistro datos{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
+    if (conPosicion)
+        datos.posicion = GeoPosition{19.4326, -99.0};
+    const FormFields expected = expectedFields(value2, value3, codigo);
+
+    std::optional<QString> answer;
+    server->on(paths::subirMedia).body = "1";
+    QByteArray photoBytes;
+    if (conFoto(modo)) {
+        const QString path = writePhoto();
+        QVERIFY(!path.isEmpty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        photoBytes = file.readAll();
+        MultipartUploader uploader(*client);
+        uploader.subirRegistro(modo, datos, path, this, [&](RespuestaMultipart r) {
+            answer = r.ok ? r.texto : QStringLiteral("error: ") + r.error;
+        });
+        QTRY_VERIFY(answer.has_value());
+    } else {
+        client->postForm(paths::subirMedia, camposRegistro(modo, datos), true, this,
+                         [&](HttpResult r) { answer = QString::fromUtf8(r.body); });
+        QTRY_VERIFY(answer.has_value());
+    }
+    QCOMPARE(*answer, QStringLiteral("1"));
+
+    const QList<RecordedRequest> requests = server->requestsTo(paths::subirMedia);
+    QCOMPARE(requests.size(), 1);
+    const RecordedRequest& request = requests.first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.pathWithoutQuery(), paths::subirMedia.toUtf8());
+
+    if (!conFoto(modo)) {
+        QCOMPARE(request.header("Content-Type"),
+                 QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QVERIFY(request.body.startsWith("value1=ana+p%C3%A9rez%26%3D1&value2="));
+        QCOMPARE(parseForm(request.body), expected);
+        return;
+    }
+
+    QVERIFY(request.header("Content-Type").startsWith("multipart/form-data; boundary="));
+    bool ok = false;
+    const QList<MultipartPart> parts = TestHttpServer::parseMultipart(request, &ok);
+    QVERIFY(ok);
+    QCOMPARE(parts.size(), 8);
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(QString::fromUtf8(parts[i].name), expected[i].first);
+        QCOMPARE(parts[i].data, expected[i].second.toUtf8());
+        QVERIFY(parts[i].filename.isEmpty());
+        QVERIFY(parts[i].contentType.isEmpty());
+    }
+    const MultipartPart& file = parts.last();
+    QCOMPARE(file.name, QByteArray("file"));
+    QCOMPARE(file.filename, QByteArray("captura.png"));
+    QCOMPARE(file.contentType, QByteArray("application/octet-stream"));
+    QCOMPARE(file.data, photoBytes);
+}
+
+void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
+    const QString path = writePhoto();
+    QVERIFY(!path.isEmpty());
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                        QStringLiteral("7"), QStringLiteral("3")};
+    CuerpoMultipart built = cuerpoMultipart(ModoEnvio::SinUbicacion, datos, path);
+    QVERIFY2(built.ok(), qPrintable(built.error));
+    QCOMPARE(built.nombreArchivo, QStringLiteral("captura.png"));
+
+    // The next capture rewrites the file while the upload is under way; the photo sent is the
+    // one the record was built with.
+    QFile rewritten(path);
+    QVERIFY(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write("otra foto");
+    rewritten.close();
+
+    server->on(paths::subirMedia).body = "1";
+    std::optional<RespuestaMultipart> answer;
+    MultipartUploader uploader(*client);
+    uploader.send(paths::subirMedia, std::move(built.cuerpo), this,
+                  [&](RespuestaMultipart r) { answer = r; });
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(answer->ok);
+
+    bool ok = false;
+    const QList<MultipartPart> parts =
+        TestHttpServer::parseMultipart(server->requestsTo(paths::subirMedia).value(0), &ok);
+    QVERIFY(ok);
+    QCOMPARE(parts.value(7).data, before);
+}
+
+void TestUpload::aMissingPhotoIsAFailureAndNothingIsSent() {
+    const QString path = tmp->filePath(QStringLiteral("captura.png"));
+    DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                        QStringLiteral("7"), QStringLiteral("1")};
+    std::optional<RespuestaMultipart> answer;
+    MultipartUploader uploader(*client);
+    uploader.subirRegistro(ModoEnvio::Completo, datos, path, this,
+                           [&](RespuestaMultipart r) { answer = r; });
+    QVERIFY(!answer.has_value()); // answered on the event loop, like every upload
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!answer->ok);
+    QVERIFY2(answer->error.startsWith(path + QStringLiteral(": ")), qPrintable(answer->error));
+    QVERIFY(server->requests().isEmpty());
+}
+
+void TestUpload::multipartAnswerText_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text"); // the answer's text, or the failure's description
+
+    const QByteArray plain = "text/plain";
+    const QByteArray html = "text/html; charset=UTF-8";
+    const QByteArray json = "application/json";
+    QTest::newRow("1") << 200 << html << QByteArray("1") << true << "1";
+    QTest::newRow("1 and a newline") << 200 << html << QByteArray("1\n") << true << "1\n";
+    QTest::newRow("a message") << 200 << html << QByteArray("Ya registraste tu Entrada hoy") << true
+                               << "Ya registraste tu Entrada hoy";
+    QTest::newRow("no content type") << 200 << QByteArray() << QByteArray("1") << true << "1";
+    QTest::newRow("json number 1") << 200 << json << QByteArray("1") << true << "1";
+    QTest::newRow("json number 2.5") << 200 << json << QByteArray(" 2.5 ") << true << "2.5";
+    QTest::newRow("json text") << 200 << QByteArray("application/json; charset=utf-8")
+                               << QByteArray("\"Tu registro ya existe\"") << true
+                               << "Tu registro ya existe";
+    QTest::newRow("json object") << 200 << json << QByteArray("{ \"respuesta\" : 1 }") << true
+                                 << "{\"respuesta\":1}";
+    QTest::newRow("+json object") << 200 << QByteArray("application/problem+json")
+                                  << QByteArray("{\"a\": [1, \"b\"]}") << true
+                                  << "{\"a\":[1,\"b\"]}";
+    QTest::newRow("json true") << 200 << json << QByteArray("true") << true << "true";
+    QTest::newRow("json null") << 200 << json << QByteArray("null") << true << "null";
+    QTest::newRow("json broken") << 200 << json << QByteArray("{\"a\":") << false
+                                 << "La respuesta JSON del servicio no es válida: ";
+    QTest::newRow("invalid utf-8 replaced")
+        << 200 << plain << QByteArray("caf\xe9 ok") << true << QStringLiteral("caf\uFFFD ok");
+    QTest::newRow("latin-1 charset still read as utf-8")
+        << 200 << QByteArray("text/plain; charset=iso-8859-1") << QByteArray("caf\xe9") << true
+        << QStringLiteral("caf\uFFFD");
+    QTest::newRow("utf-8 accents") << 200 << plain << QByteArray("Tu Entrada se registr\xc3\xb3")
+                                   << true << QStringLiteral("Tu Entrada se registró");
+    QTest::newRow("201") << 201 << plain << QByteArray("1") << true << "1";
+    QTest::newRow("500 with 1") << 500 << plain << QByteArray("1") << false
+                                << "El servicio respondió con el estado 500";
+    QTest::newRow("404") << 404 << plain << QByteArray("Not Found") << false
+                         << "El servicio respondió con el estado 404";
+    QTest::newRow("204 empty") << 204 << plain << QByteArray() << true << "";
+    QTest::newRow("503") << 503 << plain << QByteArray("Servicio no disponible") << false
+                         << "El servicio respondió con el estado 503";
+}
+
+void TestUpload::multipartAnswerText() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+
+    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    response.status = status;
+    response.reason = "Status";
+    if (!contentType.isEmpty())
+        response.headers.append({"Content-Type", contentType});
+    response.body = body;
+
+    DatosRegistro datos{QStringLiteral("42"), GeoPosition{19.0, -99.0}, QStringLiteral("1"),
+                        QStringLiteral("7"), QStringLiteral("1")};
+    std::optional<RespuestaMultipart> answer;
+    MultipartUploader uploader(*client);
+    uploader.subirRegistro(ModoEnvio::Completo, datos, writePhoto(), this,
+                           [&](RespuestaMultipart r) { answer = r; });
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(answer->ok, ok);
+    if (ok) {
+        QCOMPARE(answer->texto, text);
+        QVERIFY(answer->error.isEmpty());
+    } else {
+        QVERIFY2(answer->error.startsWith(text), qPrintable(answer->error));
+    }
+}
+
+void TestUpload::aRefusedUploadIsAFailure() {
+    ServiceClient refused(configFor(TestHttpServer::refusedPort()));
+    MultipartUploader uploader(refused);
+    DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                        QStringLiteral("7"), QStringLiteral("3")};
+    std::optional<RespuestaMultipart> answer;
+    uploader.subirRegistro(ModoEnvio::SinUbicacion, datos, writePhoto(), this,
+                           [&](RespuestaMultipart r) { answer = r; });
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!answer->ok);
+    QVERIFY(!answer->error.trimmed().isEmpty());
+
+    // A connection that breaks off before any answer fails the same way.
+    server->on(paths::subirMedia).mode = TestHttpServer::Response::CloseImmediately;
+    answer.reset();
+    MultipartUploader(*client).subirRegistro(ModoEnvio::SinUbicacion, datos, writePhoto(), this,
+                                             [&](RespuestaMultipart r) { answer = r; });
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(!answer->ok);
+    QVERIFY(!answer->error.trimmed().isEmpty());
+}
+
+void TestUpload::coordinates_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("whole") << 19.0 << "19.0";
+    QTest::newRow("negative whole") << -99.0 << "-99.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << "-0.0";
+    QTest::newRow("latitude") << 19.4326 << "19.4326";
+    QTest::newRow("longitude") << -99.1332 << "-99.1332";
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("limit") << 180.0 << "180.0";
+    QTest::newRow("one third") << 1.0 / 3 << "0.3333333333333333";
+    QTest::newRow("seventeen digits") << -99.13320000000002 << "-99.13320000000002";
+    QTest::newRow("1e21") << 1e21 << "1e+21";
+    QTest::newRow("1e-7") << 1e-7 << "1e-7";
+    QTest::newRow("smallest") << 5e-324 << "5e-324";
+    QTest::newRow("0.001") << 0.001 << "0.001";
+}
+
+void TestUpload::coordinates() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(coordenada(value), text);
+    QVERIFY(readsBackAs(coordenada(value), value));
+}
+
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"

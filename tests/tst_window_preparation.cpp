@@ -1,0 +1,100 @@
+// The window is prepared through the window service in a fixed order; a failing call stops
+// the preparation there while the app goes on.
+
+#include "app_harness.h"
+#include "app/console.h"
+#include "app/window_preparation.h"
+
+#include <QTest>
+
+class TestWindowPreparation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void order_data();
+    void order();
+    void failingCallStopsThePreparation_data();
+    void failingCallStopsThePreparation();
+    void missingServicesWriteAConsoleLine();
+};
+
+namespace {
+const QStringList kTail = {
+    "setSize(950x750)",        "center",
+    "setMinimumSize(950x750)", "setMaximumSize(950x750)",
+    "setFullScreen(false)",    "setBackgroundColor(0)",
+    "show",                    "focus",
+};
+}
+
+void TestWindowPreparation::order_data() {
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<QStringList>("calls");
+
+    const QStringList head = {"ensureInitialized", "waitUntilReadyToShow"};
+    QTest::newRow("normal window") << false << false << false << head + kTail;
+    QTest::newRow("full screen, maximised and minimised")
+        << true << true << true
+        << head + QStringList{"setFullScreen(false)", "unmaximize", "restore"} + kTail;
+    QTest::newRow("maximised") << false << true << false
+                               << head + QStringList{"unmaximize"} + kTail;
+}
+
+void TestWindowPreparation::order() {
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, maximized);
+    QFETCH(bool, minimized);
+    QFETCH(QStringList, calls);
+
+    RecordingWindowService window;
+    window.fullScreen = fullScreen;
+    window.maximized = maximized;
+    window.minimized = minimized;
+    Console console(nullptr);
+    QObject context;
+    prepareWindow(window, console, &context);
+    QTRY_COMPARE(window.calls, calls);
+}
+
+void TestWindowPreparation::failingCallStopsThePreparation_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("centre") << "center";
+    QTest::newRow("maximum size") << "setMaximumSize(950x750)";
+    QTest::newRow("show") << "show";
+}
+
+void TestWindowPreparation::failingCallStopsThePreparation() {
+    QFETCH(QString, failing);
+    RecordingWindowService window;
+    window.failingCall = failing;
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, [&](const QString& line) { lines << line; });
+    QObject context;
+    prepareWindow(window, console, &context);
+    QTRY_COMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(failing + QStringLiteral(" failed")));
+    QCOMPARE(window.calls.last(), failing);
+    QVERIFY(!window.calls.contains(QStringLiteral("focus")));
+}
+
+void TestWindowPreparation::missingServicesWriteAConsoleLine() {
+    AppHarness harness(AppHarness::Options{false, {}});
+    // A registry without the folder service: the start goes on with one line naming it.
+    PluginRegistry partial;
+    partial.registerService(QString::fromLatin1(services::preferences), harness.preferences.get());
+    partial.registerService(QString::fromLatin1(services::geolocation), &harness.geolocation);
+    partial.registerService(QString::fromLatin1(services::urlOpener), &harness.urlOpener);
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, [&](const QString& line) { lines << line; });
+    QWidget view;
+    App app(partial, ServiceConfig{}, &view, App::Options{false, false}, &console);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines.first().contains(QLatin1String(services::folder)));
+}
+
+QTEST_MAIN(TestWindowPreparation)
+#include "tst_window_preparation.moc"
