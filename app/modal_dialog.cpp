@@ -42,6 +42,8 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     scroll->setWidgetResizable(true);
     scroll->setWidget(m_text);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
     layout->addWidget(scroll, 1);
 
     auto* row = new QHBoxLayout;
@@ -54,7 +56,8 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { color: #033f75; padding: 8px 12px; border: none; font-size: 15px; }"
+            "QPushButton { color: #033f75; padding: 8px 12px; border: none; font-size: 15px;"
+            " outline: none; }"
             "QPushButton:focus { background: #e3edf7; border-radius: 4px; }"));
         connect(button, &QPushButton::clicked, this, [this, i] { emit buttonClicked(i); });
         row->addWidget(button);

@@ -64,6 +64,15 @@ void Navigator::showPanel(QWidget* panel, Qt::Edge edge) {
 }
 
 void Navigator::push(Entry entry) {
+    if (entry.kind == Kind::Page || entry.kind == Kind::FullScreenDialog) {
+        // Pages stand on the light theme's white unless they paint a background of their own.
+        if (!entry.layer->autoFillBackground() && entry.layer->styleSheet().isEmpty()) {
+            QPalette palette = entry.layer->palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            entry.layer->setPalette(palette);
+            entry.layer->setAutoFillBackground(true);
+        }
+    }
     entry.layer->setParent(this);
     entry.layer->setGeometry(rect());
     m_entries.push_back(entry);

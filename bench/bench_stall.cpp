@@ -5,7 +5,9 @@
 // 1920 × 1080 PNG. A 1 ms timer measures the gaps between its ticks. Target: under 50 ms.
 //
 // For comparison, measured in the same run: the idle loop, and the same photo preparation done
-// inline on the UI thread.
+// inline on the UI thread. For each stall the UI thread's own CPU time within it is printed too:
+// on a loaded machine a stall with almost none is the thread waiting for a processor, not work
+// of the app. QUELVAN_BENCH_TRACE=1 also names every event whose delivery took over 30 ms.
 //
 // Usage: bench_stall [--demo PATH] [--runs N]
 //   PATH: the demo-service executable (default: the one built with this tree, or the
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,16 +96,26 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const double now = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, now - m_last);
+            const double cpu = threadCpuMs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpu = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start() {
         m_longest = 0;
+        m_longestCpu = 0;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
+    // The UI thread's own CPU time within the longest gap: near the gap, the thread was busy;
+    // near zero, it was waiting for a processor.
+    double longestCpu() const { return m_longestCpu; }
     double stop() {
         m_timer.stop();
         // A stall that is still going on counts too.
@@ -111,10 +124,18 @@ public:
     }
 
 private:
+    static double threadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     double m_last = 0;
+    double m_lastCpu = 0;
     double m_longest = 0;
+    double m_longestCpu = 0;
 };
 
 // Runs the event loop until `done` holds or the time runs out. The bench's own driver; the app
@@ -130,11 +151,31 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-void idle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    runUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
+// Names every event whose delivery took longer than a threshold: what stalled the loop.
+class TracingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        QElapsedTimer clock;
+        clock.start();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (m_tracing && ms > 30.0) {
+            std::printf("  slow event: %.1f ms, depth %d, %s \"%s\", event type %d\n", ms, m_depth,
+                        receiver ? receiver->metaObject()->className() : "?",
+                        receiver ? qPrintable(receiver->objectName()) : "", int(type));
+        }
+        return result;
+    }
+    void setTracing(bool on) { m_tracing = on; }
+
+private:
+    int m_depth = 0;
+    bool m_tracing = false;
+};
 
 // --- Set-up ----------------------------------------------------------------------------------
 
@@ -193,7 +234,8 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TracingApplication application(argc, argv);
+    application.setTracing(qEnvironmentVariableIsSet("QUELVAN_BENCH_TRACE"));
     const QStringList args = application.arguments();
     const int runs = runsFrom(args);
 
@@ -321,82 +363,137 @@ int main(int argc, char** argv) {
             stopService();
             return 2;
         }
-        idle(500); // the promotions strip and the design settle
+        // The measured part runs in the application's own event loop (exec), driven by a
+        // script of steps that a coarse timer checks: no spinning of the loop by the bench.
+        struct Step {
+            std::function<bool()> ready;
+            std::function<void()> act;
+        };
+        std::vector<Step> steps;
+        QElapsedTimer stepClock;
+        auto after = [&stepClock](int ms) {
+            return [&stepClock, ms] { return stepClock.elapsed() >= ms; };
+        };
+        auto now = [] { return true; };
 
         StallMeter meter;
-        meter.start();
-        idle(1000);
-        const double idleStall = meter.stop();
+        QElapsedTimer phase;
+        double idleStall = 0, inlineStall = 0;
+        double captureStall = 0, captureCpu = 0, captureMs = 0;
+        double uploadStall = 0, uploadCpu = 0, uploadMs = 0;
+        std::vector<double> captureStalls, uploadStalls, totals, busy, work;
+        auto confirmation = [&nav] { return topDialog(nav) && topDialog(nav)->button(1); };
+        auto answered = [&nav] {
+            // The notice of the demo company opens above the success message; anything else
+            // is a failure.
+            return qobject_cast<Avisero*>(nav.top()) ||
+                   (topDialog(nav) && !topDialog(nav)->button(1) &&
+                    !topDialog(nav)->text().startsWith(QStringLiteral("Tu ")));
+        };
 
+        steps.push_back({after(500), [&] { meter.start(); }}); // the design and promotions settle
+        steps.push_back({after(1000), [&] { idleStall = meter.stop(); }});
         // The same preparation inline, on the UI thread, as a reference.
-        meter.start();
-        QTimer::singleShot(0, [&] {
-            const photo::LoadedImage loaded = photo::loadImage(pictureBytes);
-            photo::saveUiImageAsFile(loaded.image, dir.path());
-        });
-        idle(300);
-        const double inlineStall = meter.stop();
-
-        std::vector<double> captureStalls, uploadStalls, totals;
+        steps.push_back({now, [&] {
+                             meter.start();
+                             QTimer::singleShot(0, &application, [&] {
+                                 const photo::LoadedImage loaded = photo::loadImage(pictureBytes);
+                                 photo::saveUiImageAsFile(loaded.image, dir.path());
+                             });
+                         }});
+        steps.push_back({after(300), [&] { inlineStall = meter.stop(); }});
         for (int run = 0; run <= runs; ++run) { // run 0 warms up
-            meter.start();
-            QElapsedTimer phase;
-            phase.start();
-            screen->vista()->entrada()->click();
-            if (!runUntil([&] { return topDialog(nav) && topDialog(nav)->button(1); }, 20000)) {
-                std::fprintf(stderr, "no confirmation\n");
-                exitCode = 2;
-                break;
-            }
-            const double captureStall = meter.stop();
-            const double captureMs = phase.elapsed();
-
-            meter.start();
-            phase.start();
-            topDialog(nav)->button(0)->click();
-            // The message, then the notice of the demo company above it.
-            const bool answered = runUntil(
-                [&] {
-                    return qobject_cast<Avisero*>(nav.top()) ||
-                           (topDialog(nav) && !topDialog(nav)->button(1) &&
-                            !topDialog(nav)->text().startsWith(QStringLiteral("Tu ")));
-                },
-                20000);
-            const double uploadStall = meter.stop();
-            const double uploadMs = phase.elapsed();
-            auto* notice = qobject_cast<Avisero*>(nav.top());
-            if (!answered || !notice) {
-                std::fprintf(stderr, "no accepted record: %s\n",
-                             topDialog(nav) ? qPrintable(topDialog(nav)->text()) : "no answer");
-                exitCode = 2;
-                break;
-            }
-            notice->cerrar();
-            runUntil([&] { return topDialog(nav) != nullptr; }, 5000);
-            topDialog(nav)->button(0)->click();
-            runUntil([&] { return nav.top() == screen && screen->estado().fotoRetenida.isEmpty(); },
-                     5000);
-            idle(300);
-            if (run == 0)
-                continue;
-            captureStalls.push_back(captureStall);
-            uploadStalls.push_back(uploadStall);
-            totals.push_back(std::max(captureStall, uploadStall));
-            std::printf("run %d: capture %.0f ms (longest stall %.1f ms), upload and notice "
-                        "%.0f ms (longest stall %.1f ms)\n",
-                        run, captureMs, captureStall, uploadMs, uploadStall);
+            steps.push_back({now, [&] {
+                                 meter.start();
+                                 phase.start();
+                                 screen->vista()->entrada()->click();
+                             }});
+            steps.push_back({confirmation, [&] {
+                                 captureStall = meter.stop();
+                                 captureCpu = meter.longestCpu();
+                                 captureMs = phase.elapsed();
+                                 meter.start();
+                                 phase.start();
+                                 topDialog(nav)->button(0)->click();
+                             }});
+            steps.push_back(
+                {answered, [&, run] {
+                     uploadStall = meter.stop();
+                     uploadCpu = meter.longestCpu();
+                     uploadMs = phase.elapsed();
+                     auto* notice = qobject_cast<Avisero*>(nav.top());
+                     if (!notice) {
+                         std::fprintf(stderr, "no accepted record: %s\n",
+                                      qPrintable(topDialog(nav)->text()));
+                         exitCode = 2;
+                         QCoreApplication::exit(2);
+                         return;
+                     }
+                     notice->cerrar();
+                     if (run == 0)
+                         return;
+                     captureStalls.push_back(captureStall);
+                     uploadStalls.push_back(uploadStall);
+                     totals.push_back(std::max(captureStall, uploadStall));
+                     busy.push_back(captureStall >= uploadStall ? captureCpu : uploadCpu);
+                     work.push_back(std::max(captureCpu, uploadCpu));
+                     std::printf("run %d: capture %.0f ms (longest stall %.1f ms, UI "
+                                 "thread busy %.1f ms of it), upload and notice %.0f ms "
+                                 "(longest stall %.1f ms, busy %.1f ms)\n",
+                                 run, captureMs, captureStall, captureCpu, uploadMs, uploadStall,
+                                 uploadCpu);
+                 }});
+            steps.push_back({[&nav] { return topDialog(nav) != nullptr; },
+                             [&nav] { topDialog(nav)->button(0)->click(); }});
+            steps.push_back(
+                {[&] { return nav.top() == screen && screen->estado().fotoRetenida.isEmpty(); },
+                 [] {}});
+            steps.push_back({after(300), [] {}});
         }
+
+        size_t current = 0;
+        QTimer driver;
+        driver.setInterval(2);
+        QObject::connect(&driver, &QTimer::timeout, &application, [&] {
+            if (current == steps.size()) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            if (stepClock.elapsed() > 30000) {
+                std::fprintf(stderr, "step %d did not complete\n", int(current));
+                exitCode = 2;
+                QCoreApplication::exit(2);
+                return;
+            }
+            if (!steps[current].ready())
+                return;
+            const size_t step = current++;
+            stepClock.start();
+            steps[step].act();
+        });
+        stepClock.start();
+        driver.start();
+        QCoreApplication::exec();
 
         if (exitCode == 0 && !totals.empty()) {
             const double worst = *std::max_element(totals.begin(), totals.end());
+            const size_t at =
+                size_t(std::max_element(totals.begin(), totals.end()) - totals.begin());
             std::printf("idle loop, 1 s: longest stall %.1f ms\n", idleStall);
             std::printf("photo preparation inline on the UI thread (reference): stall %.1f ms\n",
                         inlineStall);
             std::printf("capture: median of longest stalls %.1f ms\n", median(captureStalls));
             std::printf("upload:  median of longest stalls %.1f ms\n", median(uploadStalls));
+            std::printf("median over the runs of the longest stall: %.1f ms\n", median(totals));
             std::printf("longest event-loop stall during a capture and an upload, %d runs: "
                         "%.1f ms (target < %.0f ms): %s\n",
                         int(totals.size()), worst, kTargetMs, worst < kTargetMs ? "met" : "MISSED");
+            std::printf("of that longest stall, the UI thread itself ran %.1f ms (the rest it "
+                        "waited for a processor or the disk)\n",
+                        busy[at]);
+            std::printf("longest stretch of the app's own work on the UI thread within a stall: "
+                        "%.1f ms\n",
+                        *std::max_element(work.begin(), work.end()));
             exitCode = worst < kTargetMs ? 0 : 1;
         }
     }

@@ -164,6 +164,9 @@ void TestSmoke::windowIsFixedAt950By750AndClosingQuits() {
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
+    QString output;
+    connect(&app, &QProcess::readyRead, this,
+            [&app, &output] { output += QString::fromLocal8Bit(app.readAll()); });
     auto ended = qScopeGuard([&app] { endProcess(app); });
     app.start(kExecutable);
     QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
@@ -178,7 +181,7 @@ void TestSmoke::windowIsFixedAt950By750AndClosingQuits() {
                    info.contains(QStringLiteral("Width: 950")) &&
                    info.contains(QStringLiteral("Height: 750"));
         }(),
-        qPrintable(info + QString::fromLocal8Bit(app.readAll())), 60000);
+        qPrintable(info + output), 60000);
 
     const QRegularExpressionMatch id =
         QRegularExpression(QStringLiteral("Window id: (0x[0-9a-fA-F]+)")).match(info);
@@ -208,9 +211,9 @@ void TestSmoke::windowIsFixedAt950By750AndClosingQuits() {
             return app.state() == QProcess::NotRunning;
         }(),
         "the application did not quit when its window was closed", 30000);
-    const QString output = QString::fromLocal8Bit(app.readAll());
+    output += QString::fromLocal8Bit(app.readAll());
     QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(output));
-    QVERIFY2(app.exitCode() == 0, qPrintable(output));
+    QVERIFY2(app.exitCode() == 0, qPrintable(QString::number(app.exitCode()) + ' ' + output));
     QVERIFY2(!output.contains(QStringLiteral("Error al preparar la ventana")), qPrintable(output));
 #else
     QSKIP("built without xcb headers: the window cannot be asked to close");
