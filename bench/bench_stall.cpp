@@ -50,6 +50,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <vector>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace {
 constexpr double kTargetMs = 50.0;
@@ -255,6 +259,10 @@ int main(int argc, char** argv) {
         httpsPort = freePort();
     QProcess service;
     service.setProcessChannelMode(QProcess::SeparateChannels);
+#ifdef Q_OS_LINUX
+    // The service ends with the bench, even when the bench does not end normally.
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     QByteArray serviceOut;
     QObject::connect(&service, &QProcess::readyReadStandardOutput, &service,
                      [&] { serviceOut += service.readAllStandardOutput(); });
