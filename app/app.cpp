@@ -1,20 +1,20 @@
 #include "app.h"
 
+#include "app/platform/camera_service.h"
 #include "app_lifecycle.h"
-#include "console.h"
+#include "core/console.h"
+#include "core/image_loader.h"
+#include "core/platform/credential_store.h"
+#include "core/platform/folder_service.h"
+#include "core/platform/geolocation_service.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/preference_store.h"
+#include "core/platform/url_opener.h"
+#include "core/platform/window_service.h"
+#include "core/service_client.h"
 #include "dialog_overlay.h"
-#include "image_loader.h"
 #include "navigator.h"
-#include "platform/camera_service.h"
-#include "platform/credential_store.h"
-#include "platform/folder_service.h"
-#include "platform/geolocation_service.h"
-#include "platform/plugin_registry.h"
-#include "platform/preference_store.h"
-#include "platform/url_opener.h"
-#include "platform/window_service.h"
 #include "routes.h"
-#include "session/service_client.h"
 #include "shell.h"
 #include "window_preparation.h"
 
@@ -95,7 +95,8 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
         if (auto* window = registry.get<WindowService>(services::window))
             prepareWindow(*window, *m_console, this);
         else
-            m_console->line(QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
+            m_console->line(
+                QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
     }
 }
 
@@ -104,7 +105,9 @@ App::~App() {
     delete m_shell;
 }
 
-void App::start() { m_shell->navigator().replaceRoute(QStringLiteral("/home")); }
+void App::start() {
+    m_shell->navigator().replaceRoute(QStringLiteral("/home"));
+}
 
 void registerAppFonts() {
     static bool registered = false;

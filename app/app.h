@@ -2,11 +2,11 @@
 
 #include "app_context.h"
 
-#include <QObject>
 #include <memory>
 #include <optional>
+#include <QObject>
 
-#include "session/service_config.h"
+#include "core/service_config.h"
 
 class QWidget;
 class Shell;

@@ -1,6 +1,6 @@
 #include "image_view.h"
 
-#include "image_loader.h"
+#include "core/image_loader.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -18,7 +18,8 @@ void ImageView::setResource(const QString& path) {
 void ImageView::setUrl(const QString& url, ImageLoader& loader) {
     m_source = url;
     setImage(QImage());
-    loader.load(QUrl(url), this, [this, url](QImage image) {
+    // Decoded at twice the width shown, sharp on a high-density display and no larger.
+    loader.load(QUrl(url), qMax(1, m_width) * 2, this, [this, url](QImage image) {
         if (m_source == url) // a later source wins
             setImage(image);
     });

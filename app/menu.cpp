@@ -1,15 +1,15 @@
 #include "menu.h"
 
 #include "app_context.h"
-#include "console.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/platform/url_opener.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "icons.h"
 #include "image_view.h"
 #include "navigator.h"
-#include "platform/preference_store.h"
-#include "platform/url_opener.h"
-#include "session/diseno.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "title_bar.h"
 
+#include "core/diseno.h"
 #include "icons.h"
 #include "image_view.h"
-#include "session/diseno.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -100,7 +100,9 @@ void TitleBar::setDesign(const QString& iconColor, const QString& backgroundColo
                            QStringLiteral(":/assets/logo.png"), m_images);
 }
 
-void TitleBar::setAssetLogo() { m_logo->setResource(QStringLiteral(":/assets/logo.png")); }
+void TitleBar::setAssetLogo() {
+    m_logo->setResource(QStringLiteral(":/assets/logo.png"));
+}
 
 void TitleBar::setColors(const QColor& icons, const QColor& background) {
     m_icons = icons;

@@ -1,10 +1,10 @@
 #include "window_preparation.h"
 
-#include "console.h"
-#include "platform/window_service.h"
+#include "core/console.h"
+#include "core/platform/window_service.h"
 
-#include <QPointer>
 #include <functional>
+#include <QPointer>
 #include <vector>
 
 namespace {

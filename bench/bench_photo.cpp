@@ -2,7 +2,7 @@
 // against decoding alone, measured in the same run. Target: preparation at most 1.5 times the
 // decoding. Prints the medians and the ratio; exits with 1 when the target is missed.
 
-#include "registration/photo.h"
+#include "core/photo.h"
 
 #include <algorithm>
 #include <cstdio>

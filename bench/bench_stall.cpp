@@ -15,23 +15,23 @@
 // Exits with 0 when every run stays under the target, 1 when one does not, 2 on a setup failure.
 
 #include "app/app.h"
-#include "app/console.h"
 #include "app/modal_dialog.h"
 #include "app/navigator.h"
-#include "app/platform/folder_service.h"
-#include "app/platform/geolocation_service.h"
-#include "app/platform/plugin_registry.h"
-#include "app/platform/url_opener.h"
 #include "app/shell.h"
+#include "core/console.h"
+#include "core/photo.h"
+#include "core/platform/folder_service.h"
+#include "core/platform/geolocation_service.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/url_opener.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
 #include "registration/avisero.h"
 #include "registration/boton_imagen.h"
 #include "registration/pantalla_registro.h"
-#include "registration/photo.h"
 #include "registration/vista_registro.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -299,15 +299,14 @@ int main(int argc, char** argv) {
     {
         ServiceClient client(config);
         std::optional<QString> answer;
-        client.postForm(
-            paths::ingresar,
-            {{QStringLiteral("correo"), QStringLiteral("ana.lopez@aurora.demo")},
-             {QStringLiteral("pass"), QStringLiteral("demo123")},
-             {QStringLiteral("idemp"), QStringLiteral("100")}},
-            true, &client, [&answer](HttpResult result) {
-                answer =
-                    ServiceClient::decodeText(result.body, result.contentType).value_or(QString());
-            });
+        client.postForm(paths::ingresar,
+                        {{QStringLiteral("correo"), QStringLiteral("ana.lopez@aurora.demo")},
+                         {QStringLiteral("pass"), QStringLiteral("demo123")},
+                         {QStringLiteral("idemp"), QStringLiteral("100")}},
+                        true, &client, [&answer](HttpResult result) {
+                            answer =
+                                decodeText(result.body, result.contentType).value_or(QString());
+                        });
         runUntil([&] { return answer.has_value(); }, 20000);
         const QStringList fields = answer.value_or(QString()).split(QStringLiteral("##"));
         if (fields.size() < 11 || fields[0] != QLatin1String("1") ||

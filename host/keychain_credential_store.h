@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/credential_store.h"
+#include "core/platform/credential_store.h"
 
 // The credential store on the platform's secure store through QtKeychain (the login keychain
 // on macOS, the secret service on Linux, the credential manager on Windows). Each account is

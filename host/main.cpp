@@ -1,6 +1,6 @@
 #include "app/app.h"
-#include "app/console.h"
-#include "app/platform/plugin_registry.h"
+#include "core/console.h"
+#include "core/platform/plugin_registry.h"
 #include "app/shell.h"
 #include "first_screen_exit.h"
 #include "main_window.h"

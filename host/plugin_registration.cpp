@@ -1,7 +1,7 @@
 #include "plugin_registration.h"
 
-#include "app/console.h"
-#include "app/platform/plugin_registry.h"
+#include "core/console.h"
+#include "core/platform/plugin_registry.h"
 #include "keychain_credential_store.h"
 #include "qt_camera_service.h"
 #include "qt_folder_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/folder_service.h"
+#include "core/platform/folder_service.h"
 
 // The temporary folder from QStandardPaths.
 class QtFolderService : public FolderService {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/geolocation_service.h"
+#include "core/platform/geolocation_service.h"
 
 class QGeoPositionInfoSource;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/screen_service.h"
+#include "core/platform/screen_service.h"
 
 // The displays as QGuiApplication knows them.
 class QtScreenService : public ScreenService {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/url_opener.h"
+#include "core/platform/url_opener.h"
 
 // Opens web addresses in the user's browser through QDesktopServices. Only valid http and
 // https addresses with a host can be opened; anything else is refused before it reaches the

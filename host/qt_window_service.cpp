@@ -1,6 +1,6 @@
 #include "qt_window_service.h"
 
-#include "app/platform/screen_service.h"
+#include "core/platform/screen_service.h"
 
 #include <QPalette>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/window_service.h"
+#include "core/platform/window_service.h"
 
 #include <QPointer>
 #include <QWidget>

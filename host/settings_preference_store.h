@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/preference_store.h"
+#include "core/platform/preference_store.h"
 
 #include <memory>
 #include <QSettings>

@@ -5,7 +5,7 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "banda_titulo.h"
-#include "session/diseno.h"
+#include "core/diseno.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

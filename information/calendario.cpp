@@ -4,8 +4,8 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "banda_titulo.h"
+#include "core/diseno.h"
 #include "historial.h"
-#include "session/diseno.h"
 #include "vista_calendario.h"
 
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
 #include "historial.h"
 
 #include "app/app_context.h"
-#include "app/console.h"
 #include "app/navigator.h"
-#include "app/platform/preference_store.h"
 #include "app/spinner.h"
 #include "app/title_bar.h"
 #include "banda_titulo.h"
-#include "session/diseno.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "tarjeta_registro.h"
 
 #include <QJsonArray>
@@ -64,8 +64,7 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
         paths::registros, fields, false, this, [this, done](HttpResult result) {
             if (!result.answered())
                 return fail(QStringLiteral("History request failed: ") + result.error);
-            const std::optional<QString> body =
-                ServiceClient::decodeText(result.body, result.contentType);
+            const std::optional<QString> body = decodeText(result.body, result.contentType);
             if (!body)
                 return fail(QStringLiteral("History answer cannot be decoded as text"));
             if (*body == QLatin1String("null")) {

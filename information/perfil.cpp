@@ -1,17 +1,17 @@
 #include "perfil.h"
 
 #include "app/app_context.h"
-#include "app/console.h"
 #include "app/icons.h"
 #include "app/image_view.h"
 #include "app/navigator.h"
-#include "app/platform/preference_store.h"
 #include "app/spinner.h"
 #include "app/title_bar.h"
 #include "banda_titulo.h"
-#include "session/diseno.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,8 +100,7 @@ void Perfil::mostrardatos() {
             ErrorLog& errors = m_context.errors;
             if (!result.answered())
                 return errors.unhandled(QStringLiteral("Profile request failed: ") + result.error);
-            const std::optional<QString> body =
-                ServiceClient::decodeText(result.body, result.contentType);
+            const std::optional<QString> body = decodeText(result.body, result.contentType);
             if (!body)
                 return errors.unhandled(QStringLiteral("Profile answer cannot be decoded as text"));
             QJsonParseError parseError;

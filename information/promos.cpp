@@ -2,10 +2,10 @@
 
 #include "app/app_context.h"
 #include "app/app_lifecycle.h"
-#include "app/console.h"
 #include "app/icons.h"
-#include "app/platform/url_opener.h"
-#include "session/service_client.h"
+#include "core/console.h"
+#include "core/platform/url_opener.h"
+#include "core/service_client.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -78,7 +78,7 @@ Promos::Promos(AppContext& context, QWidget* parent) : QWidget(parent), m_contex
 
 void Promos::mostrar_promo() {
     const QUrl url = m_context.client.config().httpsUrl(paths::mostrarPromos);
-    m_context.client.get(url, true, this, [this](HttpResult result) {
+    m_context.client.get(url, true, AnswerKind::Text, this, [this](HttpResult result) {
         if (result.outcome != HttpResult::Outcome::Answered) {
             // Nobody handles a failed query: it goes to the log and the strip stays as it was.
             m_context.errors.unhandled(result.error.isEmpty() ? kHttpConnectionError

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registro.h"
+#include "core/registro.h"
 
 #include <QFrame>
 

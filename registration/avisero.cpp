@@ -1,13 +1,13 @@
 #include "avisero.h"
 
 #include "app/app_context.h"
-#include "app/console.h"
 #include "app/dialog_overlay.h"
 #include "app/navigator.h"
 #include "app/title_bar.h"
-#include "json_text.h"
-#include "session/diseno.h"
-#include "session/service_client.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/json_text.h"
+#include "core/service_client.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -49,7 +49,7 @@ RespuestaAviso leerRespuestaAviso(const HttpResult& result) {
         answer.error = result.error.isEmpty() ? kHttpConnectionError : result.error;
         return answer;
     }
-    const std::optional<QString> text = ServiceClient::decodeText(result.body, result.contentType);
+    const std::optional<QString> text = decodeText(result.body, result.contentType);
     if (!text) {
         answer.error =
             QStringLiteral("La respuesta del aviso no se pudo leer con su juego de caracteres.");

@@ -1,8 +1,8 @@
 #include "camera_box.h"
 
-#include "app/console.h"
 #include "app/icons.h"
 #include "app/platform/camera_service.h"
+#include "core/console.h"
 #include "foto_retenida.h"
 
 #include <QLabel>

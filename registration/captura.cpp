@@ -2,9 +2,9 @@
 
 #include "app/app_context.h"
 #include "app/platform/camera_service.h"
-#include "app/platform/folder_service.h"
+#include "core/photo.h"
+#include "core/platform/folder_service.h"
 #include "pantalla_registro.h"
-#include "photo.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,12 +1,12 @@
 // Sending a record: the confirmation, the upload of each mode, the answer and the message.
 
 #include "app/app_context.h"
-#include "app/console.h"
-#include "app/image_loader.h"
 #include "app/modal_dialog.h"
 #include "avisero.h"
+#include "core/console.h"
+#include "core/image_loader.h"
+#include "core/upload.h"
 #include "pantalla_registro.h"
-#include "upload.h"
 
 #include <QFile>
 #include <QTimer>
@@ -136,8 +136,7 @@ void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
                 return;
             }
             // The status is not examined: whatever the service says is shown.
-            const std::optional<QString> cuerpo =
-                ServiceClient::decodeText(result.body, result.contentType);
+            const std::optional<QString> cuerpo = decodeText(result.body, result.contentType);
             if (!cuerpo) {
                 fallo(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
                                      "caracteres."));

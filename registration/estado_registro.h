@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/camera_service.h"
-#include "app/platform/geolocation_service.h"
+#include "core/platform/geolocation_service.h"
 
 #include <optional>
 #include <QPointer>

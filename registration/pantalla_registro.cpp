@@ -2,17 +2,17 @@
 
 #include "app/app_context.h"
 #include "app/app_lifecycle.h"
-#include "app/console.h"
 #include "app/dialog_overlay.h"
 #include "app/menu.h"
 #include "app/platform/camera_service.h"
-#include "app/platform/preference_store.h"
 #include "app/spinner.h"
 #include "app/title_bar.h"
 #include "camera_box.h"
-#include "session/diseno.h"
-#include "session/preference_keys.h"
-#include "upload.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
+#include "core/upload.h"
 #include "vista_registro.h"
 
 #include <QStackedLayout>

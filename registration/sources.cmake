@@ -9,7 +9,7 @@ target_sources(App PRIVATE
   ${dir}/completo.cpp ${dir}/completo.h ${dir}/sinfoto.cpp ${dir}/sinfoto.h
   ${dir}/sinubicacion.cpp ${dir}/sinubicacion.h ${dir}/sinnada.cpp ${dir}/sinnada.h
 )
-target_sources(App PRIVATE ${dir}/photo.cpp ${dir}/photo.h ${dir}/coordinates.cpp ${dir}/coordinates.h ${dir}/json_text.cpp ${dir}/json_text.h ${dir}/upload.cpp ${dir}/upload.h ${dir}/avisero.cpp ${dir}/avisero.h)
+target_sources(App PRIVATE ${dir}/avisero.cpp ${dir}/avisero.h)
 # The photo of a capture is prepared on a worker thread.
 find_package(Qt6 REQUIRED COMPONENTS Concurrent)
 target_link_libraries(App PRIVATE Qt6::Concurrent)

@@ -2,9 +2,9 @@
 #include "pantalla_registro.h"
 
 #include "app/app_context.h"
-#include "app/console.h"
 #include "app/modal_dialog.h"
-#include "app/platform/geolocation_service.h"
+#include "core/console.h"
+#include "core/platform/geolocation_service.h"
 
 #include <QLocale>
 

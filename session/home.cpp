@@ -1,19 +1,20 @@
 #include "home.h"
 
 #include "app/app_context.h"
-#include "app/console.h"
 #include "app/dialog_overlay.h"
 #include "app/icons.h"
 #include "app/image_view.h"
 #include "app/modal_dialog.h"
 #include "app/navigator.h"
-#include "app/platform/preference_store.h"
+#include "app/request_step.h"
 #include "app/spinner.h"
-#include "diseno.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "layout_sucursales.h"
-#include "preference_keys.h"
 #include "remembered_password.h"
-#include "service_client.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -214,8 +215,8 @@ void Home::ingresar(const QString& correo, const QString& pass, const QString& i
     const FormFields fields{{QStringLiteral("correo"), correo},
                             {QStringLiteral("pass"), pass},
                             {QStringLiteral("idemp"), idemp}};
-    m_ctx.client.requestStep(paths::ingresar, fields, m_ctx.overlay, m_ctx.console, this,
-                             std::move(done));
+    requestStep(m_ctx.client, m_ctx.overlay, m_ctx.console, paths::ingresar, fields, this,
+                std::move(done));
 }
 
 void Home::onSignIn() {

@@ -1,12 +1,12 @@
 #include "layout_sucursales.h"
 
 #include "app/app_context.h"
-#include "app/console.h"
 #include "app/navigator.h"
-#include "app/platform/preference_store.h"
 #include "app/title_bar.h"
-#include "diseno.h"
-#include "preference_keys.h"
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
 
 #include <QLabel>
 #include <QPushButton>

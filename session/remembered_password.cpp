@@ -1,8 +1,8 @@
 #include "remembered_password.h"
 
-#include "app/platform/credential_store.h"
-#include "app/platform/preference_store.h"
-#include "preference_keys.h"
+#include "core/platform/credential_store.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
 
 #include <QTimer>
 

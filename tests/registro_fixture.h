@@ -6,12 +6,12 @@
 #include "app/modal_dialog.h"
 #include "app/navigator.h"
 #include "app_harness.h"
+#include "core/preference_keys.h"
 #include "registration/completo.h"
 #include "registration/pantalla_registro.h"
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
-#include "session/preference_keys.h"
 #include "test_http_server.h"
 
 #include <memory>

@@ -7,9 +7,9 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "registration/avisero.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
 #include "test_http_server.h"
 
 #include <memory>

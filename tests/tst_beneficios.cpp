@@ -6,8 +6,8 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/diseno.h"
 #include "information/beneficios.h"
-#include "session/diseno.h"
 #include "test_http_server.h"
 
 #include <QBuffer>

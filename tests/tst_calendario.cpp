@@ -5,10 +5,10 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/service_client.h"
 #include "information/calendario.h"
 #include "information/historial.h"
 #include "information/vista_calendario.h"
-#include "session/service_client.h"
 #include "test_http_server.h"
 
 #include <QAbstractItemView>

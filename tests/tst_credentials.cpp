@@ -7,10 +7,10 @@
 #include "app/dialog_overlay.h"
 #include "app/navigator.h"
 #include "app_harness.h"
+#include "core/preference_keys.h"
 #include "host/keychain_credential_store.h"
 #include "host/settings_preference_store.h"
 #include "session/home.h"
-#include "session/preference_keys.h"
 #include "session/remembered_password.h"
 #include "test_http_server.h"
 

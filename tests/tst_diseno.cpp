@@ -1,12 +1,12 @@
 // The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
 // image rules.
 
-#include "app/image_loader.h"
 #include "app/image_view.h"
+#include "core/diseno.h"
+#include "core/image_loader.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "host/settings_preference_store.h"
-#include "session/diseno.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
 #include "test_http_server.h"
 
 #include <QBuffer>

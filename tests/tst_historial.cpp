@@ -4,9 +4,9 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/registro.h"
+#include "core/service_client.h"
 #include "information/historial.h"
-#include "information/registro.h"
-#include "session/service_client.h"
 #include "test_http_server.h"
 
 #include <QJsonDocument>

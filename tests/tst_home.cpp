@@ -8,10 +8,10 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/preference_keys.h"
+#include "core/service_client.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
-#include "session/preference_keys.h"
-#include "session/service_client.h"
 #include "test_http_server.h"
 
 #include <QCheckBox>

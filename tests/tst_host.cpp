@@ -2,9 +2,9 @@
 // camera, the NMEA replay of positions, the window preparation on the real main window, and
 // the answers of the small services.
 
-#include "app/console.h"
-#include "app/platform/plugin_registry.h"
 #include "app/window_preparation.h"
+#include "core/console.h"
+#include "core/platform/plugin_registry.h"
 #include "host/keychain_credential_store.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"

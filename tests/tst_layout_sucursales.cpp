@@ -5,9 +5,9 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/preference_keys.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
-#include "session/preference_keys.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 #include "app/image_view.h"
 #include "app/menu.h"
 #include "app/title_bar.h"
+#include "core/diseno.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
-#include "session/diseno.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -5,8 +5,8 @@
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
+#include "core/service_client.h"
 #include "information/perfil.h"
-#include "session/service_client.h"
 #include "test_http_server.h"
 
 #include <QBuffer>

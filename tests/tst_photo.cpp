@@ -1,7 +1,7 @@
 // Preparing the photo of a record: decoding the camera's bytes, scaling down to 400 pixels wide
 // without smoothing, and writing "captura.png" in the temporary folder.
 
-#include "registration/photo.h"
+#include "core/photo.h"
 
 #include <memory>
 #include <QBuffer>

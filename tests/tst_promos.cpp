@@ -4,11 +4,11 @@
 
 #include "app/app_lifecycle.h"
 #include "app/dialog_overlay.h"
+#include "core/service_client.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
-#include "session/service_client.h"
 
 #include <QSignalSpy>
 

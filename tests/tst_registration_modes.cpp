@@ -6,6 +6,7 @@
 #include "app/image_view.h"
 #include "app/menu.h"
 #include "app/title_bar.h"
+#include "core/diseno.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
@@ -13,7 +14,6 @@
 #include "registration/foto_retenida.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
-#include "session/diseno.h"
 
 #include <cmath>
 #include <QLabel>

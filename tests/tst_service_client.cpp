@@ -1,13 +1,15 @@
 // The request step against a loopback server: the form body byte for byte, the decoding of
 // answers, the two sentinel texts, the loading overlay and the console lines.
 
-#include "app/console.h"
 #include "app/dialog_overlay.h"
-#include "session/service_client.h"
+#include "app/request_step.h"
+#include "core/console.h"
+#include "core/service_client.h"
 #include "test_http_server.h"
 
 #include <memory>
 #include <optional>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,11 +76,11 @@ private slots:
     void formEncoding() {
         QFETCH(FormFields, fields);
         QFETCH(QByteArray, body);
-        QCOMPARE(ServiceClient::encodeForm(fields), body);
+        QCOMPARE(encodeForm(fields), body);
 
         std::optional<QString> answer;
-        client->requestStep(kPath, fields, *overlay, *console, this,
-                            [&](QString text) { answer = text; });
+        requestStep(*client, *overlay, *console, kPath, fields, this,
+                    [&](QString text) { answer = text; });
         QTRY_VERIFY(answer.has_value());
         const QList<RecordedRequest> requests = server->requestsTo(kPath);
         QCOMPARE(requests.size(), 1);
@@ -157,8 +159,8 @@ private slots:
         client->setTimeout(400ms);
         QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
         std::optional<QString> answer;
-        client->requestStep(kPath, {}, *overlay, *console, this,
-                            [&](QString text) { answer = text; });
+        requestStep(*client, *overlay, *console, kPath, {}, this,
+                    [&](QString text) { answer = text; });
         // Shown before the request goes out, and still up while the service keeps silent.
         QVERIFY(overlay->isShowing());
         QVERIFY(arrived.wait());
@@ -170,23 +172,27 @@ private slots:
         QCOMPARE(lines, QStringList{kConnectionTimeout});
     }
 
-    void lateAnswerIsIgnored() {
+    // The time-out aborts the request, so its connection is free again and a late answer has
+    // nowhere to go.
+    void timeOutAbortsTheRequest() {
         TestHttpServer::Response& response = server->on(kPath);
         response.body = "1##late";
         response.delayMs = 600;
         client->setTimeout(150ms);
+        QSignalSpy ended(&client->network(), &QNetworkAccessManager::finished);
         int calls = 0;
         QString answer;
-        client->requestStep(kPath, {}, *overlay, *console, this, [&](QString text) {
+        requestStep(*client, *overlay, *console, kPath, {}, this, [&](QString text) {
             ++calls;
             answer = text;
         });
         QTRY_COMPARE(calls, 1);
         QCOMPARE(answer, kConnectionTimeout);
-        // Another overlay item shown after the time-out must survive the late answer.
+        QCOMPARE(ended.count(), 1);
+        auto* reply = ended.first().first().value<QNetworkReply*>();
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        // Another overlay item shown after the time-out is left alone.
         overlay->showLoading();
-        QSignalSpy late(&client->network(), &QNetworkAccessManager::finished);
-        QVERIFY(late.wait(10000));
         QCoreApplication::processEvents();
         QCOMPARE(calls, 1);
         QCOMPARE(overlay->itemCount(), 1);
@@ -242,7 +248,8 @@ private slots:
         auto* caller = new QObject;
         bool called = false;
         QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
-        client->requestStep(kPath, {}, *overlay, *console, caller, [&](QString) { called = true; });
+        requestStep(*client, *overlay, *console, kPath, {}, caller,
+                    [&](QString) { called = true; });
         QVERIFY(arrived.wait());
         delete caller;
         QTRY_VERIFY(!overlay->isShowing());
@@ -254,8 +261,8 @@ private:
     QString step(const FormFields& fields = {{QStringLiteral("correo"), QStringLiteral("a")}}) {
         lines.clear();
         std::optional<QString> answer;
-        client->requestStep(kPath, fields, *overlay, *console, this,
-                            [&](QString text) { answer = text; });
+        requestStep(*client, *overlay, *console, kPath, fields, this,
+                    [&](QString text) { answer = text; });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
             return QStringLiteral("<no answer>");
         return *answer;

@@ -3,14 +3,14 @@
 // file's life, the notice above the success message, and screens that go away mid-way.
 
 #include "app/dialog_overlay.h"
-#include "app/image_loader.h"
+#include "core/image_loader.h"
+#include "core/service_client.h"
 #include "registration/avisero.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
 #include "registration/foto_retenida.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
-#include "session/service_client.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -274,7 +274,7 @@ void TestSubmission::theRecordOnTheWire() {
     if (!multipart) {
         QVERIFY(request.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
         // Byte for byte: the fields in order, percent-encoded from UTF-8.
-        QCOMPARE(request.body, ServiceClient::encodeForm(expected));
+        QCOMPARE(request.body, encodeForm(expected));
         QCOMPARE(parseForm(request.body), expected);
         return;
     }

@@ -1,10 +1,10 @@
 // The record as it leaves the app: the fields of each mode on the wire, the multipart body with
 // the photo, the text of the multipart answer, and the coordinates as decimal text.
 
-#include "registration/coordinates.h"
-#include "registration/photo.h"
-#include "registration/upload.h"
-#include "session/service_client.h"
+#include "core/coordinates.h"
+#include "core/photo.h"
+#include "core/service_client.h"
+#include "core/upload.h"
 #include "test_http_server.h"
 
 #include <charconv>

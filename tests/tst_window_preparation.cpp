@@ -1,9 +1,9 @@
 // The window is prepared through the window service in a fixed order; a failing call stops
 // the preparation there while the app goes on.
 
-#include "app_harness.h"
-#include "app/console.h"
 #include "app/window_preparation.h"
+#include "app_harness.h"
+#include "core/console.h"
 
 #include <QTest>
 
@@ -20,10 +20,14 @@ private slots:
 
 namespace {
 const QStringList kTail = {
-    "setSize(950x750)",        "center",
-    "setMinimumSize(950x750)", "setMaximumSize(950x750)",
-    "setFullScreen(false)",    "setBackgroundColor(0)",
-    "show",                    "focus",
+    "setSize(950x750)",
+    "center",
+    "setMinimumSize(950x750)",
+    "setMaximumSize(950x750)",
+    "setFullScreen(false)",
+    "setBackgroundColor(0)",
+    "show",
+    "focus",
 };
 }
 

@@ -1,8 +1,8 @@
 #include "app_harness.h"
 
-#include "test_http_server.h"
-#include "app/console.h"
 #include "app/shell.h"
+#include "core/console.h"
+#include "test_http_server.h"
 
 #include <QFile>
 
@@ -57,8 +57,8 @@ void AppHarness::build() {
     App::Options options;
     options.followApplicationState = false;
     options.prepareWindow = false;
-    m_app = std::make_unique<App>(registry, config, &view, options, m_console.get(),
-                                  m_errors.get());
+    m_app =
+        std::make_unique<App>(registry, config, &view, options, m_console.get(), m_errors.get());
     view.show();
     if (m_options.start)
         m_app->start();
@@ -70,8 +70,12 @@ App& AppHarness::app() {
     return *m_app;
 }
 
-Navigator& AppHarness::navigator() { return app().shell().navigator(); }
-DialogOverlay& AppHarness::overlay() { return app().shell().overlay(); }
+Navigator& AppHarness::navigator() {
+    return app().shell().navigator();
+}
+DialogOverlay& AppHarness::overlay() {
+    return app().shell().overlay();
+}
 
 std::unique_ptr<SettingsPreferenceStore> AppHarness::reopenedSettings() const {
     preferences->flush();

@@ -4,15 +4,15 @@
 // in a temporary folder, the fakes for camera, positioning, browser and window, and the
 // service host pointed at a loopback test server.
 
-#include "fakes.h"
 #include "app/app.h"
-#include "app/platform/plugin_registry.h"
+#include "core/platform/plugin_registry.h"
+#include "fakes.h"
 #include "host/settings_preference_store.h"
 
+#include <memory>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <memory>
 
 class Console;
 class ErrorLog;

@@ -4,19 +4,19 @@
 // browser. Each records what it was asked and can be told to fail.
 
 #include "app/platform/camera_service.h"
-#include "app/platform/credential_store.h"
-#include "app/platform/folder_service.h"
-#include "app/platform/geolocation_service.h"
-#include "app/platform/url_opener.h"
-#include "app/platform/window_service.h"
+#include "core/platform/credential_store.h"
+#include "core/platform/folder_service.h"
+#include "core/platform/geolocation_service.h"
+#include "core/platform/url_opener.h"
+#include "core/platform/window_service.h"
 
+#include <functional>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
 
 class FakeUrlOpener : public UrlOpener {
     Q_OBJECT
@@ -60,9 +60,8 @@ public:
 
     void isLocationServiceEnabled(QObject* context, std::function<void(bool)> done) override;
     void checkPermission(QObject* context, std::function<void(LocationPermission)> done) override;
-    void getCurrentPosition(
-        LocationAccuracy accuracy, int distanceFilterMetres, QObject* context,
-        std::function<void(std::optional<GeoPosition>, QString)> done) override;
+    void getCurrentPosition(LocationAccuracy accuracy, int distanceFilterMetres, QObject* context,
+                            std::function<void(std::optional<GeoPosition>, QString)> done) override;
 
     // Answers the oldest pending position request.
     void answerPosition(GeoPosition position);
@@ -81,11 +80,10 @@ class FakeCameraController : public CameraController {
     Q_OBJECT
 public:
     using CameraController::CameraController;
-    QByteArray bytes;   // what the next picture returns
-    QString error;      // when set, the picture fails with this text
+    QByteArray bytes; // what the next picture returns
+    QString error;    // when set, the picture fails with this text
     int pictures = 0;
-    void takePicture(QObject* context,
-                     std::function<void(QByteArray, QString)> done) override;
+    void takePicture(QObject* context, std::function<void(QByteArray, QString)> done) override;
 };
 
 // A preview that shows a plain picture and hands over its controller once a camera is opened.

@@ -1,6 +1,6 @@
 #include "service_config.h"
 
-#include "app/console.h"
+#include "core/console.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -61,7 +61,8 @@ ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
     ServiceConfig config;
     const QString host = setting("QUELVAN_SERVICE_HOST", QUELVAN_DEFAULT_HOST);
     // A host name or an address; anything else (a scheme, a path, spaces) is refused.
-    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
+    static const QRegularExpression hostPattern(
+        QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
     if (hostPattern.match(host).hasMatch())
         config.host = host;
     else
@@ -77,9 +78,8 @@ ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
     const QString httpsPort = setting("QUELVAN_SERVICE_HTTPS_PORT", QUELVAN_DEFAULT_HTTPS_PORT);
     config.httpsPort = parsePort(httpsPort, &ok);
     if (!ok)
-        console.line(
-            QStringLiteral("Servicio: el puerto HTTPS \"%1\" no es válido; se usa el 443")
-                .arg(httpsPort));
+        console.line(QStringLiteral("Servicio: el puerto HTTPS \"%1\" no es válido; se usa el 443")
+                         .arg(httpsPort));
 
     config.caFile = setting("QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE);
     if (!config.caFile.isEmpty()) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
-#include <optional>
 
 class Console;
 

@@ -1,7 +1,7 @@
 #include "diseno.h"
 
+#include "core/platform/preference_store.h"
 #include "preference_keys.h"
-#include "app/platform/preference_store.h"
 
 #include <QPointer>
 #include <QTimer>

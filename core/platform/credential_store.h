@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <functional>
 #include <optional>
+#include <QObject>
+#include <QString>
 
 // The platform's secure store for the one remembered secret. Every call answers once, on the
 // event loop, through `done`; nothing runs when `context` is destroyed first.

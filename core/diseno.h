@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <optional>
 
 class PreferenceStore;
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <QColor>
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <functional>
 
 // Prepares and shows the one window of the program. Every call that changes the window
 // answers with "" on success or an error text.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <functional>
 #include <optional>
+#include <QObject>
+#include <QString>
 
 enum class LocationPermission { Denied, DeniedForever, WhileInUse, Always, UnableToDetermine };
 enum class LocationAccuracy { Lowest, Low, Medium, High, Best };

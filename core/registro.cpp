@@ -1,6 +1,6 @@
 #include "registro.h"
 
-#include "session/diseno.h"
+#include "core/diseno.h"
 
 #include <QJsonValue>
 

@@ -2,6 +2,7 @@
 
 #include "coordinates.h"
 #include "json_text.h"
+#include "one_shot_body.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
@@ -94,7 +95,8 @@ CuerpoMultipart cuerpoMultipart(ModoEnvio modo, const DatosRegistro& datos,
     filePart.setRawHeader("Content-Disposition",
                           "form-data; name=\"file\"; filename=" + quoted(result.nombreArchivo));
     filePart.setRawHeader("Content-Type", "application/octet-stream");
-    filePart.setBody(bytes);
+    // The photo is the body that cannot be rewound: the whole record then goes out at most once.
+    filePart.setBodyDevice(new OneShotBody(bytes, multipart.get()));
     multipart->append(filePart);
     result.cuerpo = std::move(multipart);
     return result;

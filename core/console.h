@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <QObject>
 #include <QString>
-#include <cstdio>
 
 // Diagnostic lines on standard output, never shown to the user. Every line is flushed at once.
 class Console : public QObject {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/geolocation_service.h"
-#include "session/service_client.h"
+#include "core/platform/geolocation_service.h"
+#include "core/service_client.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <QObject>
 #include <QString>
-#include <optional>
 
 // The persistent key-value store of texts. The store is loaded once per process; every write
 // and removal acts at once on the loaded copy and is then passed on to the persistent store.

@@ -1,0 +1,47 @@
+#include "image_loader.h"
+
+#include "core/image_decoding.h"
+#include "core/service_client.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+QString cacheKey(const QUrl& url, int maxWidth) {
+    return QString::number(maxWidth) + QLatin1Char(' ') + url.toString(QUrl::FullyEncoded);
+}
+
+// The cache counts kibibytes.
+int costOf(const QImage& image) {
+    return int(qMax<qint64>(1, image.sizeInBytes() / 1024));
+}
+} // namespace
+
+ImageLoader::ImageLoader(ServiceClient& client, QObject* parent)
+    : QObject(parent), m_client(client), m_cache(int(kCacheBytes / 1024)) {}
+
+void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
+                       std::function<void(QImage)> done) {
+    const QString key = cacheKey(url, maxWidth);
+    if (const QImage* cached = m_cache.object(key)) {
+        const QImage image = *cached;
+        QTimer::singleShot(0, context, [done, image] { done(image); });
+        return;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        QTimer::singleShot(0, context, [done] { done(QImage()); });
+        return;
+    }
+    QPointer<ImageLoader> self(this);
+    m_client.get(url, false, AnswerKind::Image, context,
+                 [self, key, maxWidth, done](HttpResult result) {
+                     QImage image;
+                     if (result.answered() && result.status >= 200 && result.status < 300)
+                         image = service_image::decode(result.body, maxWidth).image;
+                     if (self && !image.isNull())
+                         self->m_cache.insert(key, new QImage(image), costOf(image));
+                     done(image);
+                 });
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QUrl>
+
+class ServiceClient;
+
+// Loads the pictures that the service names through the service client and keeps the decoded
+// images in memory until the cache is emptied. Only http and https addresses are fetched; an
+// answer over the image size limit, a picture over 4096 pixels a side or one that does not
+// decode gives a null image.
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    // What the cache may hold, in decoded bytes.
+    static constexpr qint64 kCacheBytes = qint64(32) << 20;
+
+    explicit ImageLoader(ServiceClient& client, QObject* parent = nullptr);
+
+    // `done` receives the image decoded at most `maxWidth` pixels wide, or a null image when the
+    // address, the download or the decoding failed. Runs on the event loop, never when
+    // `context` is gone.
+    void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done);
+    // Empties the cache of decoded images.
+    void clear() { m_cache.clear(); }
+    int cachedCount() const { return int(m_cache.size()); }
+
+private:
+    ServiceClient& m_client;
+    QCache<QString, QImage> m_cache;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+
+// A request body that can be read once from its start to its end and never rewound.
+//
+// Qt's HTTP stack sends a request again, without telling anyone, when its connection closed
+// before any byte of the answer arrived; to do so it rewinds the body. A service may well have
+// stored a record before it failed to answer, so a POST must reach it at most once: with this
+// body the rewind fails, and the request ends with a failure instead of a second copy.
+class OneShotBody : public QIODevice {
+    Q_OBJECT
+public:
+    explicit OneShotBody(QByteArray bytes, QObject* parent = nullptr);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    qint64 bytesAvailable() const override;
+    bool atEnd() const override { return m_offset >= m_bytes.size(); }
+    // Moving back to a byte that has already been read fails.
+    bool seek(qint64 position) override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+    qint64 m_highest = 0; // one past the furthest byte handed out so far
+};
