@@ -1,25 +1,15 @@
 #include "registro.h"
 
 #include "core/diseno.h"
+#include "core/json_text.h"
+#include "core/wire_format.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <QJsonValue>
 
 namespace {
-QString typeName(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    default:
-        return QStringLiteral("not a text");
-    }
-}
-
 // A colour text that is empty or not hexadecimal is drawn black.
 QColor recordColor(const QString& stored) {
     if (stored.isEmpty())
@@ -39,13 +29,15 @@ std::optional<Registro> Registro::fromJson(const QJsonObject& json, QString* err
     for (const char* key : readKeys) {
         const QJsonValue value = json.value(QLatin1String(key));
         if (!value.isString() && !value.isNull() && !value.isUndefined())
-            return fail(QStringLiteral("History record key \"%1\" holds %2, not a text or null")
-                            .arg(QLatin1String(key), typeName(value)));
+            return fail(QStringLiteral("La clave \"%1\" de un registro del historial es %2, "
+                                       "no un texto ni null")
+                            .arg(QLatin1String(key), jsonKindName(value)));
     }
     // The colours are required: a record without them cannot be drawn as the service meant.
     for (const char* key : {"colre", "coldif"}) {
         if (!json.value(QLatin1String(key)).isString())
-            return fail(QStringLiteral("History record has no colour text under \"%1\"")
+            return fail(QStringLiteral("Un registro del historial no tiene el color \"%1\" como "
+                                       "texto")
                             .arg(QLatin1String(key)));
     }
     auto text = [&json](const char* key) { return json.value(QLatin1String(key)).toString(); };
@@ -68,4 +60,42 @@ QColor Registro::colorRegistro() const {
 
 QColor Registro::colorDiferencia() const {
     return recordColor(coldif);
+}
+
+RespuestaHistorial leerHistorial(const HttpResult& result) {
+    RespuestaHistorial answer;
+    auto fail = [&answer](const QString& why) {
+        answer.error = why;
+        return answer;
+    };
+    if (!result.answered())
+        return fail(QStringLiteral("La consulta del historial falló: ") + result.error);
+    const std::optional<QString> body = decodeText(result.body, result.contentType);
+    if (!body)
+        return fail(QStringLiteral("La respuesta del historial no se pudo leer con su juego de "
+                                   "caracteres"));
+    if (*body == QLatin1String("null")) {
+        answer.ok = true;
+        answer.sinRegistros = true;
+        return answer;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body->toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("La respuesta del historial no es JSON: ") +
+                    parseError.errorString());
+    if (!document.isArray())
+        return fail(QStringLiteral("La respuesta del historial no es una lista JSON"));
+    const QJsonArray array = document.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject())
+            return fail(QStringLiteral("El registro %1 del historial no es un objeto JSON").arg(i));
+        QString error;
+        const std::optional<Registro> registro = Registro::fromJson(array.at(i).toObject(), &error);
+        if (!registro)
+            return fail(error);
+        answer.registros.append(*registro);
+    }
+    answer.ok = true;
+    return answer;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/service_client.h"
+
 #include <optional>
 #include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // One attendance record as the history answer lists it. The colours are kept as the service
@@ -28,3 +31,14 @@ struct Registro {
     QColor colorRegistro() const;
     QColor colorDiferencia() const;
 };
+
+// The history answer of one day: the text "null" for a day without records, otherwise a JSON
+// list of record objects. Read strictly: one record that does not read fails the whole answer.
+struct RespuestaHistorial {
+    bool ok = false;
+    bool sinRegistros = false; // the answer was "null"
+    QList<Registro> registros;
+    QString error; // why the answer could not be read
+};
+
+RespuestaHistorial leerHistorial(const HttpResult& result);

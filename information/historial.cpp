@@ -12,9 +12,6 @@
 #include "core/service_client.h"
 #include "tarjeta_registro.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -60,40 +57,17 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
     const QString usuario =
         m_context.preferences ? m_context.preferences->text(keys::usuario) : QString();
     const FormFields fields{{QStringLiteral("usuario"), usuario}, {QStringLiteral("fecha"), m_day}};
-    m_context.client.postForm(
-        paths::registros, fields, false, this, [this, done](HttpResult result) {
-            if (!result.answered())
-                return fail(QStringLiteral("History request failed: ") + result.error);
-            const std::optional<QString> body = decodeText(result.body, result.contentType);
-            if (!body)
-                return fail(QStringLiteral("History answer cannot be decoded as text"));
-            if (*body == QLatin1String("null")) {
-                m_loading = false;
-                m_sinRegistros = true;
-                return done(std::nullopt);
-            }
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(body->toUtf8(), &parseError);
-            if (parseError.error != QJsonParseError::NoError)
-                return fail(QStringLiteral("History answer is not JSON: ") +
-                            parseError.errorString());
-            if (!document.isArray())
-                return fail(QStringLiteral("History answer is not a JSON array"));
-            QList<Registro> registros;
-            const QJsonArray array = document.array();
-            for (qsizetype i = 0; i < array.size(); ++i) {
-                if (!array.at(i).isObject())
-                    return fail(QStringLiteral("History record %1 is not a JSON object").arg(i));
-                QString error;
-                const std::optional<Registro> registro =
-                    Registro::fromJson(array.at(i).toObject(), &error);
-                if (!registro)
-                    return fail(error);
-                registros.append(*registro);
-            }
-            m_loading = false;
-            done(registros);
-        });
+    m_context.client.postForm(paths::registros, fields, false, this,
+                              [this, done](HttpResult result) {
+                                  const RespuestaHistorial answer = leerHistorial(result);
+                                  if (!answer.ok)
+                                      return fail(answer.error);
+                                  m_loading = false;
+                                  m_sinRegistros = answer.sinRegistros;
+                                  if (answer.sinRegistros)
+                                      return done(std::nullopt);
+                                  done(answer.registros);
+                              });
 }
 
 void Historial::fail(const QString& error) {

@@ -11,11 +11,9 @@
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
+#include "core/profile_answer.h"
 #include "core/service_client.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -43,12 +41,7 @@ void setTextColor(QWidget* widget, QRgb colour) {
 }
 } // namespace
 
-const QStringList Perfil::profileKeys = {
-    QStringLiteral("imagen"),  QStringLiteral("nombre"),    QStringLiteral("idquelvan"),
-    QStringLiteral("puesto"),  QStringLiteral("correo"),    QStringLiteral("telmovil"),
-    QStringLiteral("telfijo"), QStringLiteral("pais"),      QStringLiteral("estado"),
-    QStringLiteral("ciudad"),  QStringLiteral("direccion"),
-};
+const QStringList& Perfil::profileKeys = kClavesPerfil;
 
 Perfil::Perfil(AppContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
@@ -94,36 +87,17 @@ void Perfil::esperar_diseno() {
 void Perfil::mostrardatos() {
     const QString usuario =
         m_context.preferences ? m_context.preferences->text(keys::usuario) : QString();
-    m_context.client.postForm(
-        paths::datosPerfil, {{QStringLiteral("usuario"), usuario}}, false, this,
-        [this](HttpResult result) {
-            ErrorLog& errors = m_context.errors;
-            if (!result.answered())
-                return errors.unhandled(QStringLiteral("Profile request failed: ") + result.error);
-            const std::optional<QString> body = decodeText(result.body, result.contentType);
-            if (!body)
-                return errors.unhandled(QStringLiteral("Profile answer cannot be decoded as text"));
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(body->toUtf8(), &parseError);
-            if (parseError.error != QJsonParseError::NoError)
-                return errors.unhandled(QStringLiteral("Profile answer is not JSON: ") +
-                                        parseError.errorString());
-            m_context.console.line(*body);
-            if (!document.isObject())
-                return errors.unhandled(QStringLiteral("Profile answer is not a JSON object"));
-            const QJsonObject datos = document.object();
-            QHash<QString, QString> taken;
-            for (const QString& key : profileKeys) {
-                const QJsonValue value = datos.value(key);
-                if (!value.isString())
-                    return errors.unhandled(
-                        QStringLiteral("Profile answer has no text under \"%1\"").arg(key));
-                taken.insert(key, value.toString());
-            }
-            m_datos = taken;
-            m_waiting = false;
-            redraw();
-        });
+    m_context.client.postForm(paths::datosPerfil, {{QStringLiteral("usuario"), usuario}}, false,
+                              this, [this](HttpResult result) {
+                                  const RespuestaPerfil answer = leerPerfil(result);
+                                  if (answer.texto)
+                                      m_context.console.line(*answer.texto);
+                                  if (!answer.ok)
+                                      return m_context.errors.unhandled(answer.error);
+                                  m_datos = answer.datos;
+                                  m_waiting = false;
+                                  redraw();
+                              });
 }
 
 void Perfil::redraw() {

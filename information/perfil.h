@@ -17,7 +17,7 @@ class Perfil : public QWidget {
     Q_OBJECT
 public:
     // The keys of the profile answer, in the order in which they are taken over.
-    static const QStringList profileKeys;
+    static const QStringList& profileKeys;
 
     explicit Perfil(AppContext& context, QWidget* parent = nullptr);
 

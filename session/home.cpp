@@ -13,6 +13,7 @@
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
+#include "core/sign_in_answer.h"
 #include "layout_sucursales.h"
 #include "remembered_password.h"
 
@@ -27,9 +28,6 @@
 
 namespace {
 const QString kTitle = QStringLiteral("Quelvan Desktop");
-const QString kIncomplete = QStringLiteral("La respuesta del servicio está incompleta.");
-// A successful answer carries at least the fields 0 to 10.
-constexpr int kSuccessFields = 11;
 
 QFont regular16() {
     QFont font(QStringLiteral("rregular"));
@@ -231,25 +229,21 @@ void Home::onSignIn() {
 
 void Home::onAnswer(const QString& correo, const QString& pass, const QString& idemp,
                     const QString& answer) {
-    const QStringList campos = answer.split(QStringLiteral("##"));
+    const RespuestaIngreso respuesta = leerRespuestaIngreso(answer);
     clearFields();
-    if (campos.first() != QLatin1String("1")) {
-        showFailure(campos.first());
+    if (!respuesta.aceptado()) {
+        if (respuesta.resultado != RespuestaIngreso::Resultado::Rechazado)
+            m_ctx.console.line(respuesta.mensaje);
+        showFailure(respuesta.mensaje);
         return;
     }
-    if (campos.size() < kSuccessFields) {
-        // Storing part of a session would leave a half-signed-in employee behind.
-        m_ctx.console.line(kIncomplete);
-        showFailure(kIncomplete);
-        return;
-    }
-    guardar_preferencias(correo, pass, idemp, campos.mid(1, 7), [this, campos] {
-        if (campos[9] == QLatin1String("1")) {
-            abrir_sucursales(campos[10].split(QStringLiteral("---")));
+    guardar_preferencias(correo, pass, idemp, respuesta.campos, [this, respuesta] {
+        if (respuesta.variasSucursales) {
+            abrir_sucursales(respuesta.sucursales);
             return;
         }
-        const QString modo = campos[8];
-        guardar_prefs_sucursales_configuracion(modo, campos[10], [this, modo] {
+        const QString modo = respuesta.modo;
+        guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
             const QString route = routeForMode(modo);
             if (!route.isEmpty())
                 m_ctx.navigator.replaceRoute(route);

@@ -13,10 +13,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-const QString kNinguna = QStringLiteral("Ninguna**1**");
-}
-
 Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_recibidas(std::move(recibidas)),
       m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
@@ -62,14 +58,6 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
     esperar_diseno();
 }
 
-QStringList Layout_Sucursales::prepararEntradas(const QStringList& recibidas) {
-    QStringList entradas = recibidas;
-    if (!entradas.isEmpty())
-        entradas.removeLast(); // the text after the last "---"
-    entradas.prepend(kNinguna);
-    return entradas;
-}
-
 void Layout_Sucursales::esperar_diseno() {
     delete m_diseno;
     m_diseno = new Diseno(m_ctx.preferences, this);
@@ -86,13 +74,7 @@ void Layout_Sucursales::esperar_diseno() {
 }
 
 Layout_Sucursales::Sucursal Layout_Sucursales::separar(int posicion) const {
-    const QStringList segmentos = m_entradas.value(posicion).split(QStringLiteral("**"));
-    Sucursal sucursal;
-    sucursal.nombre = segmentos.value(0);
-    sucursal.modo = segmentos.value(1);
-    sucursal.id = segmentos.value(2);
-    sucursal.completa = segmentos.size() >= 3;
-    return sucursal;
+    return separarSucursal(m_entradas.value(posicion));
 }
 
 void Layout_Sucursales::redraw() {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/sign_in_answer.h"
+
 struct AppContext;
 class Diseno;
 class QPushButton;
@@ -16,13 +18,7 @@ class TitleBar;
 class Layout_Sucursales : public QWidget {
     Q_OBJECT
 public:
-    // A branch entry: name, mode and identifier.
-    struct Sucursal {
-        QString nombre;
-        QString modo;
-        QString id;
-        bool completa = false; // all three segments were given
-    };
+    using Sucursal = ::Sucursal;
 
     // `recibidas`: the branch list of the sign-in answer, already split at "---".
     Layout_Sucursales(AppContext& context, QStringList recibidas, QWidget* parent = nullptr);
@@ -34,9 +30,6 @@ public:
     Sucursal separar(int posicion) const;
     void guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
                                                 const QString& nombre, std::function<void()> done);
-
-    // "Ninguna**1**" followed by the received entries without their last segment.
-    static QStringList prepararEntradas(const QStringList& recibidas);
 
     const QStringList& entradas() const { return m_entradas; }
     QList<QPushButton*> cards() const { return m_cards; }
