@@ -22,6 +22,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     layout->setSpacing(12);
 
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     QFont titleFont(QStringLiteral("rmedium"));
     titleFont.setPixelSize(20);

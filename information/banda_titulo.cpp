@@ -2,6 +2,7 @@
 
 BandaTitulo::BandaTitulo(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setObjectName(QStringLiteral("bandaTitulo"));
+    setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("rregular"));
     font.setPixelSize(18);
     setFont(font);

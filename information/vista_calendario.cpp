@@ -39,6 +39,7 @@ VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
             if (auto* button = bar->findChild<QToolButton*>(QLatin1String(name)))
                 button->setVisible(false);
         m_title = new QLabel(bar);
+        m_title->setTextFormat(Qt::PlainText);
         m_title->setObjectName(QStringLiteral("tituloMes"));
         QFont font(QStringLiteral("rregular"));
         font.setPixelSize(24);

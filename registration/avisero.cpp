@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/dialog_overlay.h"
+#include "app/inert_html_view.h"
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "core/console.h"
@@ -111,17 +112,12 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     list->addWidget(m_banda);
 
     // The HTML view: the fragment's root takes 16 px "rregular" from the view's font; links are
-    // drawn as links but lead nowhere.
-    m_mensaje = new QLabel(body);
+    // drawn as links but lead nowhere, and nothing it names is ever loaded.
+    m_mensaje = new InertHtmlView(body);
     m_mensaje->setObjectName(QStringLiteral("aviseroMensaje"));
-    m_mensaje->setTextFormat(Qt::RichText);
-    m_mensaje->setWordWrap(true);
     m_mensaje->setFont(rregular(16));
-    m_mensaje->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_mensaje->setContentsMargins(16, 0, 16, 0);
-    m_mensaje->setOpenExternalLinks(false);
-    m_mensaje->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_mensaje->setText(m_aviso.mensaje);
+    m_mensaje->setFragment(m_aviso.mensaje);
     list->addWidget(m_mensaje);
 
     m_cerrar = new QPushButton(QStringLiteral("Cerrar"), body);

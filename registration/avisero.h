@@ -9,6 +9,7 @@
 
 struct AppContext;
 class Diseno;
+class InertHtmlView;
 class QLabel;
 class QPushButton;
 class TitleBar;
@@ -50,7 +51,7 @@ public:
 
     TitleBar* titleBar() const { return m_titleBar; }
     QLabel* bandaTitulo() const { return m_banda; }
-    QLabel* vistaMensaje() const { return m_mensaje; }
+    InertHtmlView* vistaMensaje() const { return m_mensaje; }
     QPushButton* botonCerrar() const { return m_cerrar; }
 
 signals:
@@ -69,6 +70,6 @@ private:
 
     TitleBar* m_titleBar;
     QLabel* m_banda;
-    QLabel* m_mensaje;
+    InertHtmlView* m_mensaje;
     QPushButton* m_cerrar;
 };

@@ -19,6 +19,7 @@ namespace {
 QLabel* banda(const QString& texto, const QString& objectName, const char* fondo, QWidget* parent) {
     auto* label = new QLabel(texto, parent);
     label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText); // the branch name is the service's text
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont font(QStringLiteral("rregular"));

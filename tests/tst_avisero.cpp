@@ -3,12 +3,14 @@
 
 #include "app/dialog_overlay.h"
 #include "app/image_view.h"
+#include "app/inert_html_view.h"
 #include "app/modal_dialog.h"
 #include "app/navigator.h"
 #include "app/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
+#include "file_watch.h"
 #include "registration/avisero.h"
 #include "test_http_server.h"
 
@@ -16,7 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
@@ -44,6 +48,8 @@ private slots:
     void aNoticeWithoutItsTextsStillOpens();
     void theTitleBarTakesTheDesign();
     void linksInTheMessageLeadNowhere();
+    void markupNeverOpensALocalFile_data();
+    void markupNeverOpensALocalFile();
     void nothingHappensOnceTheScreenIsGone_data();
     void nothingHappensOnceTheScreenIsGone();
 
@@ -315,9 +321,9 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
     QCOMPARE(QColor(drawn.pixel(2, 2)), band);
     QCOMPARE(banda->palette().color(QPalette::WindowText), title);
 
-    QLabel* view = notice->vistaMensaje();
-    QCOMPARE(view->text(), mensaje);
-    QCOMPARE(view->textFormat(), Qt::RichText);
+    InertHtmlView* view = notice->vistaMensaje();
+    QCOMPARE(view->toPlainText(), QStringLiteral("Hoy hay junta a las 10"));
+    QVERIFY(view->toHtml().contains(QStringLiteral("font-weight:700")));
     QCOMPARE(view->font().family(), QStringLiteral("rregular"));
     QCOMPARE(view->font().pixelSize(), 16);
 
@@ -334,7 +340,7 @@ void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
     auto* notice = qobject_cast<Avisero*>(nav().top());
     QCOMPARE(notice->bandaTitulo()->text(), QString());
-    QCOMPARE(notice->vistaMensaje()->text(), QString());
+    QCOMPARE(notice->vistaMensaje()->toPlainText(), QString());
     QCOMPARE(notice->colorTitulo(), QColor(Qt::white));
     QCOMPARE(notice->colorFondoTitulo(), QColor(0xFF033F75));
     QVERIFY(notice->botonCerrar()->isVisible());
@@ -364,12 +370,62 @@ void TestAvisero::linksInTheMessageLeadNowhere() {
                     QStringLiteral("<a href=\"https://example.com/x\">Abrir la "
                                    "pagina de descuentos del personal</a>")});
     QTRY_VERIFY(notice->vistaMensaje()->isVisible());
-    QLabel* view = notice->vistaMensaje();
-    QSignalSpy activated(view, &QLabel::linkActivated);
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(40, view->height() / 2));
+    InertHtmlView* view = notice->vistaMensaje();
+    QVERIFY(view->toHtml().contains(QStringLiteral("href=\"https://example.com/x\"")));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, view->height() / 2));
     QTest::keyClick(view, Qt::Key_Return);
-    QCOMPARE(activated.count(), 0);
     QVERIFY(harness->urlOpener.opened.isEmpty());
+    QCOMPARE(nav().top(), notice);
+}
+
+void TestAvisero::markupNeverOpensALocalFile_data() {
+    QTest::addColumn<QString>("markup"); // %1: a folder with a picture and a named pipe
+    QTest::addColumn<QString>("source"); // the address the markup names, %1 as above
+    QTest::newRow("picture by path") << R"(<img src="%1/foto.png">)"
+                                     << "%1/foto.png";
+    QTest::newRow("picture by file address") << R"(<img src="file://%1/foto.png">)"
+                                             << "file://%1/foto.png";
+    QTest::newRow("named pipe by path") << R"(<img src="%1/tubo">)"
+                                        << "%1/tubo";
+    QTest::newRow("named pipe by file address") << R"(<img src="file://%1/tubo">)"
+                                                << "file://%1/tubo";
+    QTest::newRow("style sheet") << R"(<link rel="stylesheet" href="%1/tubo">)"
+                                 << "";
+    QTest::newRow("table background")
+        << R"(<table background="%1/foto.png"><tr><td>x</td></tr></table>)"
+        << "";
+    QTest::newRow("app resource") << R"(<img src="qrc:/assets/logo.png">)"
+                                  << "qrc:/assets/logo.png";
+}
+
+// Markup in the notice that names local files loads none of them: no file is opened (the watch
+// would see it, and a named pipe would freeze the app), the text stays readable.
+void TestAvisero::markupNeverOpensALocalFile() {
+    QFETCH(QString, markup);
+    QFETCH(QString, source);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(folder.filePath(QStringLiteral("foto.png"))));
+    QVERIFY(makeNamedPipe(folder.filePath(QStringLiteral("tubo"))));
+    FileWatch watch(folder.path());
+    QVERIFY(watch.isValid());
+
+    markup.replace(QStringLiteral("%1"), folder.path());
+    source.replace(QStringLiteral("%1"), folder.path());
+    const QString mensaje = QStringLiteral("<p>Aviso legible</p>") + markup;
+    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
+    QTRY_VERIFY(notice->vistaMensaje()->isVisible());
+    notice->grab(); // lays out and paints the message, pictures included
+
+    QCOMPARE(watch.opened(), QStringList());
+    QVERIFY(notice->vistaMensaje()->toPlainText().contains(QStringLiteral("Aviso legible")));
+    if (!source.isEmpty()) {
+        const QVariant loaded = notice->vistaMensaje()->document()->resource(
+            QTextDocument::ImageResource, QUrl(source));
+        QCOMPARE(loaded.value<QImage>().size(), QSize(1, 1));
+    }
     QCOMPARE(nav().top(), notice);
 }
 

@@ -7,6 +7,7 @@
 #include "app/menu.h"
 #include "app/title_bar.h"
 #include "core/diseno.h"
+#include "file_watch.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace registro_test;
@@ -48,6 +50,7 @@ private slots:
     void modesTable();
     void branchBand_data();
     void branchBand();
+    void aBranchNameWithMarkupStaysText();
     void storedFieldsAreReadIntoTheState();
     void loadingViewUntilTheFieldsAreRead();
     void titleBarsFollowTheDesign();
@@ -203,6 +206,28 @@ void TestRegistrationModes::branchBand() {
             QCOMPARE(label->width(), screen->findChild<QWidget*>("preguntaBand")->width());
         }
     }
+}
+
+// The stored branch name comes from the service: markup in it is shown as it is and loads
+// nothing, so a hostile name can neither read a file nor freeze every start on a named pipe.
+void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(makeNamedPipe(folder.filePath(QStringLiteral("tubo"))));
+    FileWatch watch(folder.path());
+    QVERIFY(watch.isValid());
+    const QString name = QStringLiteral("<img src=\"%1\"><b>Centro</b>")
+                             .arg(folder.filePath(QStringLiteral("tubo")));
+    auto harness =
+        harnessFor(QStringLiteral("/sinnada"), {{keys::sucursal, "7"}, {keys::nsucursal, name}});
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    QTRY_VERIFY(screen->vista());
+    QLabel* label = screen->vista()->bandaSucursal();
+    QTRY_VERIFY(shown(label));
+    screen->grab();
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), name);
+    QCOMPARE(watch.opened(), QStringList());
 }
 
 void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
