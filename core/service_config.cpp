@@ -3,7 +3,10 @@
 #include "core/console.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 #ifndef QUELVAN_DEFAULT_HOST
 #define QUELVAN_DEFAULT_HOST "127.0.0.1"
@@ -41,6 +44,20 @@ std::optional<quint16> parsePort(const QString& text, bool* ok) {
         return std::nullopt;
     }
     return quint16(value);
+}
+
+// A file that decides whom the app trusts must be the user's own (or the system's) and
+// writable by nobody else; otherwise why it is refused.
+QString unsafeTrustFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    const uint owner = info.ownerId();
+    if (owner != uint(::getuid()) && owner != 0)
+        return QStringLiteral("pertenece a otro usuario");
+    if (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))
+        return QStringLiteral("otros usuarios pueden modificarlo");
+    return QString();
 }
 
 QString setting(const char* variable, const char* fallback) {
@@ -84,7 +101,11 @@ ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
     config.caFile = setting("QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE);
     if (!config.caFile.isEmpty()) {
         QFile file(config.caFile);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const QString unsafe = unsafeTrustFile(config.caFile);
+        if (!unsafe.isEmpty()) {
+            console.line(QStringLiteral("Servicio: no se confía en el certificado %1: %2")
+                             .arg(config.caFile, unsafe));
+        } else if (!file.open(QIODevice::ReadOnly)) {
             console.line(QStringLiteral("Servicio: no se pudo leer el certificado %1: %2")
                              .arg(config.caFile, file.errorString()));
         } else {

@@ -449,6 +449,27 @@ void TestHttpServer::respond(QTcpSocket* socket, const Response& response, bool 
         socket->disconnectFromHost();
         return;
     }
+    case Response::Endless: {
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
+        for (const auto& [name, value] : response.headers)
+            head += name + ": " + value + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        const QByteArray chunk =
+            response.body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.body;
+        // More goes out each time the peer has taken what was written, until it hangs up.
+        auto more = [this, socket, chunk] {
+            if (socket->state() == QAbstractSocket::ConnectedState &&
+                socket->bytesToWrite() < chunk.size()) {
+                socket->write(chunk);
+                m_endlessBytes += chunk.size();
+            }
+        };
+        connect(socket, &QIODevice::bytesWritten, socket, more);
+        more();
+        return;
+    }
     case Response::Answer:
         socket->write(response.serialized());
         finishResponse(socket, closeAfter);

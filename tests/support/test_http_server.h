@@ -80,10 +80,13 @@ public:
             NeverAnswer,      // keep the connection open and send nothing
             CloseMidway,      // send the status line and part of the rest, then close
             CloseImmediately, // close the connection without sending anything
+            Endless,          // send the status line and headers (no length), then the body
+                              // over and over for as long as the peer keeps reading
         };
-        // Note: QNetworkAccessManager resends a request once or more when a connection closes
-        // before a complete header block arrived (CloseImmediately, CloseMidway with an empty
-        // body), so such a path may record the same request several times.
+        // Note: QNetworkAccessManager sends a GET (or any request whose body can be rewound)
+        // once more when a connection closes before a complete header block arrived
+        // (CloseImmediately, CloseMidway with an empty body), so such a path may record the same
+        // request twice. The app's POSTs cannot be rewound and are recorded once.
 
         int status = 200;
         QByteArray reason = "OK";
@@ -132,6 +135,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections accepted so far (after the TLS handshake for HTTPS).
     int connectionCount() const { return m_connectionCount; }
+    // Body bytes written by Endless answers so far.
+    qint64 endlessBytesSent() const { return m_endlessBytes; }
 
     // A port on 127.0.0.1 where nothing listens at the moment of the call.
     static quint16 refusedPort();
@@ -163,6 +168,7 @@ private:
     QTcpServer* m_server = nullptr;
     bool m_tls = false;
     int m_connectionCount = 0;
+    qint64 m_endlessBytes = 0;
     std::map<QString, std::deque<Response>> m_scripts;
     Response m_unscripted;
     QList<RecordedRequest> m_requests;

@@ -1,0 +1,374 @@
+// The service client against a faulty or hostile service: redirects are not followed, every
+// status delivers its body, hanging requests free their connections, answers have size limits,
+// a POST reaches the service at most once, and the extra authority vouches for the service
+// host only.
+
+#include "core/console.h"
+#include "core/service_client.h"
+#include "core/upload.h"
+#include "test_http_server.h"
+
+#include <memory>
+#include <optional>
+#include <QHttpMultiPart>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kPath = QStringLiteral("/trabenu/php/ingresar.php");
+
+// The requests of the app, by how they are sent.
+enum class Kind {
+    SignIn,
+    RecordForm,
+    RecordMultipart,
+    Notice,
+    History,
+    Profile,
+    Promotions,
+    Image
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestHostileService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        server = std::make_unique<TestHttpServer>();
+        client = std::make_unique<ServiceClient>(configFor(*server));
+        console = std::make_unique<Console>(nullptr);
+        lines.clear();
+        connect(console.get(), &Console::lineWritten, this,
+                [this](const QString& line) { lines << line; });
+    }
+
+    void cleanup() {
+        client.reset();
+        server.reset();
+    }
+
+    void limitsHaveTheirDefaults() {
+        const ServiceClient fresh(ServiceConfig{});
+        QCOMPARE(fresh.inactivityLimit(), std::chrono::milliseconds(120s));
+        QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Text), qint64(1) << 20);
+        QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Image), qint64(8) << 20);
+    }
+
+    // A redirect to another host ends the request: the form, password included, goes nowhere
+    // else, and the other host's page never becomes the answer.
+    void redirectsAreNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::newRow(qPrintable(QString::number(status))) << status;
+    }
+
+    void redirectsAreNotFollowed() {
+        QFETCH(int, status);
+        TestHttpServer elsewhere;
+        elsewhere.on(kPath).body = "1##otro";
+        TestHttpServer::Response& response = server->on(kPath);
+        response.status = status;
+        response.reason = "Moved";
+        response.headers = {{"Location", elsewhere.url(kPath).toEncoded()}};
+        response.body = "1##redirigido";
+
+        QCOMPARE(step({{QStringLiteral("pass"), QStringLiteral("secreto")}}), kHttpConnectionError);
+        QCOMPARE(server->requestsTo(kPath).size(), 1);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().contains(QStringLiteral("redirección")), qPrintable(lines.first()));
+        QCOMPARE(lines.last(), kHttpConnectionError);
+    }
+
+    // Where the service's body is read whatever the status, every status delivers it.
+    void everyStatusDeliversItsBody_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("post");
+        for (int status : {400, 401, 403, 404, 407, 418, 500, 503}) {
+            QTest::addRow("%d, form post", status) << status << true;
+            QTest::addRow("%d, get", status) << status << false;
+        }
+    }
+
+    void everyStatusDeliversItsBody() {
+        QFETCH(int, status);
+        QFETCH(bool, post);
+        TestHttpServer::Response& response = server->on(kPath);
+        response.status = status;
+        response.reason = "Nope";
+        response.body = "1##cuerpo";
+        const HttpResult result = send(post ? Kind::Notice : Kind::Promotions, kPath);
+        QVERIFY2(result.answered(), qPrintable(result.error));
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.body, QByteArray("1##cuerpo"));
+    }
+
+    // Qt keeps six connections per host. Requests that hang must give theirs back when they
+    // end, so that the seventh is still sent and answered.
+    void hangingRequestsFreeTheirConnections_data() {
+        QTest::addColumn<bool>("timed");
+        QTest::newRow("with a time-out") << true;
+        QTest::newRow("with the inactivity limit") << false;
+    }
+
+    void hangingRequestsFreeTheirConnections() {
+        QFETCH(bool, timed);
+        const QString hanging = QStringLiteral("/cuelga");
+        server->on(hanging).mode = TestHttpServer::Response::NeverAnswer;
+        server->on(kPath).body = "1";
+        client->setTimeout(300ms);
+        client->setInactivityLimit(300ms);
+        int failed = 0;
+        for (int i = 0; i < 6; ++i)
+            client->postForm(hanging, {}, timed, this, [&](HttpResult result) {
+                QVERIFY(!result.answered());
+                ++failed;
+            });
+        QTRY_COMPARE(server->requestsTo(hanging).size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(failed, 6, 5000);
+
+        std::optional<HttpResult> seventh;
+        client->postForm(kPath, {}, true, this, [&](HttpResult result) { seventh = result; });
+        QTRY_VERIFY_WITH_TIMEOUT(seventh.has_value(), 5000);
+        QVERIFY2(seventh->answered(), qPrintable(seventh->error));
+        QCOMPARE(seventh->body, QByteArray("1"));
+    }
+
+    // A body that never ends is cut off at the limit: a clear failure, and memory stays bounded
+    // because the client stops reading instead of collecting.
+    void anEndlessBodyIsCutOffAtTheLimit_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("text") << Kind::Notice;
+        QTest::newRow("image") << Kind::Image;
+    }
+
+    void anEndlessBodyIsCutOffAtTheLimit() {
+        QFETCH(Kind, kind);
+        server->on(kPath).mode = TestHttpServer::Response::Endless;
+        client->setMaxAnswerBytes(AnswerKind::Text, 256 * 1024);
+        client->setMaxAnswerBytes(AnswerKind::Image, 512 * 1024);
+        const HttpResult result = send(kind, kPath);
+        QVERIFY(!result.answered());
+        QVERIFY(result.refused);
+        QVERIFY2(result.error.contains(QStringLiteral("límite")), qPrintable(result.error));
+        QVERIFY(result.body.isEmpty());
+        // What was sent at all stays within what the sockets buffer beyond the limit.
+        QVERIFY2(server->endlessBytesSent() < 32 * 1024 * 1024,
+                 qPrintable(QString::number(server->endlessBytesSent())));
+    }
+
+    void aDeclaredLengthOverTheLimitIsRefusedAtOnce() {
+        TestHttpServer::Response& response = server->on(kPath);
+        // Two megabytes announced, a hundred bytes sent: the rest is never waited for.
+        response.headers = {{"Content-Length", "2000000"}};
+        response.body = QByteArray(100, 'x');
+        const HttpResult result = send(Kind::Notice, kPath);
+        QVERIFY(result.refused);
+        QVERIFY2(result.error.contains(QStringLiteral("límite")), qPrintable(result.error));
+    }
+
+    // A service that reads the request and closes without answering receives every POST once:
+    // it may have stored the record before it failed. A GET may be sent once more.
+    void aDroppedRequestIsSentAtMostOnce_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("mostSends");
+        QTest::newRow("sign-in") << Kind::SignIn << 1;
+        QTest::newRow("record, form") << Kind::RecordForm << 1;
+        QTest::newRow("record, multipart") << Kind::RecordMultipart << 1;
+        QTest::newRow("notice") << Kind::Notice << 1;
+        QTest::newRow("history") << Kind::History << 1;
+        QTest::newRow("profile") << Kind::Profile << 1;
+        QTest::newRow("promotions (GET)") << Kind::Promotions << 2;
+    }
+
+    void aDroppedRequestIsSentAtMostOnce() {
+        QFETCH(Kind, kind);
+        QFETCH(int, mostSends);
+        server->unscripted().mode = TestHttpServer::Response::CloseImmediately;
+        const HttpResult result = send(kind);
+        QVERIFY(!result.answered());
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(server->requests().size() >= 1);
+        QVERIFY2(server->requests().size() <= mostSends,
+                 qPrintable(QString::number(server->requests().size())));
+    }
+
+    // The same on a connection kept alive from an earlier answer.
+    void aDroppedRequestOnAReusedConnectionIsSentOnce_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("record, form") << Kind::RecordForm;
+        QTest::newRow("record, multipart") << Kind::RecordMultipart;
+        QTest::newRow("sign-in") << Kind::SignIn;
+    }
+
+    void aDroppedRequestOnAReusedConnectionIsSentOnce() {
+        QFETCH(Kind, kind);
+        TestHttpServer::Response answered;
+        answered.body = "1";
+        TestHttpServer::Response dropped;
+        dropped.mode = TestHttpServer::Response::CloseImmediately;
+        server->unscripted() = answered;
+        const QString path = pathOf(kind);
+        server->enqueue(path, answered);
+        server->enqueue(path, dropped);
+
+        QVERIFY(send(kind).answered());
+        const HttpResult second = send(kind);
+        QVERIFY(!second.answered());
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(server->requestsTo(path).size(), 2);
+    }
+
+    // The extra authority is trusted for the service host only: the same server reached under
+    // another name is not vouched for by it.
+    void theExtraAuthorityVouchesForTheServiceHostOnly() {
+        const TestTlsMaterial tls = TestHttpServer::makeTlsMaterial();
+        QVERIFY2(tls.isValid(), qPrintable(tls.error));
+        QVERIFY(server->listenTls(tls.certificate, tls.key));
+        server->on(kPath).body = "1";
+        ServiceConfig config = configFor(*server);
+        config.httpsPort = server->port();
+        config.extraCertificates = {tls.caCertificate};
+        client = std::make_unique<ServiceClient>(config);
+
+        const HttpResult own = get(config.httpsUrl(kPath));
+        QVERIFY2(own.answered(), qPrintable(own.error));
+        QUrl other = config.httpsUrl(kPath);
+        other.setHost(QStringLiteral("localhost"));
+        const HttpResult foreign = get(other);
+        QVERIFY(!foreign.answered());
+        QCOMPARE(server->requestsTo(kPath).size(), 1);
+    }
+
+    // The authority file decides whom the app trusts: one that others can change is refused.
+    void anAuthorityFileOthersCanWriteIsRefused_data() {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("owner only") << int(QFile::ReadOwner | QFile::WriteOwner) << true;
+        QTest::newRow("readable by all")
+            << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)
+            << true;
+        QTest::newRow("group may write")
+            << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup)
+            << false;
+        QTest::newRow("anyone may write")
+            << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther)
+            << false;
+    }
+
+    void anAuthorityFileOthersCanWriteIsRefused() {
+        QFETCH(int, permissions);
+        QFETCH(bool, trusted);
+        const TestTlsMaterial tls = TestHttpServer::makeTlsMaterial();
+        QVERIFY2(tls.isValid(), qPrintable(tls.error));
+        QVERIFY(QFile::setPermissions(tls.caFile, QFile::Permissions(permissions)));
+        qputenv("QUELVAN_SERVICE_CA_FILE", tls.caFile.toLocal8Bit());
+        const ServiceConfig config = ServiceConfig::fromEnvironment(*console);
+        qunsetenv("QUELVAN_SERVICE_CA_FILE");
+        QCOMPARE(!config.extraCertificates.isEmpty(), trusted);
+        QCOMPARE(lines.isEmpty(), trusted);
+        if (!trusted)
+            QVERIFY2(lines.first().contains(QStringLiteral("otros usuarios")),
+                     qPrintable(lines.first()));
+    }
+
+private:
+    static ServiceConfig configFor(const TestHttpServer& server) {
+        ServiceConfig config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.httpPort = server.port();
+        config.httpsPort = server.port();
+        return config;
+    }
+
+    static QString pathOf(Kind kind) {
+        switch (kind) {
+        case Kind::SignIn:
+            return paths::ingresar;
+        case Kind::RecordForm:
+        case Kind::RecordMultipart:
+            return paths::subirMedia;
+        case Kind::Notice:
+            return paths::avisero;
+        case Kind::History:
+            return paths::registros;
+        case Kind::Profile:
+            return paths::datosPerfil;
+        case Kind::Promotions:
+            return paths::mostrarPromos;
+        case Kind::Image:
+            return QStringLiteral("/imagenes/logo.png");
+        }
+        return QString();
+    }
+
+    // Sends the request of `kind` as the app does, to its own path or to `path`.
+    HttpResult send(Kind kind, const QString& path = QString()) {
+        const QString target = path.isEmpty() ? pathOf(kind) : path;
+        std::optional<HttpResult> answer;
+        auto done = [&answer](HttpResult result) { answer = std::move(result); };
+        const FormFields fields{{QStringLiteral("usuario"), QStringLiteral("42")}};
+        switch (kind) {
+        case Kind::SignIn:
+        case Kind::RecordForm:
+        case Kind::Notice:
+            client->postForm(target, fields, true, this, done);
+            break;
+        case Kind::History:
+        case Kind::Profile:
+            client->postForm(target, fields, false, this, done);
+            break;
+        case Kind::RecordMultipart: {
+            QTemporaryDir folder;
+            const QString photo = folder.filePath(QStringLiteral("captura.png"));
+            QFile file(photo);
+            if (!file.open(QIODevice::WriteOnly) || file.write("PNG") != 3)
+                return {};
+            file.close();
+            CuerpoMultipart body = cuerpoMultipart(ModoEnvio::Completo, {}, photo);
+            client->postMultipart(target, body.cuerpo.release(), false, this, done);
+            break;
+        }
+        case Kind::Promotions:
+            client->get(server->url(target), true, AnswerKind::Text, this, done);
+            break;
+        case Kind::Image:
+            client->get(server->url(target), false, AnswerKind::Image, this, done);
+            break;
+        }
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
+            return {};
+        return *answer;
+    }
+
+    HttpResult get(const QUrl& url) {
+        std::optional<HttpResult> answer;
+        client->get(url, true, AnswerKind::Text, this,
+                    [&answer](HttpResult result) { answer = std::move(result); });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
+            return {};
+        return *answer;
+    }
+
+    QString step(const FormFields& fields) {
+        lines.clear();
+        std::optional<QString> answer;
+        client->requestStep(kPath, fields, *console, this, [&](QString text) { answer = text; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
+            return QStringLiteral("<no answer>");
+        return *answer;
+    }
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceClient> client;
+    std::unique_ptr<Console> console;
+    QStringList lines;
+};
+
+QTEST_MAIN(TestHostileService)
+#include "tst_hostile_service.moc"
