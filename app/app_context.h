@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 class AppLifecycle;
 class CameraService;
 class Console;
@@ -32,4 +34,6 @@ struct AppContext {
     Console& console;
     ErrorLog& errors;
     AppLifecycle& lifecycle;
+    // How long the login screen waits for the credential store; tests shorten it.
+    std::chrono::milliseconds credentialWait{10'000};
 };

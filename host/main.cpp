@@ -1,7 +1,7 @@
 #include "app/app.h"
+#include "app/shell.h"
 #include "core/console.h"
 #include "core/platform/plugin_registry.h"
-#include "app/shell.h"
 #include "first_screen_exit.h"
 #include "main_window.h"
 #include "plugin_registration.h"
@@ -9,7 +9,16 @@
 #include <memory>
 #include <QApplication>
 
+#ifdef NDEBUG
+#include <sys/resource.h>
+#endif
+
 int main(int argc, char* argv[]) {
+#ifdef NDEBUG
+    // A core dump would hold whatever the process held: the typed password among it.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+#endif
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quelvan"));
     QApplication::setApplicationName(QStringLiteral("QuelvanDesktop"));

@@ -72,7 +72,8 @@ void PantallaRegistro::prepararFoto(const QByteArray& bytes, const QString& pala
                 if (context)
                     enviar_registro(palabra, *context);
             });
-    watcher->setFuture(QtConcurrent::run(prepararEnSegundoPlano, bytes, carpeta));
+    m_preparacion = QtConcurrent::run(prepararEnSegundoPlano, bytes, carpeta);
+    watcher->setFuture(m_preparacion);
 }
 
 void PantallaRegistro::falloFoto(const QString& error) {

@@ -10,11 +10,14 @@
 #include "camera_box.h"
 #include "core/console.h"
 #include "core/diseno.h"
+#include "core/photo.h"
+#include "core/platform/folder_service.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/upload.h"
 #include "vista_registro.h"
 
+#include <QFile>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,7 +44,21 @@ PantallaRegistro::PantallaRegistro(AppContext& context, const ModoRegistro& modo
     QTimer::singleShot(0, this, &PantallaRegistro::mostrar_campos);
 }
 
-PantallaRegistro::~PantallaRegistro() = default;
+PantallaRegistro::~PantallaRegistro() {
+    // The face photo does not outlive its screen: the one held (or left by "Cancelar"), and the
+    // one that a capture still being prepared is about to write.
+    const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
+    if (!carpeta.isEmpty())
+        QFile::remove(carpeta + QLatin1Char('/') + photo::kFileName);
+    if (!m_estado.fotoRetenida.isEmpty())
+        QFile::remove(m_estado.fotoRetenida);
+    if (m_preparacion.isRunning()) {
+        m_preparacion.then([](const photo::SavedPhoto& saved) {
+            if (saved.ok())
+                QFile::remove(saved.path);
+        });
+    }
+}
 
 QWidget* PantallaRegistro::crearVistaCarga() {
     auto* vista = new QWidget(this);

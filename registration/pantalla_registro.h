@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/navigator.h"
+#include "core/photo.h"
 #include "estado_registro.h"
 #include "modo_registro.h"
 
 #include <functional>
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
@@ -121,5 +123,6 @@ private:
     VistaRegistro* m_vista = nullptr;
     MultipartUploader* m_uploader = nullptr;
     QPointer<DialogOverlay> m_overlay;
+    QFuture<photo::SavedPhoto> m_preparacion; // the capture being prepared on a worker
     int m_cargas = 0;
 };

@@ -172,7 +172,8 @@ bool Home::recordar() const {
 void Home::ver_preferencias() {
     PreferenceStore* prefs = m_ctx.preferences;
     remembered_password::read(
-        prefs, m_ctx.credentials, this, [this, prefs](remembered_password::Result password) {
+        prefs, m_ctx.credentials, this,
+        [this, prefs](remembered_password::Result password) {
             if (!password.error.isEmpty())
                 credentialStoreUnavailable(password.error);
             const std::optional<QString> correo = prefs ? prefs->read(keys::correo) : std::nullopt;
@@ -197,7 +198,8 @@ void Home::ver_preferencias() {
             m_ctx.console.line(QStringLiteral("tipo_checador: ") +
                                m_storedMode.value_or(QString()));
             finishLoadingIfReady();
-        });
+        },
+        m_ctx.credentialWait);
 }
 
 void Home::finishLoadingIfReady() {
@@ -222,6 +224,9 @@ void Home::onSignIn() {
     const QString correo = m_user->text();
     const QString pass = m_password->text();
     const QString idemp = m_company->text();
+    // The password never reaches a log, even when the service echoes what it was sent.
+    m_ctx.console.addSecret(pass);
+    m_ctx.errors.addSecret(pass);
     ingresar(correo, pass, idemp, [this, correo, pass, idemp](const QString& answer) {
         onAnswer(correo, pass, idemp, answer);
     });
@@ -283,19 +288,20 @@ void Home::guardar_preferencias(const QString& correo, const QString& pass, cons
                                 const QStringList& campos, std::function<void()> done) {
     const bool recordar = m_remember->isChecked();
     store(keys::correo, recordar ? correo : QString());
-    remembered_password::store(m_ctx.credentials, pass, recordar, this,
-                               [this, recordar, idemp, campos, done](const QString& error) {
-                                   if (!error.isEmpty())
-                                       credentialStoreUnavailable(error);
-                                   store(keys::idempresa, recordar ? idemp : QString());
-                                   const QString* targets[] = {&keys::usuario, &keys::cfondo,
-                                                               &keys::cboton,  &keys::ctxtboton,
-                                                               &keys::ciconos, &keys::imglogin,
-                                                               &keys::imglogo};
-                                   for (int i = 0; i < 7; ++i)
-                                       store(*targets[i], campos.value(i));
-                                   done();
-                               });
+    remembered_password::store(
+        m_ctx.credentials, pass, recordar, this,
+        [this, recordar, idemp, campos, done](const QString& error) {
+            if (!error.isEmpty())
+                credentialStoreUnavailable(error);
+            store(keys::idempresa, recordar ? idemp : QString());
+            const QString* targets[] = {&keys::usuario,   &keys::cfondo,  &keys::cboton,
+                                        &keys::ctxtboton, &keys::ciconos, &keys::imglogin,
+                                        &keys::imglogo};
+            for (int i = 0; i < 7; ++i)
+                store(*targets[i], campos.value(i));
+            done();
+        },
+        m_ctx.credentialWait);
 }
 
 void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,

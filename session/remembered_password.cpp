@@ -26,10 +26,35 @@ std::optional<QString> takeOldKey(PreferenceStore* preferences) {
 void later(QObject* context, std::function<void()> done) {
     QTimer::singleShot(0, context, std::move(done));
 }
+
+QString noAnswer(std::chrono::milliseconds limit) {
+    return QStringLiteral("el almacén de credenciales no respondió en %1 segundos")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+}
+
+// Answers once: with the store's answer, or with `onTimeOut()` once `limit` has passed; a late
+// answer of the store is dropped.
+template <class T>
+std::function<void(T)> bounded(QObject* context, std::chrono::milliseconds limit,
+                               std::function<void(T)> done, std::function<T()> onTimeOut) {
+    auto settled = std::make_shared<bool>(false);
+    QTimer::singleShot(limit, context, [settled, done, onTimeOut] {
+        if (*settled)
+            return;
+        *settled = true;
+        done(onTimeOut());
+    });
+    return [settled, done](T value) {
+        if (*settled)
+            return;
+        *settled = true;
+        done(std::move(value));
+    };
+}
 } // namespace
 
 void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* context,
-          std::function<void(Result)> done) {
+          std::function<void(Result)> done, std::chrono::milliseconds limit) {
     if (!credentials) {
         Result result;
         const std::optional<QString> old = takeOldKey(preferences);
@@ -39,6 +64,16 @@ void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* c
         later(context, [done, result] { done(result); });
         return;
     }
+    // Unanswered, the store counts as unreachable: an old key still serves this once, and the
+    // settings file is cleaned all the same.
+    done = bounded<Result>(context, limit, std::move(done), [preferences, limit] {
+        Result result;
+        const std::optional<QString> old = takeOldKey(preferences);
+        if (old && !old->isEmpty())
+            result.password = old;
+        result.error = noAnswer(limit);
+        return result;
+    });
     credentials->readSecret(
         account, context,
         [preferences, credentials, context, done](CredentialStore::ReadResult stored) {
@@ -69,11 +104,12 @@ void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* c
 }
 
 void store(CredentialStore* credentials, const QString& password, bool remember, QObject* context,
-           std::function<void(QString)> done) {
+           std::function<void(QString)> done, std::chrono::milliseconds limit) {
     if (!credentials) {
         later(context, [done] { done(kNoStore); });
         return;
     }
+    done = bounded<QString>(context, limit, std::move(done), [limit] { return noAnswer(limit); });
     if (remember)
         credentials->writeSecret(account, password, context, std::move(done));
     else

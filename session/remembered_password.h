@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <QObject>
@@ -14,6 +15,9 @@ class PreferenceStore;
 namespace remembered_password {
 
 inline const QString account = QStringLiteral("password");
+// How long the credential store may take to answer. A store that does not answer by then is
+// taken as unreachable, so that signing in never waits on it for ever.
+inline constexpr std::chrono::milliseconds kWaitLimit{10'000};
 
 struct Result {
     std::optional<QString> password; // absent: nothing remembered
@@ -26,12 +30,12 @@ struct Result {
 // the settings file never keeps the password, even when the credential store is unreachable
 // (the old text is then still used for this reading, but is not remembered).
 void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* context,
-          std::function<void(Result)> done);
+          std::function<void(Result)> done, std::chrono::milliseconds limit = kWaitLimit);
 
 // Remembers `password` (remember on) or deletes the item (remember off). `done` receives ""
 // on success, otherwise why the credential store refused.
 void store(CredentialStore* credentials, const QString& password, bool remember, QObject* context,
-           std::function<void(QString error)> done);
+           std::function<void(QString error)> done, std::chrono::milliseconds limit = kWaitLimit);
 
 // The one console line for a credential store that cannot be used.
 QString unavailableLine(const QString& error);

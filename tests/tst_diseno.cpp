@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 class TestDiseno : public QObject {
     Q_OBJECT
 
@@ -149,6 +151,58 @@ private slots:
             QCOMPARE(view.image().size(), QImage(asset).size());
             QVERIFY(server.requests().isEmpty());
         }
+    }
+
+    // The pictures the service names are untrusted: fetched over http(s) only, refused over
+    // 4096 pixels a side before decoding, decoded no wider than asked.
+    void serviceImagesAreBounded_data() {
+        QTest::addColumn<QString>("address"); // %1: the test server's address
+        QTest::addColumn<QSize>("picture");   // what the server holds
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("decoded"); // empty: a null image
+        QTest::addColumn<int>("requests");
+        QTest::newRow("small, as it is")
+            << "%1/a.png" << QSize(30, 10) << 240 << QSize(30, 10) << 1;
+        QTest::newRow("wide, scaled down")
+            << "%1/a.png" << QSize(1200, 600) << 240 << QSize(240, 120) << 1;
+        QTest::newRow("too wide") << "%1/a.png" << QSize(4097, 4) << 240 << QSize() << 1;
+        QTest::newRow("too tall") << "%1/a.png" << QSize(4, 5000) << 240 << QSize() << 1;
+        QTest::newRow("a local file")
+            << "file:///etc/hostname" << QSize(8, 8) << 240 << QSize() << 0;
+        QTest::newRow("an app resource")
+            << "qrc:/assets/logo.png" << QSize(8, 8) << 240 << QSize() << 0;
+        QTest::newRow("another scheme")
+            << "ftp://127.0.0.1/a.png" << QSize(8, 8) << 240 << QSize() << 0;
+    }
+
+    void serviceImagesAreBounded() {
+        QFETCH(QString, address);
+        QFETCH(QSize, picture);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, decoded);
+        QFETCH(int, requests);
+        TestHttpServer server;
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        server.on(QStringLiteral("/a.png")).body = png;
+
+        ServiceClient client(ServiceConfig{});
+        ImageLoader loader(client);
+        std::optional<QImage> result;
+        QObject context;
+        address.replace(QStringLiteral("%1"),
+                        server.url(QString()).toString(QUrl::StripTrailingSlash));
+        loader.load(QUrl(address), maxWidth, &context,
+                    [&result](QImage loaded) { result = loaded; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->isNull(), !decoded.isValid());
+        if (decoded.isValid())
+            QCOMPARE(result->size(), decoded);
+        QCOMPARE(server.requests().size(), requests);
     }
 
 private:

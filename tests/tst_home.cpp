@@ -10,6 +10,7 @@
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
+#include "core/wire_format.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
 #include "test_http_server.h"
@@ -316,21 +317,24 @@ private slots:
     }
 
     void serviceFailuresShowTheSentinel_data() {
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("text");
-        QTest::newRow("unreachable") << true << QStringLiteral("Http Connection Error");
-        QTest::newRow("silent") << false << QStringLiteral("Connection Timeout");
+        QTest::newRow("unreachable") << "refused" << QStringLiteral("Http Connection Error");
+        QTest::newRow("silent") << "silent" << QStringLiteral("Connection Timeout");
+        QTest::newRow("dropped") << "dropped" << QStringLiteral("Http Connection Error");
     }
 
     void serviceFailuresShowTheSentinel() {
-        QFETCH(bool, refused);
+        QFETCH(QString, failure);
         QFETCH(QString, text);
         harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
         harness->useServer(*server);
-        if (refused)
+        if (failure == QLatin1String("refused"))
             harness->config.httpPort = TestHttpServer::refusedPort();
-        else
+        else if (failure == QLatin1String("silent"))
             server->on(kPath).mode = TestHttpServer::Response::NeverAnswer;
+        else
+            server->on(kPath).mode = TestHttpServer::Response::CloseImmediately;
         harness->app().context().client.setTimeout(300ms);
         harness->app().start();
         Home* home = readyHome();
@@ -341,6 +345,8 @@ private slots:
         QCOMPARE(qobject_cast<ModalDialog*>(harness->navigator().top())->text(), text);
         QVERIFY(!harness->overlay().isShowing());
         QVERIFY(harness->consoleLines.contains(text));
+        // The form, password included, reached the service at most once.
+        QVERIFY(server->requestsTo(kPath).size() <= 1);
     }
 
     void enterDoesNotSignIn() {
@@ -468,6 +474,73 @@ private slots:
         QVERIFY(!harness->settingsFileBytes().contains(kPassword.toUtf8()));
         QVERIFY(!harness->settingsFileBytes().contains(QUrl::toPercentEncoding(kPassword)));
         QCOMPARE(harness->credentials.items.value(QStringLiteral("password")), kPassword);
+    }
+
+    // A service that echoes what it was sent puts the password in its answer, as typed or in
+    // the forms it travels in; the console shows "•••" in its place.
+    void anEchoedPasswordIsMasked_data() {
+        QTest::addColumn<QByteArray>("echo"); // %1: the password as the echo writes it
+        QTest::addColumn<QString>("form");    // how the password is written in the echo
+        QTest::newRow("as typed") << QByteArray("Error: la clave %1 no vale") << "typed";
+        QTest::newRow("the form body") << QByteArray("correo=ana&pass=%1&idemp=12") << "form";
+        QTest::newRow("percent-encoded") << QByteArray("pass=%1") << "percent";
+        QTest::newRow("JSON") << QByteArray(R"({"pass":"%1"})") << "json";
+        QTest::newRow("HTML") << QByteArray("<p>%1</p>") << "html";
+    }
+
+    void anEchoedPasswordIsMasked() {
+        QFETCH(QByteArray, echo);
+        QFETCH(QString, form);
+        const QString password = QStringLiteral("Se\u00f1al 2024&=ok/\"<x>");
+        QString written = password;
+        if (form == QLatin1String("form"))
+            written = QString::fromLatin1(encodeForm({{QString(), password}}).mid(1));
+        else if (form == QLatin1String("percent"))
+            written = QString::fromLatin1(QUrl::toPercentEncoding(password));
+        else if (form == QLatin1String("json"))
+            written = QStringLiteral("Se\\u00f1al 2024&=ok\\/\\\"<x>");
+        else if (form == QLatin1String("html"))
+            written = password.toHtmlEscaped();
+        server->on(kPath).body = QString::fromUtf8(echo).arg(written).toUtf8();
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        type(home, QStringLiteral("ana"), password, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
+        const QStringList bodies = harness->consoleLines.filter(QStringLiteral("Response body: "));
+        QCOMPARE(bodies.size(), 1);
+        QVERIFY2(bodies.first().contains(QStringLiteral("•••")), qPrintable(bodies.first()));
+        // Sent without a charset, the echo is read as ISO-8859-1.
+        const QString misread = QString::fromLatin1(written.toUtf8());
+        for (const QString& line : harness->consoleLines + harness->errorLines) {
+            QVERIFY2(!line.contains(password), qPrintable(line));
+            QVERIFY2(!line.contains(misread), qPrintable(line));
+        }
+    }
+
+    // A secret service that never answers holds nothing up: after the bound the form appears
+    // without a remembered password, with one console line, and signing in goes on.
+    void aCredentialStoreThatNeverAnswersHoldsNothingUp() {
+        server->on(kPath).body = success(QStringLiteral("4"));
+        harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
+        harness->useServer(*server);
+        harness->credentials.neverAnswers = true;
+        harness->app().context().credentialWait = 300ms;
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        harness->app().start();
+        Home* home = homeScreen();
+        QVERIFY(home);
+        QVERIFY(home->loading());
+        QVERIFY(readyHome());
+        QCOMPARE(home->passwordField()->text(), QString());
+        QCOMPARE(harness->consoleLines.filter(QStringLiteral("no respondió")).size(), 1);
+
+        type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_COMPARE(stackRoutes(replaced),
+                     (QStringList{QStringLiteral("/home"), QStringLiteral("/sinnada")}));
+        QCOMPARE(harness->reopenedSettings()->text(keys::usuario), QStringLiteral("77"));
     }
 
 private:

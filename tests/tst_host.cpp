@@ -22,6 +22,7 @@
 #include <QCameraDevice>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageCapture>
 #include <QLabel>
@@ -103,7 +104,9 @@ private slots:
 
     void urlOpenerOpensOnlyWebAddresses_data();
     void urlOpenerOpensOnlyWebAddresses();
-    void folderServiceGivesTheTemporaryFolder();
+    void folderServiceGivesAPrivateFolderOfItsOwn();
+    void settingsFileIsTheUsersAlone_data();
+    void settingsFileIsTheUsersAlone();
 
 private:
     QTemporaryDir m_dir;
@@ -503,12 +506,55 @@ void TestHost::urlOpenerOpensOnlyWebAddresses() {
         QVERIFY(!opener.open(url)); // refused before it reaches the desktop
 }
 
-void TestHost::folderServiceGivesTheTemporaryFolder() {
-    QtFolderService folder;
-    const QString path = folder.temporaryPath();
-    QVERIFY(!path.isEmpty());
-    QVERIFY(QDir(path).exists());
-    QCOMPARE(QDir(path).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+// The photo lives in a folder of the app's own: mode 0700 under a unique name, so another
+// account's files can neither block a capture nor read a face, and it goes with the app.
+void TestHost::folderServiceGivesAPrivateFolderOfItsOwn() {
+    QString path;
+    {
+        QtFolderService folder;
+        QtFolderService other;
+        path = folder.temporaryPath();
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QDir(path).exists());
+        QVERIFY(path != other.temporaryPath());
+        QCOMPARE(QFileInfo(path).permissions(), QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ExeOwner | QFile::ReadUser |
+                                                    QFile::WriteUser | QFile::ExeUser);
+        QFile photo(path + QStringLiteral("/captura.png"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write("PNG");
+    }
+    QVERIFY(!QDir(path).exists());
+}
+
+void TestHost::settingsFileIsTheUsersAlone_data() {
+    QTest::addColumn<bool>("existedReadable");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file left readable by an older version") << true;
+}
+
+void TestHost::settingsFileIsTheUsersAlone() {
+    QFETCH(bool, existedReadable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config/Quelvan/QuelvanDesktop.conf"));
+    if (existedReadable) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[General]\nusuario=7\n");
+        old.close();
+        QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther));
+    }
+    SettingsPreferenceStore store(path);
+    store.write(QStringLiteral("usuario"), QStringLiteral("42"));
+    QVERIFY(store.flush());
+    const QFile::Permissions mode = QFileInfo(path).permissions();
+    QCOMPARE(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+    QVERIFY(mode & QFile::ReadOwner);
+    QCOMPARE(SettingsPreferenceStore(path).text(QStringLiteral("usuario")), QStringLiteral("42"));
 }
 
 QTEST_MAIN(TestHost)

@@ -118,6 +118,9 @@ private slots:
     void aScreenGoneBeforeTheAnswerShowsNothing_data();
     void aScreenGoneBeforeTheAnswerShowsNothing();
     void aScreenGoneDuringTheCaptureShowsNothing();
+    void thePhotoGoesWithItsScreen();
+    void aDroppedUploadIsReceivedOnce_data();
+    void aDroppedUploadIsReceivedOnce();
 
 private:
     // Opens the mode's screen on a fresh harness and server and waits until a tap can work:
@@ -782,6 +785,58 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QTest::qWait(300);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+    // The photo that the worker was preparing does not stay behind either.
+    QTRY_VERIFY(!QFile::exists(photoPath()));
+}
+
+// After "Cancelar" the photo stays while its screen lives; it goes with the screen.
+void TestSubmission::thePhotoGoesWithItsScreen() {
+    QVERIFY(open(QStringLiteral("/completo")));
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(1);
+    QTRY_COMPARE(harness->navigator().top(), screen);
+    QVERIFY(QFile::exists(photoPath()));
+    QPointer<PantallaRegistro> gone(screen);
+    harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
+    screen = nullptr;
+    QTRY_VERIFY(gone.isNull());
+    QVERIFY(!QFile::exists(photoPath()));
+}
+
+// A service that reads the record and closes without answering may have stored it: the record
+// is sent once, the employee sees the failure, and the photo file is gone.
+void TestSubmission::aDroppedUploadIsReceivedOnce_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("message"); // "" for the failure's own description
+    QTest::newRow("Completo") << "/completo"
+                              << "";
+    QTest::newRow("SinFoto") << "/sinfoto"
+                             << "Http Connection Error";
+    QTest::newRow("SinUbicacion") << "/sinubicacion"
+                                  << "";
+    QTest::newRow("SinNada") << "/sinnada"
+                             << "";
+}
+
+void TestSubmission::aDroppedUploadIsReceivedOnce() {
+    QFETCH(QString, route);
+    QFETCH(QString, message);
+    QVERIFY(open(route));
+    server->on(paths::subirMedia).mode = TestHttpServer::Response::CloseImmediately;
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(0);
+    ModalDialog* shown = waitForMessage();
+    QVERIFY(shown);
+    if (message.isEmpty())
+        QVERIFY2(shown->text().contains(QStringLiteral("conexión")), qPrintable(shown->text()));
+    else
+        QCOMPARE(shown->text(), message);
+    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QVERIFY(server->requestsTo(paths::avisero).isEmpty());
+    if (screen->modo().foto) {
+        QVERIFY(!QFile::exists(photoPath()));
+        QVERIFY(screen->estado().fotoRetenida.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestSubmission)

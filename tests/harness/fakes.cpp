@@ -55,7 +55,9 @@ void FakeGeolocation::failPosition(const QString& error) {
     }
 }
 
-int FakeGeolocation::pendingPositions() const { return int(m_pending.size()); }
+int FakeGeolocation::pendingPositions() const {
+    return int(m_pending.size());
+}
 
 void FakeCameraController::takePicture(QObject* context,
                                        std::function<void(QByteArray, QString)> done) {
@@ -90,7 +92,9 @@ void FakeCameraPreview::openCamera() {
     emit controllerReady(controller);
 }
 
-FakeCamera::FakeCamera() { pictureBytes = encodedImage(QSize(1920, 1080)); }
+FakeCamera::FakeCamera() {
+    pictureBytes = encodedImage(QSize(1920, 1080));
+}
 
 void FakeCamera::listCameras(QObject* context, std::function<void(QStringList, QString)> done) {
     ++listCalls;
@@ -129,6 +133,8 @@ QByteArray FakeCamera::encodedImage(const QSize& size, const char* format) {
 
 void FakeCredentialStore::readSecret(const QString& account, QObject* context,
                                      std::function<void(ReadResult)> done) {
+    if (neverAnswers)
+        return;
     ReadResult result;
     if (!failWith.isEmpty())
         result.error = failWith;
@@ -140,6 +146,8 @@ void FakeCredentialStore::readSecret(const QString& account, QObject* context,
 void FakeCredentialStore::writeSecret(const QString& account, const QString& secret,
                                       QObject* context, std::function<void(QString)> done) {
     ++writes;
+    if (neverAnswers)
+        return;
     if (failWith.isEmpty())
         items.insert(account, secret);
     const QString error = failWith;
@@ -149,6 +157,8 @@ void FakeCredentialStore::writeSecret(const QString& account, const QString& sec
 void FakeCredentialStore::deleteSecret(const QString& account, QObject* context,
                                        std::function<void(QString)> done) {
     ++deletes;
+    if (neverAnswers)
+        return;
     if (failWith.isEmpty())
         items.remove(account);
     const QString error = failWith;
@@ -165,21 +175,27 @@ void RecordingWindowService::ensureInitialized(QObject* context, std::function<v
     later(context, done);
 }
 
-void RecordingWindowService::waitUntilReadyToShow(QObject* context,
-                                                  std::function<void()> ready) {
+void RecordingWindowService::waitUntilReadyToShow(QObject* context, std::function<void()> ready) {
     calls.append(QStringLiteral("waitUntilReadyToShow"));
     later(context, ready);
 }
 
 QString RecordingWindowService::setFullScreen(bool on) {
-    return record(on ? QStringLiteral("setFullScreen(true)") : QStringLiteral("setFullScreen(false)"));
+    return record(on ? QStringLiteral("setFullScreen(true)")
+                     : QStringLiteral("setFullScreen(false)"));
 }
-QString RecordingWindowService::unmaximize() { return record(QStringLiteral("unmaximize")); }
-QString RecordingWindowService::restore() { return record(QStringLiteral("restore")); }
+QString RecordingWindowService::unmaximize() {
+    return record(QStringLiteral("unmaximize"));
+}
+QString RecordingWindowService::restore() {
+    return record(QStringLiteral("restore"));
+}
 QString RecordingWindowService::setSize(const QSize& size) {
     return record(QStringLiteral("setSize(%1x%2)").arg(size.width()).arg(size.height()));
 }
-QString RecordingWindowService::center() { return record(QStringLiteral("center")); }
+QString RecordingWindowService::center() {
+    return record(QStringLiteral("center"));
+}
 QString RecordingWindowService::setMinimumSize(const QSize& size) {
     return record(QStringLiteral("setMinimumSize(%1x%2)").arg(size.width()).arg(size.height()));
 }
@@ -193,4 +209,6 @@ void RecordingWindowService::show(QObject* context, std::function<void(QString)>
     const QString error = record(QStringLiteral("show"));
     later(context, [done, error] { done(error); });
 }
-QString RecordingWindowService::focus() { return record(QStringLiteral("focus")); }
+QString RecordingWindowService::focus() {
+    return record(QStringLiteral("focus"));
+}

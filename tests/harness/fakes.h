@@ -126,7 +126,8 @@ class FakeCredentialStore : public CredentialStore {
     Q_OBJECT
 public:
     QHash<QString, QString> items;
-    QString failWith; // when set, every call fails with this text
+    QString failWith;          // when set, every call fails with this text
+    bool neverAnswers = false; // when set, no call ever answers
     int writes = 0;
     int deletes = 0;
 
