@@ -1,7 +1,7 @@
 #include "app.h"
 
-#include "app/platform/camera_service.h"
-#include "app_lifecycle.h"
+#include "ui/platform/camera_service.h"
+#include "ui/app_lifecycle.h"
 #include "core/console.h"
 #include "core/image_loader.h"
 #include "core/platform/credential_store.h"
@@ -12,10 +12,10 @@
 #include "core/platform/url_opener.h"
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
-#include "dialog_overlay.h"
-#include "navigator.h"
+#include "ui/dialog_overlay.h"
+#include "ui/navigator.h"
 #include "routes.h"
-#include "shell.h"
+#include "ui/shell.h"
 #include "window_preparation.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_context.h"
+#include "ui/app_context.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "routes.h"
 
-#include "app_context.h"
+#include "ui/app_context.h"
 #include "session/home.h"
 #include "information/beneficios.h"
 #include "information/calendario.h"

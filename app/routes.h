@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigator.h"
+#include "ui/navigator.h"
 
 #include <QHash>
 

@@ -15,9 +15,9 @@
 // Exits with 0 when every run stays under the target, 1 when one does not, 2 on a setup failure.
 
 #include "app/app.h"
-#include "app/modal_dialog.h"
-#include "app/navigator.h"
-#include "app/shell.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/shell.h"
 #include "core/console.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"

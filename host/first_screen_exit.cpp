@@ -1,6 +1,6 @@
 #include "first_screen_exit.h"
 
-#include "app/navigator.h"
+#include "ui/navigator.h"
 
 #include <QCoreApplication>
 #include <QEvent>

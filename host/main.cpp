@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/shell.h"
+#include "ui/shell.h"
 #include "core/console.h"
 #include "core/platform/plugin_registry.h"
 #include "first_screen_exit.h"

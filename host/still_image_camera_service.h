@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/camera_service.h"
+#include "ui/platform/camera_service.h"
 
 #include <QImage>
 #include <QPointer>

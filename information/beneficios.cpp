@@ -1,9 +1,9 @@
 #include "beneficios.h"
 
-#include "app/app_context.h"
-#include "app/menu.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/app_context.h"
+#include "ui/menu.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "banda_titulo.h"
 #include "core/diseno.h"
 

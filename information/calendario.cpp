@@ -1,8 +1,8 @@
 #include "calendario.h"
 
-#include "app/app_context.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "banda_titulo.h"
 #include "core/diseno.h"
 #include "historial.h"

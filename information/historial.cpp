@@ -1,9 +1,9 @@
 #include "historial.h"
 
-#include "app/app_context.h"
-#include "app/navigator.h"
-#include "app/spinner.h"
-#include "app/title_bar.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/spinner.h"
+#include "ui/title_bar.h"
 #include "banda_titulo.h"
 #include "core/console.h"
 #include "core/diseno.h"

@@ -1,8 +1,8 @@
 #include "promos.h"
 
-#include "app/app_context.h"
-#include "app/app_lifecycle.h"
-#include "app/icons.h"
+#include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
+#include "ui/icons.h"
 #include "core/console.h"
 #include "core/platform/url_opener.h"
 #include "core/service_client.h"

@@ -1,7 +1,7 @@
 #include "camera_box.h"
 
-#include "app/icons.h"
-#include "app/platform/camera_service.h"
+#include "ui/icons.h"
+#include "ui/platform/camera_service.h"
 #include "core/console.h"
 #include "foto_retenida.h"
 

@@ -1,7 +1,7 @@
 // The capture step of the photo modes: the tap's picture becomes the held photo "captura.png".
 
-#include "app/app_context.h"
-#include "app/platform/camera_service.h"
+#include "ui/app_context.h"
+#include "ui/platform/camera_service.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
 #include "pantalla_registro.h"

@@ -1,7 +1,7 @@
 // Sending a record: the confirmation, the upload of each mode, the answer and the message.
 
-#include "app/app_context.h"
-#include "app/modal_dialog.h"
+#include "ui/app_context.h"
+#include "ui/modal_dialog.h"
 #include "avisero.h"
 #include "core/console.h"
 #include "core/image_loader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/camera_service.h"
+#include "ui/platform/camera_service.h"
 #include "core/platform/geolocation_service.h"
 
 #include <optional>

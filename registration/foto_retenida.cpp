@@ -1,6 +1,6 @@
 #include "foto_retenida.h"
 
-#include "app/spinner.h"
+#include "ui/spinner.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/navigator.h"
+#include "ui/navigator.h"
 #include "core/photo.h"
 #include "estado_registro.h"
 #include "modo_registro.h"

@@ -1,7 +1,7 @@
 #include "vista_registro.h"
 
-#include "app/app_context.h"
-#include "app/title_bar.h"
+#include "ui/app_context.h"
+#include "ui/title_bar.h"
 #include "boton_imagen.h"
 #include "camera_box.h"
 #include "estado_registro.h"

@@ -1,8 +1,8 @@
 #include "layout_sucursales.h"
 
-#include "app/app_context.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"

@@ -3,8 +3,8 @@
 // and small finders for what the stack shows.
 #pragma once
 
-#include "app/modal_dialog.h"
-#include "app/navigator.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "registration/completo.h"

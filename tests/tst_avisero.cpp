@@ -1,12 +1,12 @@
 // The notice board: the notice request after an accepted record, its answers and failures, and
 // the Avisero screen that shows a notice above whatever is on top.
 
-#include "app/dialog_overlay.h"
-#include "app/image_view.h"
-#include "app/inert_html_view.h"
-#include "app/modal_dialog.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/inert_html_view.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"

@@ -1,10 +1,10 @@
 // The benefits page: its own fixed title bar, and the side menu in the company's design on the
 // right edge.
 
-#include "app/image_view.h"
-#include "app/menu.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/diseno.h"
 #include "information/beneficios.h"

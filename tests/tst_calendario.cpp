@@ -1,9 +1,9 @@
 // The calendar: what it draws for today and the picked day, the range of days that can be
 // picked, and the history that a pick opens.
 
-#include "app/image_view.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/service_client.h"
 #include "information/calendario.h"

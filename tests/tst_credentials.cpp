@@ -3,9 +3,9 @@
 // Needs a reachable secret service (the test command runs a throw-away keyring); without one
 // every test is skipped with a message.
 
-#include "app/app_context.h"
-#include "app/dialog_overlay.h"
-#include "app/navigator.h"
+#include "ui/app_context.h"
+#include "ui/dialog_overlay.h"
+#include "ui/navigator.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "host/keychain_credential_store.h"

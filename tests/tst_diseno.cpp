@@ -1,7 +1,7 @@
 // The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
 // image rules.
 
-#include "app/image_view.h"
+#include "ui/image_view.h"
 #include "core/diseno.h"
 #include "core/image_loader.h"
 #include "core/preference_keys.h"

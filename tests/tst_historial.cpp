@@ -1,8 +1,8 @@
 // The history of one day: reading the records, the request, and what the answer shows.
 
-#include "app/dialog_overlay.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/dialog_overlay.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/registro.h"
 #include "core/service_client.h"

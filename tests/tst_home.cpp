@@ -1,12 +1,12 @@
 // The login screen on the app harness: reading the stored session, the form, signing in with
 // what is stored, failures, and the remembered password in the credential store.
 
-#include "app/dialog_overlay.h"
-#include "app/image_view.h"
-#include "app/modal_barrier.h"
-#include "app/modal_dialog.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/modal_barrier.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"

@@ -1,10 +1,10 @@
 // The one screen stack: its verbs, back requests, and the input barriers of dialogs and the
 // loading overlay.
 
-#include "app/dialog_overlay.h"
-#include "app/modal_dialog.h"
-#include "app/navigator.h"
-#include "app/shell.h"
+#include "ui/dialog_overlay.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/shell.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

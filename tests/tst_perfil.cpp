@@ -1,9 +1,9 @@
 // The profile: the request, the answer taken over, and the answers that keep it waiting.
 
-#include "app/dialog_overlay.h"
-#include "app/image_view.h"
-#include "app/navigator.h"
-#include "app/title_bar.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/service_client.h"
 #include "information/perfil.h"

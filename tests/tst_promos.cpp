@@ -2,8 +2,8 @@
 // every return to the foreground, failures that keep the strip as it was, and the discounts
 // page in the browser.
 
-#include "app/app_lifecycle.h"
-#include "app/dialog_overlay.h"
+#include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
 #include "core/service_client.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"

@@ -2,10 +2,10 @@
 // the branch band, the entry and exit taps, returns to the foreground, back requests and the
 // camera box.
 
-#include "app/app_lifecycle.h"
-#include "app/image_view.h"
-#include "app/menu.h"
-#include "app/title_bar.h"
+#include "ui/app_lifecycle.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/title_bar.h"
 #include "core/diseno.h"
 #include "file_watch.h"
 #include "information/promos.h"

@@ -1,8 +1,8 @@
 // The request step against a loopback server: the form body byte for byte, the decoding of
 // answers, the two sentinel texts, the loading overlay and the console lines.
 
-#include "app/dialog_overlay.h"
-#include "app/request_step.h"
+#include "ui/dialog_overlay.h"
+#include "ui/request_step.h"
 #include "core/console.h"
 #include "core/service_client.h"
 #include "test_http_server.h"

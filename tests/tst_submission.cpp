@@ -2,7 +2,7 @@
 // wire in each mode, the answers and failures with their messages and console lines, the photo
 // file's life, the notice above the success message, and screens that go away mid-way.
 
-#include "app/dialog_overlay.h"
+#include "ui/dialog_overlay.h"
 #include "core/image_loader.h"
 #include "core/service_client.h"
 #include "registration/avisero.h"

@@ -1,6 +1,6 @@
 #include "app_harness.h"
 
-#include "app/shell.h"
+#include "ui/shell.h"
 #include "core/console.h"
 #include "test_http_server.h"
 

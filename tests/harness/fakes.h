@@ -3,7 +3,7 @@
 // Small stand-ins for the devices a test machine lacks (camera, positioning) and for the
 // browser. Each records what it was asked and can be told to fail.
 
-#include "app/platform/camera_service.h"
+#include "ui/platform/camera_service.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/folder_service.h"
 #include "core/platform/geolocation_service.h"

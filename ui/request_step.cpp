@@ -1,6 +1,6 @@
 #include "request_step.h"
 
-#include "app/dialog_overlay.h"
+#include "ui/dialog_overlay.h"
 #include "core/service_client.h"
 
 #include <QPointer>
