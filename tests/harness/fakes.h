@@ -86,6 +86,10 @@ public:
     int pictures = 0;
     void takePicture(QObject* context,
                      std::function<void(QByteArray, QString)> done) override;
+
+signals:
+    // A picture's result has been handed to the one who asked for it.
+    void delivered();
 };
 
 // A preview that shows a plain picture and hands over its controller once a camera is opened.
