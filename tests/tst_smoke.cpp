@@ -23,8 +23,10 @@
 #include <QtTest>
 
 #ifdef QUELVAN_HAVE_XCB
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -38,6 +40,14 @@ constexpr int kServerMs = 20000; // the X server accepts connections
 constexpr int kWindowMs = 30000; // from the start to the window shown at its final size
 constexpr int kCloseMs = 30000;  // from the first close request to the end of the process
 constexpr int kToolMs = 10000;   // one run of xprop or xwininfo
+
+#ifdef QUELVAN_HAVE_XCB
+// The X server and the app end with the test even when the test itself is ended (by CTest's
+// time-out or QtTest's watchdog) before it could end them.
+void endWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+#endif
 
 bool waitUntilFinished(QProcess& process, int timeoutMs) {
     return QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; },
@@ -239,6 +249,7 @@ void TestSmoke::initTestCase() {
         // accepts connections.
         m_xvfb = std::make_unique<QProcess>();
         m_xvfb->setProcessChannelMode(QProcess::SeparateChannels);
+        endWithTheTest(*m_xvfb);
         m_xvfb->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
                              QStringLiteral("-noreset"), QStringLiteral("-screen"),
                              QStringLiteral("0"), QStringLiteral("1280x1024x24"),
@@ -342,6 +353,7 @@ void TestSmoke::windowIsFixedAt950By750AndClosingQuits() {
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTheTest(app);
     QString output;
     auto readOutput = [&app, &output] { output += QString::fromLocal8Bit(app.readAll()); };
     connect(&app, &QProcess::readyRead, this, readOutput);
