@@ -1,13 +1,13 @@
 #include "avisero.h"
 
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/service_client.h"
 #include "ui/app_context.h"
 #include "ui/dialog_overlay.h"
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
-#include "core/console.h"
-#include "core/diseno.h"
-#include "core/service_client.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -32,15 +32,19 @@ QColor colorAviso(const QString& text, const QColor& fallback) {
 }
 } // namespace
 
-void avisero(AppContext& context, const QString& usuario, const QString& es, QObject* screen,
+void avisero(AppContext& context, const QString& usuario, const QString& es, QWidget* screen,
              std::function<void(QString)> mensaje_final) {
     const FormFields fields{{QStringLiteral("usuario"), usuario}, {QStringLiteral("es"), es}};
     AppContext* ctx = &context;
     // Without a screen the answer is tied to the stack, which lives as long as the app.
-    QObject* owner = screen ? screen : static_cast<QObject*>(&context.navigator);
+    QObject* owner = screen ? static_cast<QObject*>(screen) : &context.navigator;
     context.client.postForm(
         paths::avisero, fields, true, owner,
-        [ctx, mensaje_final = std::move(mensaje_final)](HttpResult result) {
+        [ctx, screen, mensaje_final = std::move(mensaje_final)](HttpResult result) {
+            // A screen taken off the stack is deleted shortly after; until then it hears
+            // nothing either.
+            if (screen && !ctx->navigator.contains(screen))
+                return;
             const RespuestaAviso answer = leerRespuestaAviso(result);
             switch (answer.resultado) {
             case RespuestaAviso::Resultado::Aviso:

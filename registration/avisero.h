@@ -21,8 +21,8 @@ class TitleBar;
 // top. A time-out writes and shows "Connection Timeout"; any other failure writes "Http
 // Connection Error" and shows its own description; both first remove a loading overlay that is
 // still shown. `mensaje_final` is the message dialog of the caller's mode. Nothing runs once
-// `screen` is gone.
-void avisero(AppContext& context, const QString& usuario, const QString& es, QObject* screen,
+// `screen` has left the stack or is gone.
+void avisero(AppContext& context, const QString& usuario, const QString& es, QWidget* screen,
              std::function<void(QString)> mensaje_final);
 
 // The notice screen: the design's title bar with a close mark, then a scrollable body with the

@@ -54,7 +54,7 @@ private slots:
     void nothingHappensOnceTheScreenIsGone();
 
 private:
-    void start(const QString& es, QObject* context);
+    void start(const QString& es, QWidget* context);
     AppContext& ctx() { return harness->context(); }
     Navigator& nav() { return harness->navigator(); }
     Avisero* openNotice(const Aviso& aviso);
@@ -86,7 +86,7 @@ void TestAvisero::cleanup() {
 
 // What a registration screen does right after an accepted record; its mensaje_final opens the
 // message dialog.
-void TestAvisero::start(const QString& es, QObject* context) {
+void TestAvisero::start(const QString& es, QWidget* context) {
     avisero(ctx(), QStringLiteral("42"), es, context, [this](const QString& text) {
         messages << text;
         showModalDialog(nav(), QStringLiteral("Quelvan Desktop"), text, {QStringLiteral("Aceptar")},
@@ -431,19 +431,26 @@ void TestAvisero::markupNeverOpensALocalFile() {
 
 void TestAvisero::nothingHappensOnceTheScreenIsGone_data() {
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("a notice") << kNotice;
-    QTest::newRow("a failure") << QByteArray("[]");
+    // The screen is deleted, or only off the stack: the stack deletes a screen it drops once
+    // control returns to the event loop, and an answer may come in between.
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("a notice, screen deleted") << kNotice << true;
+    QTest::newRow("a failure, screen deleted") << QByteArray("[]") << true;
+    QTest::newRow("a notice, screen off the stack") << kNotice << false;
+    QTest::newRow("a failure, screen off the stack") << QByteArray("[]") << false;
 }
 
 void TestAvisero::nothingHappensOnceTheScreenIsGone() {
     QFETCH(QByteArray, body);
+    QFETCH(bool, deleted);
     server->on(paths::avisero).body = body;
     server->on(paths::avisero).delayMs = 100;
     QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
 
-    auto* gone = new QObject;
-    start(QStringLiteral("1"), gone);
-    delete gone;
+    auto gone = std::make_unique<QWidget>();
+    start(QStringLiteral("1"), gone.get());
+    if (deleted)
+        gone.reset();
     QVERIFY(arrived.wait());
     QSignalSpy changed(&nav(), &Navigator::changed);
     QVERIFY(!changed.wait(600));

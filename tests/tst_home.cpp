@@ -283,9 +283,12 @@ private slots:
         } else {
             QVERIFY(!dialog);
         }
-        const auto settings = harness->reopenedSettings();
         const bool stored = body.startsWith("1##") && dialogText.isEmpty();
-        // Nothing of a failed or incomplete sign-in is stored.
+        // A complete sign-in is stored once the credential store has answered, after the
+        // fields have been emptied; nothing of a failed or incomplete one is stored.
+        if (stored)
+            QTRY_VERIFY(harness->reopenedSettings()->read(keys::usuario).has_value());
+        const auto settings = harness->reopenedSettings();
         QCOMPARE(settings->read(keys::usuario).has_value(), stored);
         QCOMPARE(settings->read(keys::cfondo).has_value(), stored);
     }
