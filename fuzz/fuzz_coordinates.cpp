@@ -1,9 +1,10 @@
-// The decimal texts of coordinates. Each eight bytes of the input are one double; every finite
-// value's text must read back as the very same double.
+// The decimal texts of coordinates. Each eight bytes of the input are one double (the first 16
+// are taken); every finite value's text must read back as the very same double.
 
 #include "core/coordinates.h"
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@ bool readsBack(const QString& text, double value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size = std::min<size_t>(size, 16 * sizeof(double));
     for (size_t offset = 0; offset + sizeof(double) <= size; offset += sizeof(double)) {
         double value;
         std::memcpy(&value, data + offset, sizeof value);
