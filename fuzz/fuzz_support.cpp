@@ -4,17 +4,26 @@
 #include <cstdlib>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <unistd.h>
 
 namespace {
+// Where failures are reported: the stderr the process started with. tools/fuzz closes stderr
+// once the targets are set up (-close_fd_mask=2), because image libraries write their
+// complaints about broken pictures straight to it; libFuzzer and the sanitizers keep their own
+// copy, and so do these reports.
+int reportFd = 2;
+
 // Qt's warnings about broken pictures and answers are expected by the thousand and would only
 // slow the fuzzer down; a fatal message (a failed Qt assertion) still shows before the abort.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        dprintf(reportFd, "%s\n", qPrintable(message));
 }
 } // namespace
 
 void fuzzInit(int* argc, char*** argv) {
+    if (const int copy = dup(2); copy >= 0)
+        reportFd = copy;
     // Pictures are decoded by Qt's plug-ins, which the offscreen platform serves without a
     // display. A fixed hash seed keeps every run the same.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -59,6 +68,6 @@ HttpResult fuzzAnswer(const uint8_t* data, size_t size) {
 }
 
 void fuzzFail(const char* file, int line, const char* what) {
-    std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, what);
+    dprintf(reportFd, "%s:%d: property failed: %s\n", file, line, what);
     std::abort();
 }
