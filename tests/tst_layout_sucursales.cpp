@@ -6,6 +6,7 @@
 #include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
+#include "core/sign_in_answer.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
 
@@ -187,6 +188,34 @@ private slots:
         QVERIFY(qobject_cast<Home*>(harness->navigator().top()));
         // Nothing was stored by the branch screen.
         QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
+    }
+
+    // The branch list of the sign-in answer holds at most 500 entries, counted as the list
+    // splits: a run of four or more dashes is one separator.
+    void branchListLimit_data() {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<qsizetype>("entries"); // -1: refused as too long
+        const QString entry = QStringLiteral("Sur**4**40---");
+        QTest::newRow("500 entries") << entry.repeated(500) << qsizetype(500);
+        QTest::newRow("501 entries") << entry.repeated(501) << qsizetype(-1);
+        QTest::newRow("500 entries ending in a dash")
+            << QStringLiteral("Sur**4**40----").repeated(500) << qsizetype(500);
+        QTest::newRow("500 entries after a dash")
+            << QStringLiteral("-Sur**4**40---").repeated(500) << qsizetype(500);
+    }
+
+    void branchListLimit() {
+        QFETCH(QString, lista);
+        QFETCH(qsizetype, entries);
+        const RespuestaIngreso respuesta = leerRespuestaIngreso(
+            QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + lista);
+        if (entries < 0) {
+            QCOMPARE(respuesta.resultado, RespuestaIngreso::Resultado::Desmesurado);
+            QVERIFY(respuesta.sucursales.isEmpty());
+            return;
+        }
+        QCOMPARE(respuesta.resultado, RespuestaIngreso::Resultado::Aceptado);
+        QCOMPARE(prepararEntradas(respuesta.sucursales).size() - 1, entries);
     }
 
 private:
