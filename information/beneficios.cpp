@@ -1,11 +1,11 @@
 #include "beneficios.h"
 
+#include "banda_titulo.h"
+#include "core/diseno.h"
 #include "ui/app_context.h"
 #include "ui/menu.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
-#include "banda_titulo.h"
-#include "core/diseno.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,11 +1,11 @@
 #include "calendario.h"
 
-#include "ui/app_context.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "banda_titulo.h"
 #include "core/diseno.h"
 #include "historial.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 #include "vista_calendario.h"
 
 #include <QHBoxLayout>

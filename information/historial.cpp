@@ -1,9 +1,5 @@
 #include "historial.h"
 
-#include "ui/app_context.h"
-#include "ui/navigator.h"
-#include "ui/spinner.h"
-#include "ui/title_bar.h"
 #include "banda_titulo.h"
 #include "core/console.h"
 #include "core/diseno.h"
@@ -11,6 +7,10 @@
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "tarjeta_registro.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/spinner.h"
+#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>

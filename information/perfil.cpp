@@ -1,11 +1,5 @@
 #include "perfil.h"
 
-#include "ui/app_context.h"
-#include "ui/icons.h"
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/spinner.h"
-#include "ui/title_bar.h"
 #include "banda_titulo.h"
 #include "core/console.h"
 #include "core/diseno.h"
@@ -13,6 +7,12 @@
 #include "core/preference_keys.h"
 #include "core/profile_answer.h"
 #include "core/service_client.h"
+#include "ui/app_context.h"
+#include "ui/icons.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/spinner.h"
+#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -1,13 +1,13 @@
 #include "avisero.h"
 
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/service_client.h"
 #include "ui/app_context.h"
 #include "ui/dialog_overlay.h"
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
-#include "core/console.h"
-#include "core/diseno.h"
-#include "core/service_client.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -1,13 +1,5 @@
 #include "home.h"
 
-#include "ui/app_context.h"
-#include "ui/dialog_overlay.h"
-#include "ui/icons.h"
-#include "ui/image_view.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/request_step.h"
-#include "ui/spinner.h"
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
@@ -16,6 +8,14 @@
 #include "core/sign_in_answer.h"
 #include "layout_sucursales.h"
 #include "remembered_password.h"
+#include "ui/app_context.h"
+#include "ui/dialog_overlay.h"
+#include "ui/icons.h"
+#include "ui/image_view.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/request_step.h"
+#include "ui/spinner.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "layout_sucursales.h"
 
-#include "ui/app_context.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,18 +1,18 @@
 // The notice board: the notice request after an accepted record, its answers and failures, and
 // the Avisero screen that shows a notice above whatever is on top.
 
-#include "ui/dialog_overlay.h"
-#include "ui/image_view.h"
-#include "ui/inert_html_view.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "file_watch.h"
 #include "registration/avisero.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/inert_html_view.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <memory>
 #include <QLabel>

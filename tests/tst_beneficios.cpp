@@ -1,14 +1,14 @@
 // The benefits page: its own fixed title bar, and the side menu in the company's design on the
 // right edge.
 
-#include "ui/image_view.h"
-#include "ui/menu.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/diseno.h"
 #include "information/beneficios.h"
 #include "test_http_server.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QBuffer>
 #include <QLabel>

@@ -1,15 +1,15 @@
 // The calendar: what it draws for today and the picked day, the range of days that can be
 // picked, and the history that a pick opens.
 
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/service_client.h"
 #include "information/calendario.h"
 #include "information/historial.h"
 #include "information/vista_calendario.h"
 #include "test_http_server.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

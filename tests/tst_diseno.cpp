@@ -1,13 +1,13 @@
 // The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
 // image rules.
 
-#include "ui/image_view.h"
 #include "core/diseno.h"
 #include "core/image_loader.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "host/settings_preference_store.h"
 #include "test_http_server.h"
+#include "ui/image_view.h"
 
 #include <QBuffer>
 #include <QSignalSpy>

@@ -1,13 +1,13 @@
 // The history of one day: reading the records, the request, and what the answer shows.
 
-#include "ui/dialog_overlay.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/registro.h"
 #include "core/service_client.h"
 #include "information/historial.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,12 +1,6 @@
 // The login screen on the app harness: reading the stored session, the form, signing in with
 // what is stored, failures, and the remembered password in the credential store.
 
-#include "ui/dialog_overlay.h"
-#include "ui/image_view.h"
-#include "ui/modal_barrier.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
@@ -14,6 +8,12 @@
 #include "session/home.h"
 #include "session/layout_sucursales.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/modal_barrier.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

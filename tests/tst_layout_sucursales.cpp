@@ -1,13 +1,13 @@
 // The branch selection: the cards offered for a branch list, what a choice stores and where it
 // leads, the design of the title bar and the close button.
 
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The profile: the request, the answer taken over, and the answers that keep it waiting.
 
-#include "ui/dialog_overlay.h"
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/service_client.h"
 #include "information/perfil.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QBuffer>
 #include <QJsonArray>

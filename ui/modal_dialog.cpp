@@ -69,9 +69,15 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
         setFocusProxy(m_buttons.first());
 }
 
-QString ModalDialog::title() const { return m_title->text(); }
-QString ModalDialog::text() const { return m_text->text(); }
-QPushButton* ModalDialog::button(int index) const { return m_buttons.value(index); }
+QString ModalDialog::title() const {
+    return m_title->text();
+}
+QString ModalDialog::text() const {
+    return m_text->text();
+}
+QPushButton* ModalDialog::button(int index) const {
+    return m_buttons.value(index);
+}
 
 QSize ModalDialog::sizeHint() const {
     const int w = 420;
