@@ -8,7 +8,4 @@ class BandaTitulo : public QLabel {
     Q_OBJECT
 public:
     explicit BandaTitulo(const QString& text, QWidget* parent = nullptr);
-
-    static constexpr QRgb background = 0xFFE0E0E0;
-    static constexpr QRgb foreground = 0xFF033F75;
 };

@@ -5,6 +5,7 @@
 #include "ui/app_context.h"
 #include "ui/menu.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 #include <QToolButton>
@@ -24,7 +25,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_titleBar = new TitleBar(context.images, TitleBar::Control::Back, TitleBar::Control::Menu);
-    m_titleBar->setColors(Qt::white, QColor(0xFF033F75));
+    m_titleBar->setColors(theme::white, theme::darkBlue);
     m_titleBar->setAssetLogo();
     connect(m_titleBar, &TitleBar::leadingClicked, this,
             [this] { m_context.navigator.remove(this); });

@@ -10,6 +10,7 @@
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 #include <QLabel>
@@ -102,9 +103,7 @@ void Historial::redraw() {
     if (m_sinRegistros) {
         auto* none = new QLabel(QStringLiteral("No tienes ningún registro este día"), m_content);
         none->setObjectName(QStringLiteral("sinRegistros"));
-        QFont font(QStringLiteral("rregular"));
-        font.setPixelSize(16);
-        none->setFont(font);
+        none->setFont(theme::regularFont(16));
         none->setAlignment(Qt::AlignCenter);
         none->setContentsMargins(0, 16, 0, 16);
         column->addWidget(none);

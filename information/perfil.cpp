@@ -12,6 +12,7 @@
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 #include <QLabel>
@@ -19,24 +20,22 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb darkBlue = 0xFF033F75;
-constexpr QRgb darkGrey = 0xFF424242;
-constexpr QRgb lineGrey = 0xFFD6D6D6;
+// The rules between the rows, lighter than the theme's lines.
+const QColor kRuleGrey{0xFFD6D6D6};
 
 QLabel* textLabel(const QString& text, int size, QWidget* parent, bool bold = false) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(size);
+    QFont font = theme::regularFont(size);
     font.setBold(bold);
     label->setFont(font);
     return label;
 }
 
-void setTextColor(QWidget* widget, QRgb colour) {
+void setTextColor(QWidget* widget, const QColor& colour) {
     QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    colours.setColor(QPalette::WindowText, colour);
     widget->setPalette(colours);
 }
 } // namespace
@@ -135,7 +134,7 @@ void Perfil::redraw() {
     auto* id = textLabel(dato(QStringLiteral("idquelvan")), 16, page, true);
     id->setObjectName(QStringLiteral("idquelvan"));
     id->setAlignment(Qt::AlignCenter);
-    setTextColor(id, darkBlue);
+    setTextColor(id, theme::darkBlue);
     column->addWidget(id);
 
     const struct {
@@ -156,20 +155,20 @@ void Perfil::redraw() {
         line->setSpacing(16);
         auto* icon = new QLabel(page);
         icon->setObjectName(key + QStringLiteral("Icono"));
-        icon->setPixmap(tintedPixmap(QString::fromLatin1(row.icon), QColor::fromRgba(darkBlue), 24,
-                                     devicePixelRatioF()));
+        icon->setPixmap(
+            tintedPixmap(QString::fromLatin1(row.icon), theme::darkBlue, 24, devicePixelRatioF()));
         icon->setFixedSize(24, 24);
         line->addWidget(icon);
         auto* text = textLabel(dato(key), 16, page);
         text->setObjectName(key);
-        setTextColor(text, darkGrey);
+        setTextColor(text, theme::darkGrey);
         line->addWidget(text, 1);
         list->addLayout(line);
         auto* rule = new QWidget(page);
         rule->setFixedHeight(1);
         rule->setAutoFillBackground(true);
         QPalette ruleColours = rule->palette();
-        ruleColours.setColor(QPalette::Window, QColor::fromRgba(lineGrey));
+        ruleColours.setColor(QPalette::Window, kRuleGrey);
         rule->setPalette(ruleColours);
         list->addWidget(rule);
     }

@@ -13,12 +13,10 @@ class TarjetaRegistro : public QFrame {
 public:
     explicit TarjetaRegistro(const Registro& registro, QWidget* parent = nullptr);
 
-    static constexpr QRgb darkSlate = 0xFF37474F;
-    static constexpr QRgb lightSlate = 0xFF607D8B;
-    static constexpr QRgb headingGrey = 0xFFEEEEEE;
-    static constexpr QRgb borderGrey = 0xFFBDBDBD;
+    static inline const QColor darkSlate{0xFF37474F};
+    static inline const QColor lightSlate{0xFF607D8B};
 
 private:
-    QLabel* cell(const QString& name, const QString& text, int size, QRgb background,
+    QLabel* cell(const QString& name, const QString& text, int size, const QColor& background,
                  const QColor& foreground, int padding = 6);
 };

@@ -1,5 +1,7 @@
 #include "vista_calendario.h"
 
+#include "ui/theme.h"
+
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,16 +10,14 @@
 #include <QToolButton>
 
 VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
-    : QCalendarWidget(parent), m_today(today) {
+    : QCalendarWidget(parent), m_today(today), m_todayCircle(theme::darkBlue) {
     setObjectName(QStringLiteral("vistaCalendario"));
     setLocale(QLocale(QLocale::English));
     setFirstDayOfWeek(Qt::Sunday);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
-    QFont cellFont(QStringLiteral("rregular"));
-    cellFont.setPixelSize(15);
-    setFont(cellFont);
+    setFont(theme::regularFont(15));
     setDateRange(QDate(2018, 1, 1), today.addYears(1));
     setSelectedDate(today);
 
@@ -41,9 +41,7 @@ VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
         m_title = new QLabel(bar);
         m_title->setTextFormat(Qt::PlainText);
         m_title->setObjectName(QStringLiteral("tituloMes"));
-        QFont font(QStringLiteral("rregular"));
-        font.setPixelSize(24);
-        m_title->setFont(font);
+        m_title->setFont(theme::regularFont(24));
         m_title->setAlignment(Qt::AlignCenter);
         QPalette titleColours = m_title->palette();
         titleColours.setColor(QPalette::WindowText, Qt::black);
@@ -74,7 +72,7 @@ void VistaCalendario::setTodayColors(const QColor& circle, const QColor& number)
 std::optional<QColor> VistaCalendario::circleColorFor(const QDate& date) const {
     // The selected day's circle wins over today's.
     if (date == selectedDate())
-        return QColor::fromRgba(darkBlue);
+        return theme::darkBlue;
     if (date == m_today)
         return m_todayCircle;
     return std::nullopt;

@@ -13,8 +13,6 @@ class QLabel;
 class VistaCalendario : public QCalendarWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb darkBlue = 0xFF033F75;
-
     explicit VistaCalendario(const QDate& today, QWidget* parent = nullptr);
 
     QDate today() const { return m_today; }
@@ -39,7 +37,7 @@ private:
     void updateTitle();
 
     QDate m_today;
-    QColor m_todayCircle{QColor::fromRgba(darkBlue)};
+    QColor m_todayCircle;
     QColor m_todayNumber{Qt::white};
     QLabel* m_title = nullptr;
     mutable QHash<QDate, QRect> m_cellRects;

@@ -7,6 +7,7 @@
 #include "ui/dialog_overlay.h"
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 #include <QJsonObject>
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QFont rregular(int pixels) {
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // The rule of the service's colours ("#" removed, "0xff" in front); an empty or
 // non-hexadecimal text keeps the fallback, so that a broken colour never hides the title.
 QColor colorAviso(const QString& text, const QColor& fallback) {
@@ -64,9 +59,10 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QOb
 
 Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_aviso(std::move(aviso)),
-      m_colorTitulo(colorAviso(m_aviso.coltit, defaultColorTitulo)),
-      m_colorFondo(colorAviso(m_aviso.fondotit, defaultFondoTitulo)),
-      m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
+      // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
+      m_colorTitulo(colorAviso(m_aviso.coltit, theme::white)),
+      m_colorFondo(colorAviso(m_aviso.fondotit, theme::darkBlue)), m_ciconos(Diseno::defaultIconos),
+      m_cfondo(Diseno::defaultFondo) {
     setObjectName(QStringLiteral("avisero"));
     setAutoFillBackground(true);
     QPalette page = palette();
@@ -103,7 +99,7 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     m_banda->setAlignment(Qt::AlignCenter);
     m_banda->setWordWrap(true);
     m_banda->setMargin(16);
-    m_banda->setFont(rregular(20));
+    m_banda->setFont(theme::regularFont(20));
     m_banda->setAutoFillBackground(true);
     QPalette band = m_banda->palette();
     band.setColor(QPalette::Window, m_colorFondo);
@@ -115,19 +111,20 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     // drawn as links but lead nowhere, and nothing it names is ever loaded.
     m_mensaje = new InertHtmlView(body);
     m_mensaje->setObjectName(QStringLiteral("aviseroMensaje"));
-    m_mensaje->setFont(rregular(16));
+    m_mensaje->setFont(theme::regularFont(16));
     m_mensaje->setContentsMargins(16, 0, 16, 0);
     m_mensaje->setFragment(m_aviso.mensaje);
     list->addWidget(m_mensaje);
 
     m_cerrar = new QPushButton(QStringLiteral("Cerrar"), body);
     m_cerrar->setObjectName(QStringLiteral("aviseroCerrar"));
-    m_cerrar->setFont(rregular(16));
+    m_cerrar->setFont(theme::regularFont(16));
     m_cerrar->setCursor(Qt::PointingHandCursor);
     m_cerrar->setStyleSheet(
-        QStringLiteral("QPushButton { background: #033f75; color: white; border: none;"
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                        " border-radius: 6px; padding: 10px 28px; }"
-                       "QPushButton:focus { border: 2px solid #18c2b2; }"));
+                       "QPushButton:focus { border: 2px solid %2; }")
+            .arg(theme::darkBlue.name(), theme::teal.name()));
     connect(m_cerrar, &QPushButton::clicked, this, &Avisero::cerrar);
     list->addWidget(m_cerrar, 0, Qt::AlignHCenter);
     list->addStretch(1);

@@ -30,10 +30,6 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QOb
 class Avisero : public QWidget {
     Q_OBJECT
 public:
-    // Title text colour when "coltit" is missing or not hexadecimal; band colour likewise.
-    static inline const QColor defaultColorTitulo{0xFFFFFFFF};
-    static inline const QColor defaultFondoTitulo{0xFF033F75};
-
     Avisero(AppContext& context, Aviso aviso, QWidget* parent = nullptr);
 
     // Start step: creates the company design, waits for it and copies its icon colour, logo

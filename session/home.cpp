@@ -16,6 +16,7 @@
 #include "ui/navigator.h"
 #include "ui/request_step.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,12 +30,6 @@
 namespace {
 const QString kTitle = QStringLiteral("Quelvan Desktop");
 
-QFont regular16() {
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(16);
-    return font;
-}
-
 QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(c.red())
@@ -47,12 +42,13 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
-    field->setFont(regular16());
-    field->addAction(tintedIcon(icon, QColor(0xFF757575)), QLineEdit::LeadingPosition);
+    field->setFont(theme::regularFont(16));
+    field->addAction(tintedIcon(icon, theme::iconGrey), QLineEdit::LeadingPosition);
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #c8c8c8;"
                        " border-radius: 4px; padding: 8px 6px; lineedit-password-character: 8226; }"
-                       "QLineEdit:focus { border: 1px solid #033f75; }"));
+                       "QLineEdit:focus { border: 1px solid %1; }")
+            .arg(theme::darkBlue.name()));
     return field;
 }
 } // namespace
@@ -112,7 +108,7 @@ void Home::buildForm() {
         new QCheckBox(QStringLiteral("Recordar los datos del último usuario logueado"), m_form);
     m_remember->setObjectName(QStringLiteral("rememberBox"));
     m_remember->setAccessibleName(m_remember->text());
-    m_remember->setFont(regular16());
+    m_remember->setFont(theme::regularFont(16));
     m_remember->setChecked(true);
     m_remember->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
     layout->addWidget(m_remember, 0, Qt::AlignHCenter);
@@ -120,7 +116,7 @@ void Home::buildForm() {
     m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
     m_button->setObjectName(QStringLiteral("signInButton"));
     m_button->setAccessibleName(m_button->text());
-    m_button->setFont(regular16());
+    m_button->setFont(theme::regularFont(16));
     m_button->setAutoDefault(false);
     m_button->setDefault(false);
     m_button->setCursor(Qt::PointingHandCursor);
@@ -134,9 +130,9 @@ void Home::buildForm() {
 }
 
 void Home::applyDesign() {
-    const QColor fondo = colorOr(m_diseno->cfondo, QColor(0xFF033F75));
-    const QColor boton = colorOr(m_diseno->cboton, QColor(0xFF18C2B2));
-    const QColor texto = colorOr(m_diseno->ctxtboton, QColor(0xFFFFFFFF));
+    const QColor fondo = colorOr(m_diseno->cfondo, theme::darkBlue);
+    const QColor boton = colorOr(m_diseno->cboton, theme::teal);
+    const QColor texto = colorOr(m_diseno->ctxtboton, theme::white);
     QPalette palette = m_scroll->viewport()->palette();
     palette.setColor(QPalette::Window, fondo);
     m_scroll->viewport()->setPalette(palette);

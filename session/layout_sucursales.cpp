@@ -6,6 +6,7 @@
 #include "core/preference_keys.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 #include <QLabel>
@@ -34,11 +35,9 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
     auto* band = new QLabel(QStringLiteral("Selecciona una Sucursal"), this);
     band->setObjectName(QStringLiteral("sucursalesBand"));
     band->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(18);
-    band->setFont(font);
-    band->setStyleSheet(
-        QStringLiteral("QLabel { background: #e6e6e6; color: #033f75; padding: 14px; }"));
+    band->setFont(theme::regularFont(18));
+    band->setStyleSheet(QStringLiteral("QLabel { background: #e6e6e6; color: %1; padding: 14px; }")
+                            .arg(theme::darkBlue.name()));
     layout->addWidget(band);
 
     auto* scroll = new QScrollArea(this);
@@ -82,8 +81,7 @@ void Layout_Sucursales::redraw() {
     for (QPushButton* card : std::as_const(m_cards))
         delete card;
     m_cards.clear();
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(16);
+    const QFont font = theme::regularFont(16);
     for (int i = 0; i < m_entradas.size(); ++i) {
         const Sucursal sucursal = separar(i);
         auto* card = new QPushButton(sucursal.nombre, m_list);

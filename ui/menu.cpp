@@ -10,6 +10,7 @@
 #include "icons.h"
 #include "image_view.h"
 #include "navigator.h"
+#include "theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,18 +21,16 @@ class CabeceraMenu : public QWidget {
 public:
     static constexpr int linea = 3;
     using QWidget::QWidget;
-    QColor fondo{0xFF033F75};
+    QColor fondo{theme::darkBlue};
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), fondo);
-        painter.fillRect(QRect(0, height() - linea, width(), linea), QColor(0xFF424242));
+        painter.fillRect(QRect(0, height() - linea, width(), linea), theme::darkGrey);
     }
 };
 
-const QColor kTituloGris{0xFF424242};
-const QColor kIconoGris{0xFF757575};
 } // namespace
 
 Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
@@ -58,18 +57,18 @@ Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
     cabeceraLayout->addWidget(m_logo, 0, Qt::AlignCenter);
     layout->addWidget(cabecera);
 
-    agregarEntrada(QStringLiteral("Perfil"), QStringLiteral("person"), kTituloGris, [this] {
+    agregarEntrada(QStringLiteral("Perfil"), QStringLiteral("person"), theme::darkGrey, [this] {
         Navigator& navigator = m_context.navigator;
         cerrar();
         navigator.pushRoute(QStringLiteral("/perfil"));
     });
-    agregarEntrada(QStringLiteral("Historia"), QStringLiteral("calendar"), kTituloGris, [this] {
+    agregarEntrada(QStringLiteral("Historia"), QStringLiteral("calendar"), theme::darkGrey, [this] {
         Navigator& navigator = m_context.navigator;
         cerrar();
         navigator.pushRoute(QStringLiteral("/calendario"));
     });
-    agregarEntrada(QStringLiteral("Política de Privacidad"), QStringLiteral("padlock"), kTituloGris,
-                   [this] {
+    agregarEntrada(QStringLiteral("Política de Privacidad"), QStringLiteral("padlock"),
+                   theme::darkGrey, [this] {
                        cerrar();
                        abrirliga();
                    });
@@ -93,22 +92,21 @@ QToolButton* Menu::agregarEntrada(const QString& titulo, const QString& icono, c
     entrada->setObjectName(QStringLiteral("menuEntry%1").arg(m_entradas.size()));
     entrada->setText(titulo);
     entrada->setAccessibleName(titulo);
-    const bool propioColor = color != kTituloGris;
-    entrada->setIcon(tintedIcon(icono, propioColor ? color : kIconoGris));
+    const bool propioColor = color != theme::darkGrey;
+    entrada->setIcon(tintedIcon(icono, propioColor ? color : theme::iconGrey));
     entrada->setIconSize(QSize(24, 24));
     entrada->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     entrada->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     entrada->setMinimumHeight(56);
     entrada->setCursor(Qt::PointingHandCursor);
     entrada->setFocusPolicy(Qt::StrongFocus);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(16);
-    entrada->setFont(font);
+    entrada->setFont(theme::regularFont(16));
     entrada->setStyleSheet(
-        QStringLiteral("QToolButton { background: #EEEEEE; color: %1; border: none;"
-                       " border-bottom: 1px solid #BDBDBD; padding-left: 16px; text-align: left; }"
-                       "QToolButton:focus { background: #E0E0E0; }")
-            .arg(color.name()));
+        QStringLiteral("QToolButton { background: %2; color: %1; border: none;"
+                       " border-bottom: 1px solid %3; padding-left: 16px; text-align: left; }"
+                       "QToolButton:focus { background: %4; }")
+            .arg(color.name(), theme::lightGrey.name(), theme::lineGrey.name(),
+                 theme::bandGrey.name()));
     connect(entrada, &QToolButton::clicked, this, std::move(accion));
     layout()->addWidget(entrada);
     m_entradas.append(entrada);
@@ -151,7 +149,7 @@ void Menu::showEvent(QShowEvent* event) {
 void Menu::leerDiseno() {
     const QString cfondo = m_diseno ? m_diseno->cfondo : Diseno::defaultFondo;
     const QString imglogo = m_diseno ? m_diseno->imglogo : QString();
-    static_cast<CabeceraMenu*>(m_cabecera)->fondo = colorOr(cfondo, QColor(0xFF033F75));
+    static_cast<CabeceraMenu*>(m_cabecera)->fondo = colorOr(cfondo, theme::darkBlue);
     m_cabecera->update();
     m_logo->setDesignImage(imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_context.images);
