@@ -1,11 +1,11 @@
 #include "beneficios.h"
 
-#include "banda_titulo.h"
 #include "core/diseno.h"
 #include "ui/app_context.h"
 #include "ui/menu.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/title_band.h"
 #include "ui/title_bar.h"
 
 #include <QToolButton>
@@ -31,7 +31,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
             [this] { m_context.navigator.remove(this); });
     connect(m_titleBar, &TitleBar::trailingClicked, this, &Beneficios::abrirMenu);
     layout->addWidget(m_titleBar);
-    layout->addWidget(new BandaTitulo(QStringLiteral("Beneficios"), this));
+    layout->addWidget(new TitleBand(QStringLiteral("Beneficios"), this));
     layout->addStretch(1);
 
     m_titleBar->leadingButton()->setVisible(false);

@@ -1,10 +1,10 @@
 #include "calendario.h"
 
-#include "banda_titulo.h"
 #include "core/diseno.h"
 #include "historial.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
+#include "ui/title_band.h"
 #include "ui/title_bar.h"
 #include "vista_calendario.h"
 
@@ -27,7 +27,7 @@ Calendario::Calendario(AppContext& context, QWidget* parent)
     connect(m_titleBar, &TitleBar::leadingClicked, this,
             [this] { m_context.navigator.remove(this); });
     layout->addWidget(m_titleBar);
-    layout->addWidget(new BandaTitulo(QStringLiteral("Calendario"), this));
+    layout->addWidget(new TitleBand(QStringLiteral("Calendario"), this));
 
     // Eight tenths of the width for the grid, one tenth empty on each side.
     auto* row = new QHBoxLayout;

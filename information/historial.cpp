@@ -1,6 +1,5 @@
 #include "historial.h"
 
-#include "banda_titulo.h"
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
@@ -11,6 +10,7 @@
 #include "ui/navigator.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
+#include "ui/title_band.h"
 #include "ui/title_bar.h"
 
 #include <QLabel>
@@ -96,7 +96,7 @@ void Historial::redraw() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* dayBand = new BandaTitulo(m_day, m_content);
+    auto* dayBand = new TitleBand(m_day, m_content);
     dayBand->setObjectName(QStringLiteral("dia"));
     column->addWidget(dayBand);
 

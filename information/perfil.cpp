@@ -1,6 +1,5 @@
 #include "perfil.h"
 
-#include "banda_titulo.h"
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
@@ -13,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
+#include "ui/title_band.h"
 #include "ui/title_bar.h"
 
 #include <QLabel>
@@ -114,7 +114,7 @@ void Perfil::redraw() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(8);
-    column->addWidget(new BandaTitulo(QStringLiteral("Perfil"), page));
+    column->addWidget(new TitleBand(QStringLiteral("Perfil"), page));
 
     m_foto = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
     m_foto->setObjectName(QStringLiteral("foto"));

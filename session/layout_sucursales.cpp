@@ -7,9 +7,9 @@
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
+#include "ui/title_band.h"
 #include "ui/title_bar.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -32,12 +32,8 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
     connect(m_titleBar, &TitleBar::leadingClicked, this, [this] { m_ctx.navigator.remove(this); });
     layout->addWidget(m_titleBar);
 
-    auto* band = new QLabel(QStringLiteral("Selecciona una Sucursal"), this);
+    auto* band = new TitleBand(QStringLiteral("Selecciona una Sucursal"), this);
     band->setObjectName(QStringLiteral("sucursalesBand"));
-    band->setAlignment(Qt::AlignCenter);
-    band->setFont(theme::regularFont(18));
-    band->setStyleSheet(QStringLiteral("QLabel { background: #e6e6e6; color: %1; padding: 14px; }")
-                            .arg(theme::darkBlue.name()));
     layout->addWidget(band);
 
     auto* scroll = new QScrollArea(this);

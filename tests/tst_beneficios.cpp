@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
         QVERIFY(bar->leadingButton()->isVisible());
-        QCOMPARE(beneficios->findChild<QLabel*>(QStringLiteral("bandaTitulo"))->text(),
+        QCOMPARE(beneficios->findChild<QLabel*>(QStringLiteral("titleBand"))->text(),
                  QStringLiteral("Beneficios"));
 
         // The menu button sits at the right end and opens the menu there.

@@ -182,7 +182,7 @@ private slots:
         QTRY_COMPARE(bar->backgroundColor(), QColor(0xAB, 0xCD, 0xEF));
         QCOMPARE(bar->iconColor(), QColor(Qt::black));
         QVERIFY(!bar->trailingButton());
-        auto* band = calendario->findChild<QLabel*>(QStringLiteral("bandaTitulo"));
+        auto* band = calendario->findChild<QLabel*>(QStringLiteral("titleBand"));
         QCOMPARE(band->text(), QStringLiteral("Calendario"));
         QTest::mouseClick(bar->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(harness.navigator().depth(), 1);

@@ -94,7 +94,7 @@ private slots:
             auto* label = perfil->findChild<QLabel*>(QLatin1String(name));
             return label && label->isVisible() ? label->text() : QStringLiteral("<missing>");
         };
-        QCOMPARE(text("bandaTitulo"), QStringLiteral("Perfil"));
+        QCOMPARE(text("titleBand"), QStringLiteral("Perfil"));
         QCOMPARE(text("nombre"), QStringLiteral("María Pérez"));
         QCOMPARE(text("idquelvan"), QStringLiteral("QV-0042"));
         QCOMPARE(text("puesto"), QStringLiteral("Cajera"));
