@@ -17,16 +17,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-// The rule of the service's colours ("#" removed, "0xff" in front); an empty or
-// non-hexadecimal text keeps the fallback, so that a broken colour never hides the title.
-QColor colorAviso(const QString& text, const QColor& fallback) {
-    if (QString(text).remove(QLatin1Char('#')).trimmed().isEmpty())
-        return fallback;
-    return colorFromServiceText(text).value_or(fallback);
-}
-} // namespace
-
 void avisero(AppContext& context, const QString& usuario, const QString& es, QObject* screen,
              std::function<void(QString)> mensaje_final) {
     const FormFields fields{{QStringLiteral("usuario"), usuario}, {QStringLiteral("es"), es}};
@@ -60,9 +50,9 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QOb
 Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_aviso(std::move(aviso)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
-      m_colorTitulo(colorAviso(m_aviso.coltit, theme::white)),
-      m_colorFondo(colorAviso(m_aviso.fondotit, theme::darkBlue)), m_ciconos(Diseno::defaultIconos),
-      m_cfondo(Diseno::defaultFondo) {
+      m_colorTitulo(serviceColor(m_aviso.coltit, theme::white)),
+      m_colorFondo(serviceColor(m_aviso.fondotit, theme::darkBlue)),
+      m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
     setObjectName(QStringLiteral("avisero"));
     setAutoFillBackground(true);
     QPalette page = palette();
