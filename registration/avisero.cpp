@@ -48,7 +48,7 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QOb
 }
 
 Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_aviso(std::move(aviso)),
+    : QWidget(parent), m_context(context), m_aviso(std::move(aviso)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
       m_colorTitulo(serviceColor(m_aviso.coltit, theme::white)),
       m_colorFondo(serviceColor(m_aviso.fondotit, theme::darkBlue)),
@@ -65,7 +65,7 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
 
     // A full-screen dialog page: its title bar closes it with a close mark.
     m_titleBar =
-        new TitleBar(m_ctx.images, TitleBar::Control::Close, TitleBar::Control::None, this);
+        new TitleBar(m_context.images, TitleBar::Control::Close, TitleBar::Control::None, this);
     connect(m_titleBar, &TitleBar::leadingClicked, this, &Avisero::cerrar);
     layout->addWidget(m_titleBar);
 
@@ -128,7 +128,7 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
 
 void Avisero::esperar_diseno() {
     delete m_diseno;
-    m_diseno = new Diseno(m_ctx.preferences, this);
+    m_diseno = new Diseno(m_context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, [this] {
         m_ciconos = m_diseno->ciconos;
         m_cfondo = m_diseno->cfondo;
@@ -139,5 +139,5 @@ void Avisero::esperar_diseno() {
 }
 
 void Avisero::cerrar() {
-    m_ctx.navigator.remove(this);
+    m_context.navigator.remove(this);
 }

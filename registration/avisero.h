@@ -55,7 +55,7 @@ signals:
     void disenoAplicado();
 
 private:
-    AppContext& m_ctx;
+    AppContext& m_context;
     Aviso m_aviso;
     QColor m_colorTitulo;
     QColor m_colorFondo;

@@ -53,9 +53,9 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
 }
 } // namespace
 
-Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context) {
+Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
-    m_diseno = new Diseno(m_ctx.preferences, this);
+    m_diseno = new Diseno(m_context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, [this] {
         applyDesign();
         finishLoadingIfReady();
@@ -141,7 +141,7 @@ void Home::applyDesign() {
                                            "QPushButton:focus { border: 2px solid %2; }")
                                 .arg(cssColor(boton), cssColor(texto)));
     m_image->setDesignImage(m_diseno->imglogin, QStringLiteral("imagenes/login.png"),
-                            QStringLiteral(":/assets/login.png"), m_ctx.images);
+                            QStringLiteral(":/assets/login.png"), m_context.images);
 }
 
 void Home::resizeEvent(QResizeEvent* event) {
@@ -166,9 +166,9 @@ bool Home::recordar() const {
 }
 
 void Home::ver_preferencias() {
-    PreferenceStore* prefs = m_ctx.preferences;
+    PreferenceStore* prefs = m_context.preferences;
     remembered_password::read(
-        prefs, m_ctx.credentials, this,
+        prefs, m_context.credentials, this,
         [this, prefs](remembered_password::Result password) {
             if (!password.error.isEmpty())
                 credentialStoreUnavailable(password.error);
@@ -188,14 +188,14 @@ void Home::ver_preferencias() {
             if (m_storedUser && !m_storedUser->isEmpty()) {
                 const QString route = routeForMode(m_storedMode.value_or(QString()));
                 if (!route.isEmpty())
-                    m_ctx.navigator.replaceRoute(route);
+                    m_context.navigator.replaceRoute(route);
             }
-            m_ctx.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
-            m_ctx.console.line(QStringLiteral("tipo_checador: ") +
-                               m_storedMode.value_or(QString()));
+            m_context.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
+            m_context.console.line(QStringLiteral("tipo_checador: ") +
+                                   m_storedMode.value_or(QString()));
             finishLoadingIfReady();
         },
-        m_ctx.credentialWait);
+        m_context.credentialWait);
 }
 
 void Home::finishLoadingIfReady() {
@@ -211,8 +211,8 @@ void Home::ingresar(const QString& correo, const QString& pass, const QString& i
     const FormFields fields{{QStringLiteral("correo"), correo},
                             {QStringLiteral("pass"), pass},
                             {QStringLiteral("idemp"), idemp}};
-    requestStep(m_ctx.client, m_ctx.overlay, m_ctx.console, paths::ingresar, fields, this,
-                std::move(done));
+    requestStep(m_context.client, m_context.overlay, m_context.console, paths::ingresar, fields,
+                this, std::move(done));
 }
 
 void Home::onSignIn() {
@@ -221,8 +221,8 @@ void Home::onSignIn() {
     const QString pass = m_password->text();
     const QString idemp = m_company->text();
     // The password never reaches a log, even when the service echoes what it was sent.
-    m_ctx.console.addSecret(pass);
-    m_ctx.errors.addSecret(pass);
+    m_context.console.addSecret(pass);
+    m_context.errors.addSecret(pass);
     ingresar(correo, pass, idemp, [this, correo, pass, idemp](const QString& answer) {
         onAnswer(correo, pass, idemp, answer);
     });
@@ -234,7 +234,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
     clearFields();
     if (!respuesta.aceptado()) {
         if (respuesta.resultado != RespuestaIngreso::Resultado::Rechazado)
-            m_ctx.console.line(respuesta.mensaje);
+            m_context.console.line(respuesta.mensaje);
         showFailure(respuesta.mensaje);
         return;
     }
@@ -247,14 +247,14 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
             const QString route = routeForMode(modo);
             if (!route.isEmpty())
-                m_ctx.navigator.replaceRoute(route);
+                m_context.navigator.replaceRoute(route);
         });
     });
 }
 
 void Home::showFailure(const QString& text) {
-    DialogOverlay* overlay = &m_ctx.overlay;
-    showModalDialog(m_ctx.navigator, kTitle, text, {QStringLiteral("Aceptar")}, false,
+    DialogOverlay* overlay = &m_context.overlay;
+    showModalDialog(m_context.navigator, kTitle, text, {QStringLiteral("Aceptar")}, false,
                     [overlay](int) { overlay->dismissTop(); });
 }
 
@@ -265,19 +265,19 @@ void Home::clearFields() {
 }
 
 void Home::store(const QString& key, const QString& value) {
-    PreferenceStore* prefs = m_ctx.preferences;
+    PreferenceStore* prefs = m_context.preferences;
     if (!prefs)
         return;
     prefs->write(key, value);
     if (!prefs->flush())
-        m_ctx.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+        m_context.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
 }
 
 void Home::credentialStoreUnavailable(const QString& error) {
     if (m_toldUnavailable)
         return; // one line per login screen
     m_toldUnavailable = true;
-    m_ctx.console.line(remembered_password::unavailableLine(error));
+    m_context.console.line(remembered_password::unavailableLine(error));
 }
 
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
@@ -285,7 +285,7 @@ void Home::guardar_preferencias(const QString& correo, const QString& pass, cons
     const bool recordar = m_remember->isChecked();
     store(keys::correo, recordar ? correo : QString());
     remembered_password::store(
-        m_ctx.credentials, pass, recordar, this,
+        m_context.credentials, pass, recordar, this,
         [this, recordar, idemp, campos, done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
@@ -297,7 +297,7 @@ void Home::guardar_preferencias(const QString& correo, const QString& pass, cons
                 store(*targets[i], campos.value(i));
             done();
         },
-        m_ctx.credentialWait);
+        m_context.credentialWait);
 }
 
 void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
@@ -309,5 +309,5 @@ void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QSt
 }
 
 void Home::abrir_sucursales(const QStringList& sucursales) {
-    m_ctx.navigator.pushFullScreenDialog(new Layout_Sucursales(m_ctx, sucursales));
+    m_context.navigator.pushFullScreenDialog(new Layout_Sucursales(m_context, sucursales));
 }

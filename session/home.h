@@ -65,7 +65,7 @@ private:
     void store(const QString& key, const QString& value);
     void credentialStoreUnavailable(const QString& error);
 
-    AppContext& m_ctx;
+    AppContext& m_context;
     Diseno* m_diseno;
     bool m_loading = true;
     bool m_valuesRead = false;

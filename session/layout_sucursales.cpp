@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_recibidas(std::move(recibidas)),
+    : QWidget(parent), m_context(context), m_recibidas(std::move(recibidas)),
       m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
     setObjectName(QStringLiteral("layoutSucursales"));
     setAutoFillBackground(true);
@@ -28,8 +28,9 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
     layout->setSpacing(0);
 
     m_titleBar =
-        new TitleBar(m_ctx.images, TitleBar::Control::Close, TitleBar::Control::None, this);
-    connect(m_titleBar, &TitleBar::leadingClicked, this, [this] { m_ctx.navigator.remove(this); });
+        new TitleBar(m_context.images, TitleBar::Control::Close, TitleBar::Control::None, this);
+    connect(m_titleBar, &TitleBar::leadingClicked, this,
+            [this] { m_context.navigator.remove(this); });
     layout->addWidget(m_titleBar);
 
     auto* band = new TitleBand(QStringLiteral("Selecciona una Sucursal"), this);
@@ -55,7 +56,7 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
 
 void Layout_Sucursales::esperar_diseno() {
     delete m_diseno;
-    m_diseno = new Diseno(m_ctx.preferences, this);
+    m_diseno = new Diseno(m_context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, [this] {
         m_ciconos = m_diseno->ciconos;
         m_cfondo = m_diseno->cfondo;
@@ -110,7 +111,7 @@ void Layout_Sucursales::elegir(int posicion) {
     guardar_prefs_sucursales_configuracion(modo, sucursal.id, sucursal.nombre, [this, modo] {
         const QString route = routeForMode(modo);
         if (!route.isEmpty())
-            m_ctx.navigator.replaceRoute(route);
+            m_context.navigator.replaceRoute(route);
     });
 }
 
@@ -118,14 +119,14 @@ void Layout_Sucursales::guardar_prefs_sucursales_configuracion(const QString& mo
                                                                const QString& sucursal,
                                                                const QString& nombre,
                                                                std::function<void()> done) {
-    PreferenceStore* prefs = m_ctx.preferences;
+    PreferenceStore* prefs = m_context.preferences;
     if (prefs) {
         const std::pair<const QString&, const QString&> writes[] = {
             {keys::tipoChecador, modo}, {keys::sucursal, sucursal}, {keys::nsucursal, nombre}};
         for (const auto& [key, value] : writes) {
             prefs->write(key, value);
             if (!prefs->flush())
-                m_ctx.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+                m_context.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
         }
     }
     done();

@@ -43,7 +43,7 @@ private:
     void elegir(int posicion);
     void redraw();
 
-    AppContext& m_ctx;
+    AppContext& m_context;
     QStringList m_recibidas;
     QStringList m_entradas;
     bool m_preparadas = false;
