@@ -1,51 +1,21 @@
 #include "historial.h"
 
 #include "core/console.h"
-#include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "tarjeta_registro.h"
 #include "ui/app_context.h"
-#include "ui/navigator.h"
-#include "ui/spinner.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
-#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 Historial::Historial(AppContext& context, const QString& day, QWidget* parent)
-    : QWidget(parent), m_context(context), m_day(day), m_ciconos(Diseno::defaultIconos),
-      m_cfondo(Diseno::defaultFondo) {
+    : DesignedPage(context, {.spinner = true}, parent), m_day(day) {
     setObjectName(QStringLiteral("historial"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    setPalette(colours);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar = new TitleBar(context.images, TitleBar::Control::Back);
-    connect(m_titleBar, &TitleBar::leadingClicked, this,
-            [this] { m_context.navigator.remove(this); });
-    layout->addWidget(m_titleBar);
-
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
-    layout->addLayout(m_body, 1);
-
-    m_spinnerArea = new QWidget(this);
-    auto* spinnerLayout = new QVBoxLayout(m_spinnerArea);
-    auto* spinner = new Spinner(36, m_spinnerArea);
-    spinner->setObjectName(QStringLiteral("spinner"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_spinnerArea, 1);
-
     preferencias([this](std::optional<QList<Registro>> registros) {
         if (registros)
             m_registros += *registros;
@@ -75,21 +45,9 @@ void Historial::fail(const QString& error) {
     m_context.errors.unhandled(error);
 }
 
-void Historial::esperar_diseno() {
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
-    });
-}
-
 void Historial::redraw() {
     if (m_loading || m_content)
         return;
-    m_spinnerArea->hide();
-
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("contenido"));
     auto* column = new QVBoxLayout(m_content);
@@ -125,6 +83,5 @@ void Historial::redraw() {
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
-    m_body->addWidget(m_content, 1);
-    m_content->show();
+    showContent(m_content);
 }
