@@ -1,7 +1,6 @@
 #include "perfil.h"
 
 #include "core/console.h"
-#include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/profile_answer.h"
@@ -9,11 +8,8 @@
 #include "ui/app_context.h"
 #include "ui/icons.h"
 #include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/spinner.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
-#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -43,44 +39,10 @@ void setTextColor(QWidget* widget, const QColor& colour) {
 const QStringList& Perfil::profileKeys = kClavesPerfil;
 
 Perfil::Perfil(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
-      m_cfondo(Diseno::defaultFondo) {
+    : DesignedPage(context, {.spinner = true}, parent) {
     setObjectName(QStringLiteral("perfil"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    setPalette(colours);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar = new TitleBar(context.images, TitleBar::Control::Back);
-    connect(m_titleBar, &TitleBar::leadingClicked, this,
-            [this] { m_context.navigator.remove(this); });
-    layout->addWidget(m_titleBar);
-
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_body, 1);
-    m_spinnerArea = new QWidget(this);
-    auto* spinnerLayout = new QVBoxLayout(m_spinnerArea);
-    auto* spinner = new Spinner(36, m_spinnerArea);
-    spinner->setObjectName(QStringLiteral("spinner"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_spinnerArea, 1);
-
     esperar_diseno();
     mostrardatos();
-}
-
-void Perfil::esperar_diseno() {
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
-    });
 }
 
 void Perfil::mostrardatos() {
@@ -102,8 +64,6 @@ void Perfil::mostrardatos() {
 void Perfil::redraw() {
     if (m_waiting || m_content)
         return;
-    m_spinnerArea->hide();
-
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("contenido"));
     scroll->setWidgetResizable(true);
@@ -175,12 +135,11 @@ void Perfil::redraw() {
     column->addLayout(list);
     column->addStretch(1);
     scroll->setWidget(page);
-    m_body->addWidget(scroll, 1);
-    scroll->show();
+    showContent(scroll);
 }
 
 void Perfil::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    DesignedPage::resizeEvent(event);
     // The photo takes the middle third of the width.
     if (m_foto && width() > 0)
         m_foto->setDisplayWidth(width() / 3);
