@@ -1,33 +1,17 @@
 #include "calendario.h"
 
-#include "core/diseno.h"
 #include "historial.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/title_band.h"
-#include "ui/title_bar.h"
 #include "vista_calendario.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-Calendario::Calendario(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
-      m_cfondo(Diseno::defaultFondo) {
+Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(context, {}, parent) {
     setObjectName(QStringLiteral("calendario"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    setPalette(colours);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar = new TitleBar(context.images, TitleBar::Control::Back);
-    connect(m_titleBar, &TitleBar::leadingClicked, this,
-            [this] { m_context.navigator.remove(this); });
-    layout->addWidget(m_titleBar);
-    layout->addWidget(new TitleBand(QStringLiteral("Calendario"), this));
+    body()->addWidget(new TitleBand(QStringLiteral("Calendario"), this));
 
     // Eight tenths of the width for the grid, one tenth empty on each side.
     auto* row = new QHBoxLayout;
@@ -36,8 +20,8 @@ Calendario::Calendario(AppContext& context, QWidget* parent)
     m_vista = new VistaCalendario(QDate::currentDate(), this);
     row->addWidget(m_vista, 8);
     row->addStretch(1);
-    layout->addLayout(row);
-    layout->addStretch(1);
+    body()->addLayout(row);
+    body()->addStretch(1);
 
     connect(m_vista, &QCalendarWidget::clicked, this, &Calendario::diaElegido);
     connect(m_vista, &QCalendarWidget::activated, this, &Calendario::diaElegido);
@@ -46,16 +30,6 @@ Calendario::Calendario(AppContext& context, QWidget* parent)
 
 QDate Calendario::selectedDay() const {
     return m_vista->selectedDate();
-}
-
-void Calendario::esperar_diseno() {
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
-    });
 }
 
 void Calendario::diaElegido(const QDate& date) {
@@ -73,12 +47,12 @@ void Calendario::diaElegido(const QDate& date) {
 }
 
 void Calendario::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    DesignedPage::resizeEvent(event);
     fitHeight();
 }
 
 void Calendario::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    DesignedPage::showEvent(event);
     fitHeight();
 }
 
