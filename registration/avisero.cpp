@@ -8,7 +8,6 @@
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
-#include "ui/title_bar.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -47,27 +46,14 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QOb
         });
 }
 
+// A full-screen dialog page: its title bar closes it with a close mark.
 Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
-    : QWidget(parent), m_context(context), m_aviso(std::move(aviso)),
+    : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
+      m_aviso(std::move(aviso)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
       m_colorTitulo(serviceColor(m_aviso.coltit, theme::white)),
-      m_colorFondo(serviceColor(m_aviso.fondotit, theme::darkBlue)),
-      m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
+      m_colorFondo(serviceColor(m_aviso.fondotit, theme::darkBlue)) {
     setObjectName(QStringLiteral("avisero"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Qt::white);
-    setPalette(page);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // A full-screen dialog page: its title bar closes it with a close mark.
-    m_titleBar =
-        new TitleBar(m_context.images, TitleBar::Control::Close, TitleBar::Control::None, this);
-    connect(m_titleBar, &TitleBar::leadingClicked, this, &Avisero::cerrar);
-    layout->addWidget(m_titleBar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("aviseroScroll"));
@@ -75,15 +61,15 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("aviseroBody"));
-    body->setAutoFillBackground(true);
-    body->setPalette(page);
-    auto* list = new QVBoxLayout(body);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("aviseroBody"));
+    content->setAutoFillBackground(true);
+    content->setPalette(palette());
+    auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(16);
 
-    m_banda = new QLabel(m_aviso.titulo, body);
+    m_banda = new QLabel(m_aviso.titulo, content);
     m_banda->setObjectName(QStringLiteral("aviseroTitulo"));
     m_banda->setTextFormat(Qt::PlainText);
     m_banda->setAlignment(Qt::AlignCenter);
@@ -99,14 +85,14 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
 
     // The HTML view: the fragment's root takes 16 px "rregular" from the view's font; links are
     // drawn as links but lead nowhere, and nothing it names is ever loaded.
-    m_mensaje = new InertHtmlView(body);
+    m_mensaje = new InertHtmlView(content);
     m_mensaje->setObjectName(QStringLiteral("aviseroMensaje"));
     m_mensaje->setFont(theme::regularFont(16));
     m_mensaje->setContentsMargins(16, 0, 16, 0);
     m_mensaje->setFragment(m_aviso.mensaje);
     list->addWidget(m_mensaje);
 
-    m_cerrar = new QPushButton(QStringLiteral("Cerrar"), body);
+    m_cerrar = new QPushButton(QStringLiteral("Cerrar"), content);
     m_cerrar->setObjectName(QStringLiteral("aviseroCerrar"));
     m_cerrar->setFont(theme::regularFont(16));
     m_cerrar->setCursor(Qt::PointingHandCursor);
@@ -119,23 +105,10 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     list->addWidget(m_cerrar, 0, Qt::AlignHCenter);
     list->addStretch(1);
 
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
 
-    m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
     esperar_diseno();
-}
-
-void Avisero::esperar_diseno() {
-    delete m_diseno;
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
-        emit disenoAplicado();
-    });
 }
 
 void Avisero::cerrar() {

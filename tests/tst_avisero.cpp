@@ -352,7 +352,7 @@ void TestAvisero::theTitleBarTakesTheDesign() {
     harness->preferences->write(keys::imglogo, QStringLiteral("imagenes/logo.png"));
 
     Avisero* notice = openNotice({});
-    QSignalSpy applied(notice, &Avisero::disenoAplicado);
+    QSignalSpy applied(notice, &Avisero::designApplied);
     // Before the design is read: the defaults and the built-in logo.
     QCOMPARE(notice->titleBar()->backgroundColor(), QColor(0xFF033F75));
     QCOMPARE(notice->titleBar()->iconColor(), QColor(Qt::white));
