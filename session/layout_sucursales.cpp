@@ -1,41 +1,24 @@
 #include "layout_sucursales.h"
 
 #include "core/console.h"
-#include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
-#include "ui/title_bar.h"
 
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas, QWidget* parent)
-    : QWidget(parent), m_context(context), m_recibidas(std::move(recibidas)),
-      m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
+    : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
+      m_recibidas(std::move(recibidas)) {
     setObjectName(QStringLiteral("layoutSucursales"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    m_titleBar =
-        new TitleBar(m_context.images, TitleBar::Control::Close, TitleBar::Control::None, this);
-    connect(m_titleBar, &TitleBar::leadingClicked, this,
-            [this] { m_context.navigator.remove(this); });
-    layout->addWidget(m_titleBar);
-
     auto* band = new TitleBand(QStringLiteral("Selecciona una Sucursal"), this);
     band->setObjectName(QStringLiteral("sucursalesBand"));
-    layout->addWidget(band);
+    body()->addWidget(band);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -48,25 +31,18 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
     m_listLayout->setSpacing(8);
     m_listLayout->addStretch(1);
     scroll->setWidget(m_list);
-    layout->addWidget(scroll, 1);
+    body()->addWidget(scroll, 1);
 
-    redraw();
     esperar_diseno();
 }
 
-void Layout_Sucursales::esperar_diseno() {
-    delete m_diseno;
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        if (!m_preparadas) {
-            m_entradas = prepararEntradas(m_recibidas);
-            m_preparadas = true;
-        }
-        redraw();
-    });
+// The branch list is taken over with the first design read, in the same redraw.
+void Layout_Sucursales::designRead() {
+    if (!m_preparadas) {
+        m_entradas = prepararEntradas(m_recibidas);
+        m_preparadas = true;
+    }
+    redraw();
 }
 
 Layout_Sucursales::Sucursal Layout_Sucursales::separar(int posicion) const {
@@ -74,7 +50,6 @@ Layout_Sucursales::Sucursal Layout_Sucursales::separar(int posicion) const {
 }
 
 void Layout_Sucursales::redraw() {
-    m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
     for (QPushButton* card : std::as_const(m_cards))
         delete card;
     m_cards.clear();
