@@ -283,8 +283,12 @@ private slots:
         } else {
             QVERIFY(!dialog);
         }
-        const auto settings = harness->reopenedSettings();
+        // The fields empty when the answer arrives; an accepted sign-in is stored after the
+        // credential store has answered, a refused one never (that is decided with the answer).
         const bool stored = body.startsWith("1##") && dialogText.isEmpty();
+        if (stored)
+            QTRY_VERIFY(harness->preferences->read(keys::usuario).has_value());
+        const auto settings = harness->reopenedSettings();
         // Nothing of a failed or incomplete sign-in is stored.
         QCOMPARE(settings->read(keys::usuario).has_value(), stored);
         QCOMPARE(settings->read(keys::cfondo).has_value(), stored);
@@ -306,7 +310,6 @@ private slots:
         QVERIFY(barrier);
         QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
         harness->navigator().back();
-        QCoreApplication::processEvents();
         QCOMPARE(harness->navigator().top(), dialog);
 
         // "Aceptar" closes it and then dismisses the overlay's topmost item.
