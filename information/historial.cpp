@@ -4,7 +4,7 @@
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
-#include "tarjeta_registro.h"
+#include "record_card.h"
 #include "ui/app_context.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
@@ -78,7 +78,7 @@ void Historial::redraw() {
     cards->setContentsMargins(16, 12, 16, 12);
     cards->setSpacing(12);
     for (const Registro& registro : std::as_const(m_registros))
-        cards->addWidget(new TarjetaRegistro(registro, list));
+        cards->addWidget(new RecordCard(registro, list));
     cards->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);

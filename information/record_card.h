@@ -8,10 +8,10 @@ class QLabel;
 
 // One record of the history as a bordered table: the name, the date, four headed columns
 // (Registro, Hora, Diferencia, Sucursal) and the address under its heading.
-class TarjetaRegistro : public QFrame {
+class RecordCard : public QFrame {
     Q_OBJECT
 public:
-    explicit TarjetaRegistro(const Registro& registro, QWidget* parent = nullptr);
+    explicit RecordCard(const Registro& registro, QWidget* parent = nullptr);
 
     static inline const QColor darkSlate{0xFF37474F};
     static inline const QColor lightSlate{0xFF607D8B};

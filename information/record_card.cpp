@@ -1,11 +1,11 @@
-#include "tarjeta_registro.h"
+#include "record_card.h"
 
 #include "ui/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>
 
-TarjetaRegistro::TarjetaRegistro(const Registro& registro, QWidget* parent) : QFrame(parent) {
+RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("tarjeta"));
     // The grey shows through the one-unit gaps between the cells as their thin borders.
     setAutoFillBackground(true);
@@ -52,8 +52,8 @@ TarjetaRegistro::TarjetaRegistro(const Registro& registro, QWidget* parent) : QF
                     0, 1, 4);
 }
 
-QLabel* TarjetaRegistro::cell(const QString& name, const QString& text, int size,
-                              const QColor& background, const QColor& foreground, int padding) {
+QLabel* RecordCard::cell(const QString& name, const QString& text, int size,
+                         const QColor& background, const QColor& foreground, int padding) {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
