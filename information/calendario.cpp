@@ -1,10 +1,10 @@
 #include "calendario.h"
 
+#include "calendar_view.h"
 #include "historial.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/title_band.h"
-#include "vista_calendario.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -17,32 +17,32 @@ Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(cont
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch(1);
-    m_vista = new VistaCalendario(QDate::currentDate(), this);
-    row->addWidget(m_vista, 8);
+    m_view = new CalendarView(QDate::currentDate(), this);
+    row->addWidget(m_view, 8);
     row->addStretch(1);
     body()->addLayout(row);
     body()->addStretch(1);
 
-    connect(m_vista, &QCalendarWidget::clicked, this, &Calendario::diaElegido);
-    connect(m_vista, &QCalendarWidget::activated, this, &Calendario::diaElegido);
+    connect(m_view, &QCalendarWidget::clicked, this, &Calendario::diaElegido);
+    connect(m_view, &QCalendarWidget::activated, this, &Calendario::diaElegido);
     esperar_diseno();
 }
 
 QDate Calendario::selectedDay() const {
-    return m_vista->selectedDate();
+    return m_view->selectedDate();
 }
 
 void Calendario::diaElegido(const QDate& date) {
     // Days outside the range cannot be picked; a second pick while the history of the first
     // is already covering the calendar is ignored.
-    if (!date.isValid() || date < m_vista->minimumDate() || date > m_vista->maximumDate())
+    if (!date.isValid() || date < m_view->minimumDate() || date > m_view->maximumDate())
         return;
     if (m_context.navigator.top() != this)
         return;
     const QString dia = date.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hoy = m_vista->today().toString(QStringLiteral("yyyy-MM-dd"));
-    m_vista->setSelectedDate(date);
-    m_vista->setTodayColors(Qt::white, dia == hoy ? QColor(Qt::white) : QColor(Qt::black));
+    const QString hoy = m_view->today().toString(QStringLiteral("yyyy-MM-dd"));
+    m_view->setSelectedDate(date);
+    m_view->setTodayColors(Qt::white, dia == hoy ? QColor(Qt::white) : QColor(Qt::black));
     m_context.navigator.pushScreen(new Historial(m_context, dia));
 }
 
@@ -59,6 +59,6 @@ void Calendario::showEvent(QShowEvent* event) {
 // The grid is as tall as the window's inner height less 200.
 void Calendario::fitHeight() {
     const int height = window()->height() - 200;
-    if (height > 0 && m_vista->height() != height)
-        m_vista->setFixedHeight(height);
+    if (height > 0 && m_view->height() != height)
+        m_view->setFixedHeight(height);
 }

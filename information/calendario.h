@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-class VistaCalendario;
+class CalendarView;
 
 // A month calendar from which the history of a picked day is opened.
 class Calendario : public DesignedPage {
@@ -12,7 +12,7 @@ class Calendario : public DesignedPage {
 public:
     explicit Calendario(AppContext& context, QWidget* parent = nullptr);
 
-    VistaCalendario* vista() const { return m_vista; }
+    CalendarView* view() const { return m_view; }
     QDate selectedDay() const;
 
     // A day handed over by the grid: selects it, recolours today and opens its history.
@@ -25,5 +25,5 @@ protected:
 private:
     void fitHeight();
 
-    VistaCalendario* m_vista;
+    CalendarView* m_view;
 };

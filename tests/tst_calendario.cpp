@@ -3,9 +3,9 @@
 
 #include "app_harness.h"
 #include "core/service_client.h"
+#include "information/calendar_view.h"
 #include "information/calendario.h"
 #include "information/historial.h"
-#include "information/vista_calendario.h"
 #include "test_http_server.h"
 #include "ui/image_view.h"
 #include "ui/navigator.h"
@@ -33,15 +33,15 @@ struct Fixture {
         calendario =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
     }
-    VistaCalendario* vista() const { return calendario->vista(); }
+    CalendarView* view() const { return calendario->view(); }
 
     // Shows the month of `date` and clicks the day where the grid drew it.
     void click(const QDate& date) {
-        vista()->setCurrentPage(date.year(), date.month());
-        vista()->grab(); // paints every cell of the page
-        const QRect cell = vista()->cellRect(date);
+        view()->setCurrentPage(date.year(), date.month());
+        view()->grab(); // paints every cell of the page
+        const QRect cell = view()->cellRect(date);
         QVERIFY2(cell.isValid(), qPrintable(date.toString(Qt::ISODate)));
-        QTest::mouseClick(vista()->gridViewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(view()->gridViewport(), Qt::LeftButton, {}, cell.center());
     }
     Historial* historial() { return qobject_cast<Historial*>(harness.navigator().top()); }
 };
@@ -56,36 +56,35 @@ private slots:
         QVERIFY(f.calendario);
         const QDate today = QDate::currentDate();
         QCOMPARE(f.calendario->selectedDay(), today);
-        QCOMPARE(f.vista()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.vista()->numberColorFor(today), QColor(Qt::white));
-        QCOMPARE(f.vista()->circleColorFor(today.addDays(1)), std::nullopt);
+        QCOMPARE(f.view()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->numberColorFor(today), QColor(Qt::white));
+        QCOMPARE(f.view()->circleColorFor(today.addDays(1)), std::nullopt);
 
         // English names, Sunday first, short weekday names, the abbreviated month as title.
-        QCOMPARE(f.vista()->firstDayOfWeek(), Qt::Sunday);
+        QCOMPARE(f.view()->firstDayOfWeek(), Qt::Sunday);
         auto* grid =
-            f.vista()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+            f.view()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
         QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QStringLiteral("Sun"));
         QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), QStringLiteral("Sat"));
-        f.vista()->setCurrentPage(2026, 12);
-        auto* title = f.vista()->findChild<QLabel*>(QStringLiteral("tituloMes"));
+        f.view()->setCurrentPage(2026, 12);
+        auto* title = f.view()->findChild<QLabel*>(QStringLiteral("tituloMes"));
         QCOMPARE(title->text(), QStringLiteral("Dec 2026"));
         QVERIFY(title->isVisible());
 
         // Weekend numbers are black like the other days.
-        QCOMPARE(f.vista()->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::black));
-        QCOMPARE(f.vista()->weekdayTextFormat(Qt::Saturday).foreground().color(),
-                 QColor(Qt::black));
-        QCOMPARE(f.vista()->numberColorFor(QDate(2026, 12, 6)), QColor(Qt::black)); // a Sunday
+        QCOMPARE(f.view()->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::black));
+        QCOMPARE(f.view()->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(Qt::black));
+        QCOMPARE(f.view()->numberColorFor(QDate(2026, 12, 6)), QColor(Qt::black)); // a Sunday
 
         // Days from 1 January 2018 to the same day one year ahead.
-        QCOMPARE(f.vista()->minimumDate(), QDate(2018, 1, 1));
-        QCOMPARE(f.vista()->maximumDate(), today.addYears(1));
+        QCOMPARE(f.view()->minimumDate(), QDate(2018, 1, 1));
+        QCOMPARE(f.view()->maximumDate(), today.addYears(1));
 
         // The window is 950 by 750: the grid is 550 high and about eight tenths wide.
-        QTRY_COMPARE(f.vista()->height(), 750 - 200);
-        QVERIFY(qAbs(f.vista()->width() - 760) <= 20);
-        const int left = f.vista()->x();
-        const int right = f.calendario->width() - f.vista()->geometry().right() - 1;
+        QTRY_COMPARE(f.view()->height(), 750 - 200);
+        QVERIFY(qAbs(f.view()->width() - 760) <= 20);
+        const int left = f.view()->x();
+        const int right = f.calendario->width() - f.view()->geometry().right() - 1;
         QVERIFY(qAbs(left - right) <= 2);
     }
 
@@ -104,11 +103,11 @@ private slots:
         QTRY_VERIFY(f.historial());
         QCOMPARE(f.historial()->day(), day.toString(QStringLiteral("yyyy-MM-dd")));
         QCOMPARE(f.calendario->selectedDay(), day);
-        QCOMPARE(f.vista()->circleColorFor(day), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.vista()->numberColorFor(day), QColor(Qt::white));
+        QCOMPARE(f.view()->circleColorFor(day), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->numberColorFor(day), QColor(Qt::white));
         if (day != today) {
-            QCOMPARE(f.vista()->circleColorFor(today), std::optional<QColor>(QColor(Qt::white)));
-            QCOMPARE(f.vista()->numberColorFor(today), QColor(Qt::black));
+            QCOMPARE(f.view()->circleColorFor(today), std::optional<QColor>(QColor(Qt::white)));
+            QCOMPARE(f.view()->numberColorFor(today), QColor(Qt::black));
         }
         QCOMPARE(f.harness.navigator().depth(), 3);
     }
@@ -125,8 +124,8 @@ private slots:
         QTest::mouseClick(f.historial()->titleBar()->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(f.harness.navigator().top(), f.calendario);
         QCOMPARE(f.calendario->selectedDay(), QDate(2024, 3, 5));
-        QCOMPARE(f.vista()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.vista()->circleColorFor(QDate::currentDate()),
+        QCOMPARE(f.view()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->circleColorFor(QDate::currentDate()),
                  std::optional<QColor>(QColor(Qt::white)));
 
         // Picking again opens a new history with a new request.
@@ -148,15 +147,15 @@ private slots:
         // The last day of the range is shown on the same page as the day after it; the first
         // day of 2018 shares its page with the last day of 2017.
         const QDate inside = day.year() < 2018 ? QDate(2018, 1, 1) : day.addDays(-1);
-        f.vista()->setCurrentPage(inside.year(), inside.month());
-        f.vista()->grab();
-        const QRect cell = f.vista()->cellRect(day);
+        f.view()->setCurrentPage(inside.year(), inside.month());
+        f.view()->grab();
+        const QRect cell = f.view()->cellRect(day);
         QVERIFY(cell.isValid());
-        QTest::mouseClick(f.vista()->gridViewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(f.view()->gridViewport(), Qt::LeftButton, {}, cell.center());
         QCoreApplication::processEvents();
         QCOMPARE(f.harness.navigator().top(), f.calendario);
         QCOMPARE(f.calendario->selectedDay(), QDate::currentDate());
-        QCOMPARE(f.vista()->circleColorFor(QDate::currentDate()), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->circleColorFor(QDate::currentDate()), std::optional<QColor>(kDarkBlue));
         QVERIFY(f.server.requestsTo(paths::registros).isEmpty());
 
         // The limit itself can be picked.

@@ -10,10 +10,10 @@ class QLabel;
 
 // The month grid of the calendar screen: English names, weeks from Sunday, the abbreviated
 // month and year as its title, and round marks behind today and the selected day.
-class VistaCalendario : public QCalendarWidget {
+class CalendarView : public QCalendarWidget {
     Q_OBJECT
 public:
-    explicit VistaCalendario(const QDate& today, QWidget* parent = nullptr);
+    explicit CalendarView(const QDate& today, QWidget* parent = nullptr);
 
     QDate today() const { return m_today; }
     void setTodayColors(const QColor& circle, const QColor& number);

@@ -1,4 +1,4 @@
-#include "vista_calendario.h"
+#include "calendar_view.h"
 
 #include "ui/theme.h"
 
@@ -9,9 +9,9 @@
 #include <QTextCharFormat>
 #include <QToolButton>
 
-VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
+CalendarView::CalendarView(const QDate& today, QWidget* parent)
     : QCalendarWidget(parent), m_today(today), m_todayCircle(theme::darkBlue) {
-    setObjectName(QStringLiteral("vistaCalendario"));
+    setObjectName(QStringLiteral("calendarView"));
     setLocale(QLocale(QLocale::English));
     setFirstDayOfWeek(Qt::Sunday);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
@@ -63,13 +63,13 @@ VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
     updateTitle();
 }
 
-void VistaCalendario::setTodayColors(const QColor& circle, const QColor& number) {
+void CalendarView::setTodayColors(const QColor& circle, const QColor& number) {
     m_todayCircle = circle;
     m_todayNumber = number;
     updateCells();
 }
 
-std::optional<QColor> VistaCalendario::circleColorFor(const QDate& date) const {
+std::optional<QColor> CalendarView::circleColorFor(const QDate& date) const {
     // The selected day's circle wins over today's.
     if (date == selectedDate())
         return theme::darkBlue;
@@ -78,7 +78,7 @@ std::optional<QColor> VistaCalendario::circleColorFor(const QDate& date) const {
     return std::nullopt;
 }
 
-QColor VistaCalendario::numberColorFor(const QDate& date) const {
+QColor CalendarView::numberColorFor(const QDate& date) const {
     if (date == selectedDate())
         return Qt::white;
     if (date == m_today)
@@ -89,23 +89,23 @@ QColor VistaCalendario::numberColorFor(const QDate& date) const {
                                  : palette().color(QPalette::Disabled, QPalette::Text);
 }
 
-QString VistaCalendario::titleText() const {
+QString CalendarView::titleText() const {
     const QLocale english(QLocale::English);
     return english.standaloneMonthName(monthShown(), QLocale::ShortFormat) + QLatin1Char(' ') +
            QString::number(yearShown());
 }
 
-QWidget* VistaCalendario::gridViewport() const {
+QWidget* CalendarView::gridViewport() const {
     auto* view = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     return view ? view->viewport() : nullptr;
 }
 
-void VistaCalendario::updateTitle() {
+void CalendarView::updateTitle() {
     if (m_title)
         m_title->setText(titleText());
 }
 
-void VistaCalendario::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+void CalendarView::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
     m_cellRects.insert(date, rect);
     const std::optional<QColor> circle = circleColorFor(date);
     if (!circle) {
