@@ -23,8 +23,8 @@ Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(cont
     body()->addLayout(row);
     body()->addStretch(1);
 
-    connect(m_view, &QCalendarWidget::clicked, this, &Calendario::diaElegido);
-    connect(m_view, &QCalendarWidget::activated, this, &Calendario::diaElegido);
+    connect(m_view, &QCalendarWidget::clicked, this, &Calendario::pickDay);
+    connect(m_view, &QCalendarWidget::activated, this, &Calendario::pickDay);
     esperar_diseno();
 }
 
@@ -32,18 +32,18 @@ QDate Calendario::selectedDay() const {
     return m_view->selectedDate();
 }
 
-void Calendario::diaElegido(const QDate& date) {
+void Calendario::pickDay(const QDate& date) {
     // Days outside the range cannot be picked; a second pick while the history of the first
     // is already covering the calendar is ignored.
     if (!date.isValid() || date < m_view->minimumDate() || date > m_view->maximumDate())
         return;
     if (m_context.navigator.top() != this)
         return;
-    const QString dia = date.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hoy = m_view->today().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString picked = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = m_view->today().toString(QStringLiteral("yyyy-MM-dd"));
     m_view->setSelectedDate(date);
-    m_view->setTodayColors(Qt::white, dia == hoy ? QColor(Qt::white) : QColor(Qt::black));
-    m_context.navigator.pushScreen(new Historial(m_context, dia));
+    m_view->setTodayColors(Qt::white, picked == today ? QColor(Qt::white) : QColor(Qt::black));
+    m_context.navigator.pushScreen(new Historial(m_context, picked));
 }
 
 void Calendario::resizeEvent(QResizeEvent* event) {

@@ -16,7 +16,7 @@ public:
     QDate selectedDay() const;
 
     // A day handed over by the grid: selects it, recolours today and opens its history.
-    void diaElegido(const QDate& date);
+    void pickDay(const QDate& date);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
