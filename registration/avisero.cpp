@@ -51,8 +51,8 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
       m_aviso(std::move(aviso)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
-      m_colorTitulo(serviceColor(m_aviso.coltit, theme::white)),
-      m_colorFondo(serviceColor(m_aviso.fondotit, theme::darkBlue)) {
+      m_titleColor(serviceColor(m_aviso.coltit, theme::white)),
+      m_titleBackground(serviceColor(m_aviso.fondotit, theme::darkBlue)) {
     setObjectName(QStringLiteral("avisero"));
 
     auto* scroll = new QScrollArea(this);
@@ -69,40 +69,40 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(16);
 
-    m_banda = new QLabel(m_aviso.titulo, content);
-    m_banda->setObjectName(QStringLiteral("aviseroTitulo"));
-    m_banda->setTextFormat(Qt::PlainText);
-    m_banda->setAlignment(Qt::AlignCenter);
-    m_banda->setWordWrap(true);
-    m_banda->setMargin(16);
-    m_banda->setFont(theme::regularFont(20));
-    m_banda->setAutoFillBackground(true);
-    QPalette band = m_banda->palette();
-    band.setColor(QPalette::Window, m_colorFondo);
-    band.setColor(QPalette::WindowText, m_colorTitulo);
-    m_banda->setPalette(band);
-    list->addWidget(m_banda);
+    m_titleBand = new QLabel(m_aviso.titulo, content);
+    m_titleBand->setObjectName(QStringLiteral("aviseroTitulo"));
+    m_titleBand->setTextFormat(Qt::PlainText);
+    m_titleBand->setAlignment(Qt::AlignCenter);
+    m_titleBand->setWordWrap(true);
+    m_titleBand->setMargin(16);
+    m_titleBand->setFont(theme::regularFont(20));
+    m_titleBand->setAutoFillBackground(true);
+    QPalette band = m_titleBand->palette();
+    band.setColor(QPalette::Window, m_titleBackground);
+    band.setColor(QPalette::WindowText, m_titleColor);
+    m_titleBand->setPalette(band);
+    list->addWidget(m_titleBand);
 
     // The HTML view: the fragment's root takes 16 px "rregular" from the view's font; links are
     // drawn as links but lead nowhere, and nothing it names is ever loaded.
-    m_mensaje = new InertHtmlView(content);
-    m_mensaje->setObjectName(QStringLiteral("aviseroMensaje"));
-    m_mensaje->setFont(theme::regularFont(16));
-    m_mensaje->setContentsMargins(16, 0, 16, 0);
-    m_mensaje->setFragment(m_aviso.mensaje);
-    list->addWidget(m_mensaje);
+    m_messageView = new InertHtmlView(content);
+    m_messageView->setObjectName(QStringLiteral("aviseroMensaje"));
+    m_messageView->setFont(theme::regularFont(16));
+    m_messageView->setContentsMargins(16, 0, 16, 0);
+    m_messageView->setFragment(m_aviso.mensaje);
+    list->addWidget(m_messageView);
 
-    m_cerrar = new QPushButton(QStringLiteral("Cerrar"), content);
-    m_cerrar->setObjectName(QStringLiteral("aviseroCerrar"));
-    m_cerrar->setFont(theme::regularFont(16));
-    m_cerrar->setCursor(Qt::PointingHandCursor);
-    m_cerrar->setStyleSheet(
+    m_closeButton = new QPushButton(QStringLiteral("Cerrar"), content);
+    m_closeButton->setObjectName(QStringLiteral("aviseroCerrar"));
+    m_closeButton->setFont(theme::regularFont(16));
+    m_closeButton->setCursor(Qt::PointingHandCursor);
+    m_closeButton->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                        " border-radius: 6px; padding: 10px 28px; }"
                        "QPushButton:focus { border: 2px solid %2; }")
             .arg(theme::darkBlue.name(), theme::teal.name()));
-    connect(m_cerrar, &QPushButton::clicked, this, &Avisero::cerrar);
-    list->addWidget(m_cerrar, 0, Qt::AlignHCenter);
+    connect(m_closeButton, &QPushButton::clicked, this, &Avisero::cerrar);
+    list->addWidget(m_closeButton, 0, Qt::AlignHCenter);
     list->addStretch(1);
 
     scroll->setWidget(content);

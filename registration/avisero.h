@@ -34,19 +34,19 @@ public:
     void cerrar();
 
     const Aviso& aviso() const { return m_aviso; }
-    QColor colorTitulo() const { return m_colorTitulo; }
-    QColor colorFondoTitulo() const { return m_colorFondo; }
+    QColor titleColor() const { return m_titleColor; }
+    QColor titleBackground() const { return m_titleBackground; }
 
-    QLabel* bandaTitulo() const { return m_banda; }
-    InertHtmlView* vistaMensaje() const { return m_mensaje; }
-    QPushButton* botonCerrar() const { return m_cerrar; }
+    QLabel* titleBand() const { return m_titleBand; }
+    InertHtmlView* messageView() const { return m_messageView; }
+    QPushButton* closeButton() const { return m_closeButton; }
 
 private:
     Aviso m_aviso;
-    QColor m_colorTitulo;
-    QColor m_colorFondo;
+    QColor m_titleColor;
+    QColor m_titleBackground;
 
-    QLabel* m_banda;
-    InertHtmlView* m_mensaje;
-    QPushButton* m_cerrar;
+    QLabel* m_titleBand;
+    InertHtmlView* m_messageView;
+    QPushButton* m_closeButton;
 };

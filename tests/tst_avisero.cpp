@@ -218,7 +218,7 @@ void TestAvisero::answers() {
         auto* notice = qobject_cast<Avisero*>(nav().top());
         QVERIFY(notice);
         QCOMPARE(notice->aviso().titulo, titulo);
-        QCOMPARE(notice->bandaTitulo()->text(), titulo);
+        QCOMPARE(notice->titleBand()->text(), titulo);
         QVERIFY(messages.isEmpty());
     } else if (failed) {
         QCOMPARE(messages.size(), 1);
@@ -258,7 +258,7 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
     QCOMPARE(nav().at(1), success);
 
     QWidget* control = closeMark ? static_cast<QWidget*>(notice->titleBar()->leadingButton())
-                                 : notice->botonCerrar();
+                                 : notice->closeButton();
     QVERIFY(control->isVisible());
     QTest::mouseClick(control, Qt::LeftButton);
     QTRY_VERIFY(notice.isNull());
@@ -309,28 +309,28 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
         openNotice({coltit, fondotit, QStringLiteral("Aviso <b>importante</b>"), mensaje});
     QTRY_VERIFY(notice->isVisible());
 
-    QCOMPARE(notice->colorTitulo(), title);
-    QCOMPARE(notice->colorFondoTitulo(), band);
-    QLabel* banda = notice->bandaTitulo();
-    QCOMPARE(banda->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
-    QCOMPARE(banda->textFormat(), Qt::PlainText);
-    QCOMPARE(banda->font().family(), QStringLiteral("rregular"));
-    QCOMPARE(banda->font().pixelSize(), 20);
-    QVERIFY(banda->alignment() & Qt::AlignHCenter);
-    const QImage drawn = banda->grab().toImage();
+    QCOMPARE(notice->titleColor(), title);
+    QCOMPARE(notice->titleBackground(), band);
+    QLabel* titleBand = notice->titleBand();
+    QCOMPARE(titleBand->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
+    QCOMPARE(titleBand->textFormat(), Qt::PlainText);
+    QCOMPARE(titleBand->font().family(), QStringLiteral("rregular"));
+    QCOMPARE(titleBand->font().pixelSize(), 20);
+    QVERIFY(titleBand->alignment() & Qt::AlignHCenter);
+    const QImage drawn = titleBand->grab().toImage();
     QCOMPARE(QColor(drawn.pixel(2, 2)), band);
-    QCOMPARE(banda->palette().color(QPalette::WindowText), title);
+    QCOMPARE(titleBand->palette().color(QPalette::WindowText), title);
 
-    InertHtmlView* view = notice->vistaMensaje();
+    InertHtmlView* view = notice->messageView();
     QCOMPARE(view->toPlainText(), QStringLiteral("Hoy hay junta a las 10"));
     QVERIFY(view->toHtml().contains(QStringLiteral("font-weight:700")));
     QCOMPARE(view->font().family(), QStringLiteral("rregular"));
     QCOMPARE(view->font().pixelSize(), 16);
 
-    QPushButton* cerrar = notice->botonCerrar();
-    QCOMPARE(cerrar->text(), QStringLiteral("Cerrar"));
-    QCOMPARE(cerrar->font().pixelSize(), 16);
-    QCOMPARE(cerrar->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    QPushButton* closeButton = notice->closeButton();
+    QCOMPARE(closeButton->text(), QStringLiteral("Cerrar"));
+    QCOMPARE(closeButton->font().pixelSize(), 16);
+    QCOMPARE(closeButton->palette().color(QPalette::ButtonText), QColor(Qt::white));
 }
 
 void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
@@ -339,11 +339,11 @@ void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
     start(QStringLiteral("1"), screen);
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
     auto* notice = qobject_cast<Avisero*>(nav().top());
-    QCOMPARE(notice->bandaTitulo()->text(), QString());
-    QCOMPARE(notice->vistaMensaje()->toPlainText(), QString());
-    QCOMPARE(notice->colorTitulo(), QColor(Qt::white));
-    QCOMPARE(notice->colorFondoTitulo(), QColor(0xFF033F75));
-    QVERIFY(notice->botonCerrar()->isVisible());
+    QCOMPARE(notice->titleBand()->text(), QString());
+    QCOMPARE(notice->messageView()->toPlainText(), QString());
+    QCOMPARE(notice->titleColor(), QColor(Qt::white));
+    QCOMPARE(notice->titleBackground(), QColor(0xFF033F75));
+    QVERIFY(notice->closeButton()->isVisible());
 }
 
 void TestAvisero::theTitleBarTakesTheDesign() {
@@ -369,8 +369,8 @@ void TestAvisero::linksInTheMessageLeadNowhere() {
         openNotice({QStringLiteral("#000000"), QStringLiteral("#FFFFFF"), QStringLiteral("Enlace"),
                     QStringLiteral("<a href=\"https://example.com/x\">Abrir la "
                                    "pagina de descuentos del personal</a>")});
-    QTRY_VERIFY(notice->vistaMensaje()->isVisible());
-    InertHtmlView* view = notice->vistaMensaje();
+    QTRY_VERIFY(notice->messageView()->isVisible());
+    InertHtmlView* view = notice->messageView();
     QVERIFY(view->toHtml().contains(QStringLiteral("href=\"https://example.com/x\"")));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, view->height() / 2));
     QTest::keyClick(view, Qt::Key_Return);
@@ -416,14 +416,14 @@ void TestAvisero::markupNeverOpensALocalFile() {
     source.replace(QStringLiteral("%1"), folder.path());
     const QString mensaje = QStringLiteral("<p>Aviso legible</p>") + markup;
     Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    QTRY_VERIFY(notice->vistaMensaje()->isVisible());
+    QTRY_VERIFY(notice->messageView()->isVisible());
     notice->grab(); // lays out and paints the message, pictures included
 
     QCOMPARE(watch.opened(), QStringList());
-    QVERIFY(notice->vistaMensaje()->toPlainText().contains(QStringLiteral("Aviso legible")));
+    QVERIFY(notice->messageView()->toPlainText().contains(QStringLiteral("Aviso legible")));
     if (!source.isEmpty()) {
-        const QVariant loaded = notice->vistaMensaje()->document()->resource(
-            QTextDocument::ImageResource, QUrl(source));
+        const QVariant loaded =
+            notice->messageView()->document()->resource(QTextDocument::ImageResource, QUrl(source));
         QCOMPARE(loaded.value<QImage>().size(), QSize(1, 1));
     }
     QCOMPARE(nav().top(), notice);
