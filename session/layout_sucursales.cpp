@@ -12,9 +12,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas, QWidget* parent)
+Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList received, QWidget* parent)
     : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
-      m_recibidas(std::move(recibidas)) {
+      m_received(std::move(received)) {
     setObjectName(QStringLiteral("layoutSucursales"));
     auto* band = new TitleBand(QStringLiteral("Selecciona una Sucursal"), this);
     band->setObjectName(QStringLiteral("sucursalesBand"));
@@ -38,15 +38,15 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList recibidas,
 
 // The branch list is taken over with the first design read, in the same redraw.
 void Layout_Sucursales::designRead() {
-    if (!m_preparadas) {
-        m_entradas = prepararEntradas(m_recibidas);
-        m_preparadas = true;
+    if (!m_entriesPrepared) {
+        m_entries = prepararEntradas(m_received);
+        m_entriesPrepared = true;
     }
     redraw();
 }
 
 Layout_Sucursales::Sucursal Layout_Sucursales::separar(int posicion) const {
-    return separarSucursal(m_entradas.value(posicion));
+    return separarSucursal(m_entries.value(posicion));
 }
 
 void Layout_Sucursales::redraw() {
@@ -54,7 +54,7 @@ void Layout_Sucursales::redraw() {
         delete card;
     m_cards.clear();
     const QFont font = theme::regularFont(16);
-    for (int i = 0; i < m_entradas.size(); ++i) {
+    for (int i = 0; i < m_entries.size(); ++i) {
         const Sucursal sucursal = separar(i);
         auto* card = new QPushButton(sucursal.nombre, m_list);
         card->setObjectName(QStringLiteral("sucursal%1").arg(i));
@@ -71,15 +71,15 @@ void Layout_Sucursales::redraw() {
         // An entry without its mode and identifier cannot be chosen: storing it would leave a
         // half-configured branch behind.
         card->setEnabled(sucursal.completa);
-        connect(card, &QPushButton::clicked, this, [this, i] { elegir(i); });
+        connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
         m_listLayout->insertWidget(i, card);
         m_cards.append(card);
     }
     emit redrawn();
 }
 
-void Layout_Sucursales::elegir(int posicion) {
-    const Sucursal sucursal = separar(posicion);
+void Layout_Sucursales::choose(int position) {
+    const Sucursal sucursal = separar(position);
     if (!sucursal.completa)
         return;
     const QString modo = sucursal.modo;

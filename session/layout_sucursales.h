@@ -17,15 +17,15 @@ class Layout_Sucursales : public DesignedPage {
 public:
     using Sucursal = ::Sucursal;
 
-    // `recibidas`: the branch list of the sign-in answer, already split at "---".
-    Layout_Sucursales(AppContext& context, QStringList recibidas, QWidget* parent = nullptr);
+    // `received`: the branch list of the sign-in answer, already split at "---".
+    Layout_Sucursales(AppContext& context, QStringList received, QWidget* parent = nullptr);
 
     // The first three segments of the entry shown at `posicion`; missing segments read as "".
     Sucursal separar(int posicion) const;
     void guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
                                                 const QString& nombre, std::function<void()> done);
 
-    const QStringList& entradas() const { return m_entradas; }
+    const QStringList& entries() const { return m_entries; }
     QList<QPushButton*> cards() const { return m_cards; }
 
 signals:
@@ -36,12 +36,12 @@ protected:
     void designRead() override;
 
 private:
-    void elegir(int posicion);
+    void choose(int position);
     void redraw();
 
-    QStringList m_recibidas;
-    QStringList m_entradas;
-    bool m_preparadas = false;
+    QStringList m_received;
+    QStringList m_entries;
+    bool m_entriesPrepared = false;
 
     QWidget* m_list;
     QVBoxLayout* m_listLayout;

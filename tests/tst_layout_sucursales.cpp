@@ -64,7 +64,7 @@ private slots:
         QTRY_COMPARE(cardNames(*screen), cards);
         for (int i = 0; i < enabled.size(); ++i)
             QCOMPARE(screen->cards()[i]->isEnabled(), enabled[i]);
-        QCOMPARE(screen->entradas().first(), QStringLiteral("Ninguna**1**"));
+        QCOMPARE(screen->entries().first(), QStringLiteral("Ninguna**1**"));
 
         // A second reading of the design redraws the same cards: the entries are prepared once.
         QSignalSpy redrawn(screen, &Layout_Sucursales::redrawn);
