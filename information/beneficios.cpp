@@ -17,7 +17,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
                    parent),
       m_diseno(new Diseno(context.preferences, this)) {
     setObjectName(QStringLiteral("beneficios"));
-    connect(titleBar(), &TitleBar::trailingClicked, this, &Beneficios::abrirMenu);
+    connect(titleBar(), &TitleBar::trailingClicked, this, &Beneficios::openMenu);
     body()->addWidget(new TitleBand(QStringLiteral("Beneficios"), this));
     body()->addStretch(1);
 
@@ -25,7 +25,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
     connect(&context.navigator, &Navigator::changed, this, &Beneficios::updateBackControl);
 }
 
-void Beneficios::abrirMenu() {
+void Beneficios::openMenu() {
     m_context.navigator.showPanel(new Menu(m_context, m_diseno), Qt::RightEdge);
 }
 

@@ -15,7 +15,7 @@ public:
     Diseno* diseno() const { return m_diseno; }
 
     // Slides the side menu in from the right edge, drawn with this screen's design.
-    void abrirMenu();
+    void openMenu();
 
 private:
     // The back arrow shows only while another screen lies below this one.
