@@ -161,7 +161,7 @@ void Home::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-bool Home::recordar() const {
+bool Home::remembers() const {
     return m_remember->isChecked();
 }
 

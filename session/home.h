@@ -35,7 +35,7 @@ public:
     void abrir_sucursales(const QStringList& sucursales);
 
     bool loading() const { return m_loading; }
-    bool recordar() const;
+    bool remembers() const;
     QLineEdit* userField() const { return m_user; }
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* companyField() const { return m_company; }
