@@ -2,7 +2,6 @@
 
 #include "ui/theme.h"
 
-#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -56,10 +55,7 @@ CalendarView::CalendarView(const QDate& today, QWidget* parent)
         prev->setAccessibleName(QStringLiteral("Mes anterior"));
     if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
         next->setAccessibleName(QStringLiteral("Mes siguiente"));
-    connect(this, &QCalendarWidget::currentPageChanged, this, [this] {
-        m_cellRects.clear();
-        updateTitle();
-    });
+    connect(this, &QCalendarWidget::currentPageChanged, this, &CalendarView::updateTitle);
     updateTitle();
 }
 
@@ -95,18 +91,12 @@ QString CalendarView::titleText() const {
            QString::number(yearShown());
 }
 
-QWidget* CalendarView::gridViewport() const {
-    auto* view = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
-    return view ? view->viewport() : nullptr;
-}
-
 void CalendarView::updateTitle() {
     if (m_title)
         m_title->setText(titleText());
 }
 
 void CalendarView::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
-    m_cellRects.insert(date, rect);
     const std::optional<QColor> circle = circleColorFor(date);
     if (!circle) {
         // A plain day: clear what the base would mark as selected, then draw its number.

@@ -3,8 +3,6 @@
 #include <optional>
 #include <QCalendarWidget>
 #include <QColor>
-#include <QHash>
-#include <QRect>
 
 class QLabel;
 
@@ -25,10 +23,6 @@ public:
 
     // The title above the grid, e.g. "Dec 2026".
     QString titleText() const;
-    // Where a day was last drawn, in the coordinates of the grid's viewport; empty when it was
-    // not drawn on the shown page.
-    QRect cellRect(const QDate& date) const { return m_cellRects.value(date); }
-    QWidget* gridViewport() const;
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
@@ -40,5 +34,4 @@ private:
     QColor m_todayCircle;
     QColor m_todayNumber{Qt::white};
     QLabel* m_title = nullptr;
-    mutable QHash<QDate, QRect> m_cellRects;
 };

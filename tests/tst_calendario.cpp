@@ -11,14 +11,53 @@
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolButton>
 
 namespace {
 const QColor kDarkBlue(0xFF033F75);
+
+// The calendar's own grid: a table view whose model holds a header row of weekday names and
+// then the page's days, in reading order, as day numbers.
+QTableView* grid(CalendarView* calendar) {
+    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+// Where the grid shows `date` on the current page, in its viewport's coordinates; empty when
+// the page does not show it. The page's days run without gaps, and its first "1" is the first
+// of the shown month (the days of the month before are all above 20).
+QRect cellOf(CalendarView* calendar, const QDate& date) {
+    QTableView* view = grid(calendar);
+    const QAbstractItemModel* model = view->model();
+    QList<QModelIndex> days;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (index.data().typeId() == QMetaType::Int)
+                days << index;
+        }
+    qsizetype first = 0;
+    while (first < days.size() && days[first].data().toInt() != 1)
+        ++first;
+    const QDate firstShown(calendar->yearShown(), calendar->monthShown(), 1);
+    const qsizetype at = first + firstShown.daysTo(date);
+    if (first == days.size() || at < 0 || at >= days.size())
+        return {};
+    const QModelIndex cell = days[at];
+    if (cell.data().toInt() != date.day())
+        return {};
+    return view->visualRect(cell);
+}
+
+// Clicks the day where the grid shows it on the current page.
+void clickDay(CalendarView* calendar, const QDate& date) {
+    const QRect cell = cellOf(calendar, date);
+    QVERIFY2(cell.isValid(), qPrintable(date.toString(Qt::ISODate)));
+    QTest::mouseClick(grid(calendar)->viewport(), Qt::LeftButton, {}, cell.center());
+}
 
 struct Fixture {
     TestHttpServer server;
@@ -35,13 +74,10 @@ struct Fixture {
     }
     CalendarView* view() const { return calendario->view(); }
 
-    // Shows the month of `date` and clicks the day where the grid drew it.
+    // Shows the month of `date` and clicks its day.
     void click(const QDate& date) {
         view()->setCurrentPage(date.year(), date.month());
-        view()->grab(); // paints every cell of the page
-        const QRect cell = view()->cellRect(date);
-        QVERIFY2(cell.isValid(), qPrintable(date.toString(Qt::ISODate)));
-        QTest::mouseClick(view()->gridViewport(), Qt::LeftButton, {}, cell.center());
+        clickDay(view(), date);
     }
     Historial* historial() { return qobject_cast<Historial*>(harness.navigator().top()); }
 };
@@ -62,10 +98,9 @@ private slots:
 
         // English names, Sunday first, short weekday names, the abbreviated month as title.
         QCOMPARE(f.view()->firstDayOfWeek(), Qt::Sunday);
-        auto* grid =
-            f.view()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
-        QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QStringLiteral("Sun"));
-        QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), QStringLiteral("Sat"));
+        const QAbstractItemModel* days = grid(f.view())->model();
+        QCOMPARE(days->index(0, 0).data().toString(), QStringLiteral("Sun"));
+        QCOMPARE(days->index(0, 6).data().toString(), QStringLiteral("Sat"));
         f.view()->setCurrentPage(2026, 12);
         auto* title = f.view()->findChild<QLabel*>(QStringLiteral("tituloMes"));
         QCOMPARE(title->text(), QStringLiteral("Dec 2026"));
@@ -148,10 +183,7 @@ private slots:
         // day of 2018 shares its page with the last day of 2017.
         const QDate inside = day.year() < 2018 ? QDate(2018, 1, 1) : day.addDays(-1);
         f.view()->setCurrentPage(inside.year(), inside.month());
-        f.view()->grab();
-        const QRect cell = f.view()->cellRect(day);
-        QVERIFY(cell.isValid());
-        QTest::mouseClick(f.view()->gridViewport(), Qt::LeftButton, {}, cell.center());
+        clickDay(f.view(), day);
         QCoreApplication::processEvents();
         QCOMPARE(f.harness.navigator().top(), f.calendario);
         QCOMPARE(f.calendario->selectedDay(), QDate::currentDate());
