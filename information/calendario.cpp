@@ -1,6 +1,7 @@
 #include "calendario.h"
 
 #include "calendar_view.h"
+#include "core/clock.h"
 #include "historial.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
@@ -17,7 +18,7 @@ Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(cont
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch(1);
-    m_view = new CalendarView(QDate::currentDate(), this);
+    m_view = new CalendarView(m_context.clock->today(), this);
     row->addWidget(m_view, 8);
     row->addStretch(1);
     body()->addLayout(row);

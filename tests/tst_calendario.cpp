@@ -2,6 +2,7 @@
 // picked, and the history that a pick opens.
 
 #include "app_harness.h"
+#include "core/clock.h"
 #include "core/service_client.h"
 #include "information/calendar_view.h"
 #include "information/calendario.h"
@@ -59,7 +60,17 @@ void clickDay(CalendarView* calendar, const QDate& date) {
     QTest::mouseClick(grid(calendar)->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// "Today" for every calendar of these tests, whenever they run.
+const QDate kToday(2024, 3, 20);
+
+struct FixedClock : Clock {
+    QDate day;
+    explicit FixedClock(const QDate& day) : day(day) {}
+    QDate today() const override { return day; }
+};
+
 struct Fixture {
+    FixedClock clock{kToday}; // outlives the app that reads it
     TestHttpServer server;
     AppHarness harness{AppHarness::Options{false, {}}};
     Calendario* calendario = nullptr;
@@ -68,6 +79,7 @@ struct Fixture {
         server.on(paths::registros).body = "null";
         harness.useServer(server);
         harness.app();
+        harness.context().clock = &clock;
         harness.navigator().pushScreen(new QWidget);
         calendario =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
@@ -90,7 +102,7 @@ private slots:
     void firstOpening() {
         Fixture f;
         QVERIFY(f.calendario);
-        const QDate today = QDate::currentDate();
+        const QDate today = kToday;
         QCOMPARE(f.calendario->selectedDay(), today);
         QCOMPARE(f.view()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
         QCOMPARE(f.view()->numberColorFor(today), QColor(Qt::white));
@@ -101,15 +113,15 @@ private slots:
         const QAbstractItemModel* days = grid(f.view())->model();
         QCOMPARE(days->index(0, 0).data().toString(), QStringLiteral("Sun"));
         QCOMPARE(days->index(0, 6).data().toString(), QStringLiteral("Sat"));
-        f.view()->setCurrentPage(2026, 12);
+        f.view()->setCurrentPage(2024, 12);
         auto* title = f.view()->findChild<QLabel*>(QStringLiteral("tituloMes"));
-        QCOMPARE(title->text(), QStringLiteral("Dec 2026"));
+        QCOMPARE(title->text(), QStringLiteral("Dec 2024"));
         QVERIFY(title->isVisible());
 
         // Weekend numbers are black like the other days.
         QCOMPARE(f.view()->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::black));
         QCOMPARE(f.view()->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(Qt::black));
-        QCOMPARE(f.view()->numberColorFor(QDate(2026, 12, 6)), QColor(Qt::black)); // a Sunday
+        QCOMPARE(f.view()->numberColorFor(QDate(2024, 12, 1)), QColor(Qt::black)); // a Sunday
 
         // Days from 1 January 2018 to the same day one year ahead.
         QCOMPARE(f.view()->minimumDate(), QDate(2018, 1, 1));
@@ -132,7 +144,7 @@ private slots:
     void pick() {
         QFETCH(int, daysFromToday);
         Fixture f;
-        const QDate today = QDate::currentDate();
+        const QDate today = kToday;
         const QDate day = today.addDays(daysFromToday);
         f.click(day);
         QTRY_VERIFY(f.historial());
@@ -160,8 +172,7 @@ private slots:
         QTRY_COMPARE(f.harness.navigator().top(), f.calendario);
         QCOMPARE(f.calendario->selectedDay(), QDate(2024, 3, 5));
         QCOMPARE(f.view()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.view()->circleColorFor(QDate::currentDate()),
-                 std::optional<QColor>(QColor(Qt::white)));
+        QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(QColor(Qt::white)));
 
         // Picking again opens a new history with a new request.
         f.click(QDate(2024, 3, 6));
@@ -173,7 +184,7 @@ private slots:
     void dayOutsideRangeDoesNothing_data() {
         QTest::addColumn<QDate>("day");
         QTest::newRow("before 2018") << QDate(2017, 12, 31);
-        QTest::newRow("after one year") << QDate::currentDate().addYears(1).addDays(1);
+        QTest::newRow("after one year") << kToday.addYears(1).addDays(1);
     }
 
     void dayOutsideRangeDoesNothing() {
@@ -186,8 +197,8 @@ private slots:
         clickDay(f.view(), day);
         QCoreApplication::processEvents();
         QCOMPARE(f.harness.navigator().top(), f.calendario);
-        QCOMPARE(f.calendario->selectedDay(), QDate::currentDate());
-        QCOMPARE(f.view()->circleColorFor(QDate::currentDate()), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.calendario->selectedDay(), kToday);
+        QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(kDarkBlue));
         QVERIFY(f.server.requestsTo(paths::registros).isEmpty());
 
         // The limit itself can be picked.
