@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -439,17 +440,25 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone() {
     QFETCH(QByteArray, body);
     server->on(paths::avisero).body = body;
     server->on(paths::avisero).delayMs = 100;
-    QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
+    QSignalSpy finished(&ctx().client.network(), &QNetworkAccessManager::finished);
+    QSignalSpy changed(&nav(), &Navigator::changed);
 
     auto* gone = new QObject;
     start(QStringLiteral("1"), gone);
     delete gone;
-    QVERIFY(arrived.wait());
-    QSignalSpy changed(&nav(), &Navigator::changed);
-    QVERIFY(!changed.wait(600));
+    // The answer arrives after the screen is gone.
+    QVERIFY(finished.wait());
+
+    // A later request from a screen that is still there is answered and writes its own line:
+    // whatever the first answer could have caused would have happened before.
+    server->on(paths::avisero) = TestHttpServer::Response{};
+    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    start(QStringLiteral("1"), screen);
+    QTRY_COMPARE(harness->consoleLines, QStringList{QStringLiteral("0")});
+    QCOMPARE(server->requestsTo(paths::avisero).size(), 2);
+    QCOMPARE(changed.count(), 0);
     QCOMPARE(nav().depth(), 1);
     QVERIFY(messages.isEmpty());
-    QVERIFY(harness->consoleLines.isEmpty());
 }
 
 QTEST_MAIN(TestAvisero)

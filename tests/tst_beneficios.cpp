@@ -48,7 +48,6 @@ private slots:
             qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
         QVERIFY(beneficios);
         QTRY_VERIFY(beneficios->diseno()->leido());
-        QCoreApplication::processEvents();
 
         // The bar ignores the company's design.
         TitleBar* bar = beneficios->titleBar();

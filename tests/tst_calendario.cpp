@@ -195,16 +195,20 @@ private slots:
         const QDate inside = day.year() < 2018 ? QDate(2018, 1, 1) : day.addDays(-1);
         f.view()->setCurrentPage(inside.year(), inside.month());
         clickDay(f.view(), day);
-        QCoreApplication::processEvents();
         QCOMPARE(f.harness.navigator().top(), f.calendario);
         QCOMPARE(f.calendario->selectedDay(), kToday);
         QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(kDarkBlue));
-        QVERIFY(f.server.requestsTo(paths::registros).isEmpty());
 
-        // The limit itself can be picked.
+        // The limit itself can be picked, and its history's request is the only one the service
+        // sees: the press outside the range asked for nothing.
         f.click(inside);
         QTRY_VERIFY(f.historial());
-        QCOMPARE(f.historial()->day(), inside.toString(QStringLiteral("yyyy-MM-dd")));
+        const QString insideText = inside.toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(f.historial()->day(), insideText);
+        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::registros)
+                    .first()
+                    .body.endsWith(QByteArray("&fecha=") + insideText.toLatin1()));
     }
 
     void titleBarFollowsDesign() {

@@ -149,8 +149,7 @@ private slots:
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---"));
         QTRY_COMPARE(screen->cards().size(), 2);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
-        QTest::mouseClick(screen->cards()[1], Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QTest::mouseClick(screen->cards()[1], Qt::LeftButton); // handled at once, if at all
         QVERIFY(replaced.isEmpty());
         QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
         QCOMPARE(harness->reopenedSettings()->read(keys::nsucursal), std::nullopt);
