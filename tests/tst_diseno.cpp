@@ -1,7 +1,6 @@
 // The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
 // image rules.
 
-#include "ui/image_view.h"
 #include "core/diseno.h"
 #include "core/image_decoding.h"
 #include "core/image_loader.h"
@@ -9,6 +8,7 @@
 #include "core/service_client.h"
 #include "host/settings_preference_store.h"
 #include "test_http_server.h"
+#include "ui/image_view.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -100,6 +100,31 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(colorFromText(text), std::nullopt);
         QCOMPARE(colorOr(text, Qt::magenta), QColor(Qt::magenta));
+    }
+
+    // The colours that come with the service's answers (records, notices): the design's rule,
+    // and the caller's fallback for a text that holds no colour.
+    void serviceColour_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const QColor fallback(Qt::magenta);
+        QTest::newRow("with #") << QStringLiteral("#C62828") << QColor(0xFFC62828);
+        QTest::newRow("without #") << QStringLiteral("c62828") << QColor(0xFFC62828);
+        QTest::newRow("# anywhere") << QStringLiteral("#C6#28#28#") << QColor(0xFFC62828);
+        QTest::newRow("eight digits keep their alpha")
+            << QStringLiteral("#80FF0000") << QColor::fromRgba(0x80FF0000);
+        QTest::newRow("empty") << QString() << fallback;
+        QTest::newRow("blank") << QStringLiteral("  ") << fallback;
+        QTest::newRow("only #") << QStringLiteral("##") << fallback;
+        QTest::newRow("not hexadecimal") << QStringLiteral("rojo") << fallback;
+        QTest::newRow("a wrong digit") << QStringLiteral("#1E88EG") << fallback;
+        QTest::newRow("inner blank") << QStringLiteral("C6 2828") << fallback;
+    }
+
+    void serviceColour() {
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QCOMPARE(serviceColor(text, Qt::magenta), colour);
     }
 
     void imageRules_data() {

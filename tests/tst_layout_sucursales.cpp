@@ -1,14 +1,14 @@
 // The branch selection: the cards offered for a branch list, what a choice stores and where it
 // leads, the design of the title bar and the close button.
 
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/sign_in_answer.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +65,7 @@ private slots:
         QTRY_COMPARE(cardNames(*screen), cards);
         for (int i = 0; i < enabled.size(); ++i)
             QCOMPARE(screen->cards()[i]->isEnabled(), enabled[i]);
-        QCOMPARE(screen->entradas().first(), QStringLiteral("Ninguna**1**"));
+        QCOMPARE(screen->entries().first(), QStringLiteral("Ninguna**1**"));
 
         // A second reading of the design redraws the same cards: the entries are prepared once.
         QSignalSpy redrawn(screen, &Layout_Sucursales::redrawn);
@@ -150,8 +150,7 @@ private slots:
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---"));
         QTRY_COMPARE(screen->cards().size(), 2);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
-        QTest::mouseClick(screen->cards()[1], Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QTest::mouseClick(screen->cards()[1], Qt::LeftButton); // handled at once, if at all
         QVERIFY(replaced.isEmpty());
         QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
         QCOMPARE(harness->reopenedSettings()->read(keys::nsucursal), std::nullopt);

@@ -1,14 +1,16 @@
-#include "tarjeta_registro.h"
+#include "record_card.h"
+
+#include "ui/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>
 
-TarjetaRegistro::TarjetaRegistro(const Registro& registro, QWidget* parent) : QFrame(parent) {
+RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("tarjeta"));
     // The grey shows through the one-unit gaps between the cells as their thin borders.
     setAutoFillBackground(true);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor::fromRgba(borderGrey));
+    colours.setColor(QPalette::Window, theme::lineGrey);
     setPalette(colours);
 
     auto* grid = new QGridLayout(this);
@@ -37,34 +39,31 @@ TarjetaRegistro::TarjetaRegistro(const Registro& registro, QWidget* parent) : QF
     for (const auto& entry : columns) {
         const QString name = QString::fromLatin1(entry.name);
         grid->addWidget(cell(name + QStringLiteral("Titulo"), QString::fromUtf8(entry.heading), 14,
-                             headingGrey, black),
+                             theme::lightGrey, black),
                         2, column);
-        grid->addWidget(cell(name, entry.value, 14, 0xFFFFFFFF, entry.colour), 3, column);
+        grid->addWidget(cell(name, entry.value, 14, white, entry.colour), 3, column);
         grid->setColumnStretch(column, 1);
         ++column;
     }
     grid->addWidget(cell(QStringLiteral("direccionTitulo"), QStringLiteral("Dirección"), 14,
-                         headingGrey, black),
+                         theme::lightGrey, black),
                     4, 0, 1, 4);
-    grid->addWidget(
-        cell(QStringLiteral("direccion"), registro.direccion, 14, 0xFFFFFFFF, black, 14), 5, 0, 1,
-        4);
+    grid->addWidget(cell(QStringLiteral("direccion"), registro.direccion, 14, white, black, 14), 5,
+                    0, 1, 4);
 }
 
-QLabel* TarjetaRegistro::cell(const QString& name, const QString& text, int size, QRgb background,
-                              const QColor& foreground, int padding) {
+QLabel* RecordCard::cell(const QString& name, const QString& text, int size,
+                         const QColor& background, const QColor& foreground, int padding) {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setContentsMargins(padding, padding, padding, padding);
-    QFont font(QStringLiteral("rmedium"));
-    font.setPixelSize(size);
-    label->setFont(font);
+    label->setFont(theme::mediumFont(size));
     label->setAutoFillBackground(true);
     QPalette colours = label->palette();
-    colours.setColor(QPalette::Window, QColor::fromRgba(background));
+    colours.setColor(QPalette::Window, background);
     colours.setColor(QPalette::WindowText, foreground);
     label->setPalette(colours);
     return label;

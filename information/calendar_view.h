@@ -3,19 +3,15 @@
 #include <optional>
 #include <QCalendarWidget>
 #include <QColor>
-#include <QHash>
-#include <QRect>
 
 class QLabel;
 
 // The month grid of the calendar screen: English names, weeks from Sunday, the abbreviated
 // month and year as its title, and round marks behind today and the selected day.
-class VistaCalendario : public QCalendarWidget {
+class CalendarView : public QCalendarWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb darkBlue = 0xFF033F75;
-
-    explicit VistaCalendario(const QDate& today, QWidget* parent = nullptr);
+    explicit CalendarView(const QDate& today, QWidget* parent = nullptr);
 
     QDate today() const { return m_today; }
     void setTodayColors(const QColor& circle, const QColor& number);
@@ -27,10 +23,6 @@ public:
 
     // The title above the grid, e.g. "Dec 2026".
     QString titleText() const;
-    // Where a day was last drawn, in the coordinates of the grid's viewport; empty when it was
-    // not drawn on the shown page.
-    QRect cellRect(const QDate& date) const { return m_cellRects.value(date); }
-    QWidget* gridViewport() const;
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
@@ -39,8 +31,7 @@ private:
     void updateTitle();
 
     QDate m_today;
-    QColor m_todayCircle{QColor::fromRgba(darkBlue)};
+    QColor m_todayCircle;
     QColor m_todayNumber{Qt::white};
     QLabel* m_title = nullptr;
-    mutable QHash<QDate, QRect> m_cellRects;
 };

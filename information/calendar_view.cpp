@@ -1,23 +1,22 @@
-#include "vista_calendario.h"
+#include "calendar_view.h"
 
-#include <QAbstractItemView>
+#include "ui/theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QToolButton>
 
-VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
-    : QCalendarWidget(parent), m_today(today) {
-    setObjectName(QStringLiteral("vistaCalendario"));
+CalendarView::CalendarView(const QDate& today, QWidget* parent)
+    : QCalendarWidget(parent), m_today(today), m_todayCircle(theme::darkBlue) {
+    setObjectName(QStringLiteral("calendarView"));
     setLocale(QLocale(QLocale::English));
     setFirstDayOfWeek(Qt::Sunday);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
-    QFont cellFont(QStringLiteral("rregular"));
-    cellFont.setPixelSize(15);
-    setFont(cellFont);
+    setFont(theme::regularFont(15));
     setDateRange(QDate(2018, 1, 1), today.addYears(1));
     setSelectedDate(today);
 
@@ -41,9 +40,7 @@ VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
         m_title = new QLabel(bar);
         m_title->setTextFormat(Qt::PlainText);
         m_title->setObjectName(QStringLiteral("tituloMes"));
-        QFont font(QStringLiteral("rregular"));
-        font.setPixelSize(24);
-        m_title->setFont(font);
+        m_title->setFont(theme::regularFont(24));
         m_title->setAlignment(Qt::AlignCenter);
         QPalette titleColours = m_title->palette();
         titleColours.setColor(QPalette::WindowText, Qt::black);
@@ -58,29 +55,26 @@ VistaCalendario::VistaCalendario(const QDate& today, QWidget* parent)
         prev->setAccessibleName(QStringLiteral("Mes anterior"));
     if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
         next->setAccessibleName(QStringLiteral("Mes siguiente"));
-    connect(this, &QCalendarWidget::currentPageChanged, this, [this] {
-        m_cellRects.clear();
-        updateTitle();
-    });
+    connect(this, &QCalendarWidget::currentPageChanged, this, &CalendarView::updateTitle);
     updateTitle();
 }
 
-void VistaCalendario::setTodayColors(const QColor& circle, const QColor& number) {
+void CalendarView::setTodayColors(const QColor& circle, const QColor& number) {
     m_todayCircle = circle;
     m_todayNumber = number;
     updateCells();
 }
 
-std::optional<QColor> VistaCalendario::circleColorFor(const QDate& date) const {
+std::optional<QColor> CalendarView::circleColorFor(const QDate& date) const {
     // The selected day's circle wins over today's.
     if (date == selectedDate())
-        return QColor::fromRgba(darkBlue);
+        return theme::darkBlue;
     if (date == m_today)
         return m_todayCircle;
     return std::nullopt;
 }
 
-QColor VistaCalendario::numberColorFor(const QDate& date) const {
+QColor CalendarView::numberColorFor(const QDate& date) const {
     if (date == selectedDate())
         return Qt::white;
     if (date == m_today)
@@ -91,24 +85,18 @@ QColor VistaCalendario::numberColorFor(const QDate& date) const {
                                  : palette().color(QPalette::Disabled, QPalette::Text);
 }
 
-QString VistaCalendario::titleText() const {
+QString CalendarView::titleText() const {
     const QLocale english(QLocale::English);
     return english.standaloneMonthName(monthShown(), QLocale::ShortFormat) + QLatin1Char(' ') +
            QString::number(yearShown());
 }
 
-QWidget* VistaCalendario::gridViewport() const {
-    auto* view = findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
-    return view ? view->viewport() : nullptr;
-}
-
-void VistaCalendario::updateTitle() {
+void CalendarView::updateTitle() {
     if (m_title)
         m_title->setText(titleText());
 }
 
-void VistaCalendario::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
-    m_cellRects.insert(date, rect);
+void CalendarView::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
     const std::optional<QColor> circle = circleColorFor(date);
     if (!circle) {
         // A plain day: clear what the base would mark as selected, then draw its number.
