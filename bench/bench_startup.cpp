@@ -1,8 +1,9 @@
 // Start-up benchmark, run on demand: starts QuelvanDesktop (offscreen, with the demo devices)
 // until its first screen has been shown and it exits (QUELVAN_EXIT_AFTER_FIRST_SCREEN=1), and
-// a bare Qt Widgets window started and ended the same way; 10 runs each, alternating. Reports
-// the median wall time and the median peak memory (the child's ru_maxrss) of each and their
-// ratios; the target is QuelvanDesktop at most 1.5 times the bare window.
+// a bare Qt Widgets window of the same size started and ended the same way; 15 runs each,
+// alternating. Reports the median wall time and the median peak memory (the child's ru_maxrss)
+// of each and their ratios; the target is QuelvanDesktop at most 1.5 times the bare window.
+// Exits 0 when both ratios are within the target, 1 when one is over, 2 when a run failed.
 //
 //   bench_startup [runs]
 #include <algorithm>
@@ -58,11 +59,11 @@ template <class T> T median(std::vector<T> values) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     char stateDir[] = "/tmp/bench_startup-XXXXXX";
     if (!mkdtemp(stateDir)) {
         std::perror("mkdtemp");
-        return 1;
+        return 2;
     }
     const std::string state = stateDir;
     const std::vector<std::string> environment = {
@@ -82,7 +83,7 @@ int main(int argc, char* argv[]) {
         if (!app.ok || !bare.ok) {
             std::fprintf(stderr, "run %d failed (QuelvanDesktop %s, bare window %s)\n", i + 1,
                          app.ok ? "ok" : "failed", bare.ok ? "ok" : "failed");
-            return 1;
+            return 2;
         }
         appWall.push_back(app.wallMs);
         bareWall.push_back(bare.wallMs);
@@ -102,5 +103,5 @@ int main(int argc, char* argv[]) {
     std::printf("time: %s, memory: %s\n", timeRatio <= 1.5 ? "within target" : "OVER target",
                 memoryRatio <= 1.5 ? "within target" : "OVER target");
     rmdir(stateDir);
-    return 0;
+    return timeRatio <= 1.5 && memoryRatio <= 1.5 ? 0 : 1;
 }
