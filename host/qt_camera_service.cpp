@@ -1,6 +1,5 @@
 #include "qt_camera_service.h"
 
-#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QImage>
@@ -15,29 +14,14 @@
 namespace {
 const QString kNotReady = QStringLiteral("la cámara no está lista");
 const QString kClosed = QStringLiteral("la cámara se cerró");
-
-// Lossless, so that what leaves the camera is the picture as it was taken.
-QByteArray encodePng(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return QByteArray();
-    return bytes;
-}
+const QString kNoPicture = QStringLiteral("la cámara no devolvió ninguna imagen");
 } // namespace
 
 QtCameraController::QtCameraController(QImageCapture* capture, QObject* parent)
     : CameraController(parent), m_capture(capture) {
-    connect(capture, &QImageCapture::imageCaptured, this, [this](int id, const QImage& image) {
-        if (image.isNull()) {
-            answer(id, {}, QStringLiteral("la cámara no devolvió ninguna imagen"));
-            return;
-        }
-        const QByteArray bytes = encodePng(image);
-        answer(id, bytes,
-               bytes.isEmpty() ? QStringLiteral("no se pudo codificar la imagen") : QString());
-    });
+    // The frame arrives decoded; it is passed on untouched (QImage shares its pixels).
+    connect(capture, &QImageCapture::imageCaptured, this,
+            [this](int id, const QImage& frame) { answer(id, frame, QString()); });
     connect(capture, &QImageCapture::errorOccurred, this,
             [this](int id, QImageCapture::Error, const QString& text) {
                 const QString error =
@@ -62,7 +46,7 @@ QtCameraController::~QtCameraController() {
 }
 
 void QtCameraController::takePicture(QObject* context,
-                                     std::function<void(QByteArray, QString)> done) {
+                                     std::function<void(CapturedPicture, QString)> done) {
     auto later = [context, done](const QString& error) {
         QTimer::singleShot(0, context, [done, error] { done({}, error); });
     };
@@ -79,7 +63,7 @@ void QtCameraController::takePicture(QObject* context,
     m_pending.insert(id, Pending{context, context != nullptr, std::move(done)});
 }
 
-void QtCameraController::answer(int id, const QByteArray& bytes, const QString& error) {
+void QtCameraController::answer(int id, const QImage& frame, const QString& error) {
     const auto it = m_pending.constFind(id);
     if (it == m_pending.cend())
         return;
@@ -87,10 +71,12 @@ void QtCameraController::answer(int id, const QByteArray& bytes, const QString& 
     m_pending.erase(it);
     if (!pending.context && pending.hasContext)
         return;
-    if (error.isEmpty() && bytes.isEmpty())
-        pending.done({}, QStringLiteral("la cámara no devolvió ninguna imagen"));
+    if (!error.isEmpty())
+        pending.done({}, error);
+    else if (frame.isNull())
+        pending.done({}, kNoPicture);
     else
-        pending.done(error.isEmpty() ? bytes : QByteArray(), error);
+        pending.done(CapturedPicture{QByteArray(), frame}, QString());
 }
 
 void QtCameraController::failPending(const QString& error) {

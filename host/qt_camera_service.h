@@ -13,9 +13,11 @@ class QMediaCaptureSession;
 class QStackedLayout;
 class QVideoWidget;
 
-// Takes still pictures through the preview's QImageCapture and answers them as PNG bytes.
-// QtMultimedia may never answer a capture when no camera is ready, so the controller checks
-// readiness itself and answers an error instead of waiting.
+// Takes still pictures through the preview's QImageCapture and answers each with the frame as
+// QtMultimedia decoded it: nothing encodes, copies or decodes the full picture on the interface
+// thread (the screen prepares the photo on a worker). QtMultimedia may never answer a capture
+// when no camera is ready, so the controller checks readiness itself and answers an error
+// instead of waiting.
 class QtCameraController : public CameraController {
     Q_OBJECT
 public:
@@ -23,7 +25,7 @@ public:
     ~QtCameraController() override;
 
     void takePicture(QObject* context,
-                     std::function<void(QByteArray bytes, QString error)> done) override;
+                     std::function<void(CapturedPicture picture, QString error)> done) override;
     // Answers every capture still under way with this error (the camera has closed).
     void failPending(const QString& error);
 
@@ -31,9 +33,9 @@ private:
     struct Pending {
         QPointer<QObject> context;
         bool hasContext = false;
-        std::function<void(QByteArray, QString)> done;
+        std::function<void(CapturedPicture, QString)> done;
     };
-    void answer(int id, const QByteArray& bytes, const QString& error);
+    void answer(int id, const QImage& frame, const QString& error);
 
     QPointer<QImageCapture> m_capture;
     QHash<int, Pending> m_pending;

@@ -217,9 +217,9 @@ void TestHost::stillCameraReturnsTheFileAsItIsOnDisk() {
 
     auto capture = [&] {
         auto result = std::make_shared<Picture>();
-        controller->takePicture(this, [result](QByteArray bytes, QString error) {
+        controller->takePicture(this, [result](CapturedPicture picture, QString error) {
             result->answered = true;
-            result->bytes = bytes;
+            result->bytes = picture.bytes;
             result->error = error;
         });
         return result;
@@ -256,9 +256,9 @@ void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
     auto* controller = ready.first().first().value<CameraController*>();
 
     auto result = std::make_shared<Picture>();
-    controller->takePicture(this, [result](QByteArray bytes, QString error) {
+    controller->takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
-        result->bytes = bytes;
+        result->bytes = picture.bytes;
         result->error = error;
     });
     QTRY_VERIFY(result->answered);
@@ -272,9 +272,9 @@ void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
     file.close();
     StillImageCameraController emptyCamera(empty, nullptr);
     auto emptyResult = std::make_shared<Picture>();
-    emptyCamera.takePicture(this, [emptyResult](QByteArray bytes, QString error) {
+    emptyCamera.takePicture(this, [emptyResult](CapturedPicture picture, QString error) {
         emptyResult->answered = true;
-        emptyResult->bytes = bytes;
+        emptyResult->bytes = picture.bytes;
         emptyResult->error = error;
     });
     QTRY_VERIFY(emptyResult->answered);
@@ -312,9 +312,9 @@ void TestHost::qtCameraWithoutCameraShowsEmptyStateAndNeverHangs() {
     session.setImageCapture(&capture);
     QtCameraController controller(&capture, nullptr);
     auto result = std::make_shared<Picture>();
-    controller.takePicture(this, [result](QByteArray bytes, QString error) {
+    controller.takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
-        result->bytes = bytes;
+        result->bytes = picture.bytes;
         result->error = error;
     });
     QTRY_VERIFY(result->answered);

@@ -83,7 +83,7 @@ public:
     QByteArray bytes; // what the next picture returns
     QString error;    // when set, the picture fails with this text
     int pictures = 0;
-    void takePicture(QObject* context, std::function<void(QByteArray, QString)> done) override;
+    void takePicture(QObject* context, std::function<void(CapturedPicture, QString)> done) override;
 };
 
 // A preview that shows a plain picture and hands over its controller once a camera is opened.
