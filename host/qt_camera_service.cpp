@@ -9,29 +9,103 @@
 #include <QMediaDevices>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace {
 const QString kNotReady = QStringLiteral("la cámara no está lista");
 const QString kClosed = QStringLiteral("la cámara se cerró");
+const QString kNoCamera = QStringLiteral("no hay ninguna cámara conectada");
 const QString kNoPicture = QStringLiteral("la cámara no devolvió ninguna imagen");
+const QString kUnavailable = QStringLiteral("la cámara no está disponible");
+const QString kCaptureFailed = QStringLiteral("la cámara no pudo tomar la foto");
+
+// QtMultimedia's camera: a capture session joining the camera, its still capture and the
+// preview's video sink.
+class MultimediaCamera : public OpenedCamera {
+public:
+    MultimediaCamera(const QCameraDevice& device, QVideoSink* sink)
+        : m_camera(new QCamera(device, this)), m_capture(new QImageCapture(this)) {
+        m_session.setCamera(m_camera);
+        m_session.setImageCapture(m_capture);
+        m_session.setVideoSink(sink);
+        connect(m_camera, &QCamera::activeChanged, this, &OpenedCamera::activeChanged);
+        connect(m_camera, &QCamera::errorOccurred, this,
+                [this](QCamera::Error error, const QString& text) {
+                    if (error != QCamera::NoError)
+                        emit failed(text.isEmpty() ? kUnavailable : text);
+                });
+        // The frame arrives decoded; it is passed on without being touched.
+        connect(m_capture, &QImageCapture::imageCaptured, this, &OpenedCamera::frameCaptured);
+        connect(m_capture, &QImageCapture::errorOccurred, this,
+                [this](int id, QImageCapture::Error, const QString& text) {
+                    emit captureFailed(id, text.isEmpty() ? kCaptureFailed : text);
+                });
+    }
+    ~MultimediaCamera() override {
+        m_camera->disconnect(this);
+        m_capture->disconnect(this);
+        m_camera->stop();
+        m_session.setVideoSink(nullptr);
+        m_session.setImageCapture(nullptr);
+        m_session.setCamera(nullptr);
+    }
+
+    bool isAvailable() const { return m_camera->isAvailable(); }
+    void start() override { m_camera->start(); }
+    bool isReadyForCapture() const override {
+        return m_capture->isAvailable() && m_capture->isReadyForCapture();
+    }
+    int capture(QString* error) override {
+        const int id = m_capture->capture();
+        if (id < 0 && error)
+            *error = m_capture->errorString().isEmpty() ? kNotReady : m_capture->errorString();
+        return id;
+    }
+
+private:
+    QMediaCaptureSession m_session;
+    QCamera* m_camera;
+    QImageCapture* m_capture;
+};
+
+// The machine's cameras as QMediaDevices reports them.
+class MultimediaCameraDevices : public CameraDevices {
+public:
+    explicit MultimediaCameraDevices(QObject* parent) : CameraDevices(parent) {
+        connect(&m_media, &QMediaDevices::videoInputsChanged, this, &CameraDevices::changed);
+    }
+    QStringList ids() const override {
+        QStringList ids;
+        for (const QCameraDevice& input : QMediaDevices::videoInputs())
+            ids.append(QString::fromUtf8(input.id()));
+        return ids;
+    }
+    QString defaultId() const override {
+        return QString::fromUtf8(QMediaDevices::defaultVideoInput().id());
+    }
+    std::unique_ptr<OpenedCamera> open(const QString& id, QVideoSink* sink,
+                                       QString* error) override {
+        for (const QCameraDevice& input : QMediaDevices::videoInputs()) {
+            if (input.id() != id.toUtf8())
+                continue;
+            auto camera = std::make_unique<MultimediaCamera>(input, sink);
+            if (camera->isAvailable())
+                return camera;
+            break;
+        }
+        if (error)
+            *error = kUnavailable;
+        return nullptr;
+    }
+
+private:
+    QMediaDevices m_media;
+};
+
 } // namespace
 
-QtCameraController::QtCameraController(QImageCapture* capture, QObject* parent)
-    : CameraController(parent), m_capture(capture) {
-    // The frame arrives decoded; it is passed on untouched (QImage shares its pixels).
-    connect(capture, &QImageCapture::imageCaptured, this,
-            [this](int id, const QImage& frame) { answer(id, frame, QString()); });
-    connect(capture, &QImageCapture::errorOccurred, this,
-            [this](int id, QImageCapture::Error, const QString& text) {
-                const QString error =
-                    text.isEmpty() ? QStringLiteral("la cámara no pudo tomar la foto") : text;
-                if (m_pending.contains(id))
-                    answer(id, {}, error);
-                else if (id < 0)
-                    failPending(error);
-            });
-}
+QtCameraController::QtCameraController(QObject* parent) : CameraController(parent) {}
 
 QtCameraController::~QtCameraController() {
     // Nobody waits for ever: captures under way are answered after this controller is gone.
@@ -45,19 +119,42 @@ QtCameraController::~QtCameraController() {
     }
 }
 
+void QtCameraController::setCamera(OpenedCamera* camera, const QString& error) {
+    if (camera == m_camera)
+        return;
+    failPending(error);
+    if (m_camera)
+        m_camera->disconnect(this);
+    m_camera = camera;
+    if (!camera)
+        return;
+    connect(camera, &OpenedCamera::frameCaptured, this,
+            [this](int id, const QImage& frame) { answer(id, frame, QString()); });
+    connect(camera, &OpenedCamera::captureFailed, this, [this](int id, const QString& text) {
+        if (id < 0)
+            failPending(text);
+        else
+            answer(id, QImage(), text);
+    });
+}
+
 void QtCameraController::takePicture(QObject* context,
                                      std::function<void(CapturedPicture, QString)> done) {
     auto later = [context, done](const QString& error) {
         QTimer::singleShot(0, context, [done, error] { done({}, error); });
     };
-    if (!m_capture || !m_capture->isAvailable() || !m_capture->isReadyForCapture()) {
+    if (!m_camera) {
+        later(kNoCamera);
+        return;
+    }
+    if (!m_camera->isReadyForCapture()) {
         later(kNotReady);
         return;
     }
-    const int id = m_capture->capture();
+    QString error;
+    const int id = m_camera->capture(&error);
     if (id < 0) {
-        const QString text = m_capture->errorString();
-        later(text.isEmpty() ? kNotReady : text);
+        later(error.isEmpty() ? kNotReady : error);
         return;
     }
     m_pending.insert(id, Pending{context, context != nullptr, std::move(done)});
@@ -82,10 +179,11 @@ void QtCameraController::answer(int id, const QImage& frame, const QString& erro
 void QtCameraController::failPending(const QString& error) {
     const QList<int> ids = m_pending.keys();
     for (int id : ids)
-        answer(id, {}, error);
+        answer(id, QImage(), error);
 }
 
-QtCameraPreview::QtCameraPreview(QWidget* parent) : CameraPreview(parent) {
+QtCameraPreview::QtCameraPreview(CameraDevices* devices, QWidget* parent)
+    : CameraPreview(parent), m_devices(devices), m_controller(new QtCameraController(this)) {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_video = new QVideoWidget(this);
@@ -104,9 +202,7 @@ QtCameraPreview::~QtCameraPreview() {
     // Captures under way are answered by the controller's destructor, on the event loop, so
     // that no answer reaches a screen that is being destroyed around this preview.
     if (m_camera) {
-        m_camera->disconnect(this);
-        if (m_session)
-            m_session->setCamera(nullptr);
+        m_camera->disconnect();
         m_camera.reset();
     }
 }
@@ -116,17 +212,13 @@ void QtCameraPreview::setCameraId(const QString& id) {
         return;
     m_requested = true;
     m_requestedId = id;
-    open(id);
+    open(!m_devices ? QString() : id.isEmpty() ? m_devices->defaultId() : id);
 }
 
-void QtCameraPreview::closeCamera() {
-    if (m_controller)
-        m_controller->failPending(kClosed);
+void QtCameraPreview::closeCamera(const QString& reason) {
+    m_controller->setCamera(nullptr, reason);
     if (m_camera) {
         m_camera->disconnect(this);
-        m_camera->stop();
-        if (m_session)
-            m_session->setCamera(nullptr);
         m_camera.reset();
     }
 }
@@ -137,64 +229,52 @@ void QtCameraPreview::showUnavailable(const QString& reason) {
 }
 
 void QtCameraPreview::open(const QString& id) {
-    closeCamera();
-    QCameraDevice device;
-    const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
+    closeCamera(kClosed);
     if (id.isEmpty()) {
-        device = QMediaDevices::defaultVideoInput();
-    } else {
-        for (const QCameraDevice& input : inputs)
-            if (input.id() == id.toUtf8())
-                device = input;
-    }
-    if (inputs.isEmpty() || device.isNull()) {
         showUnavailable(QStringLiteral("no hay cámaras disponibles"));
         return;
     }
-
-    if (!m_session) {
-        m_session = std::make_unique<QMediaCaptureSession>();
-        m_capture = new QImageCapture(this);
-        m_session->setImageCapture(m_capture);
-        m_session->setVideoOutput(m_video);
-        m_controller = new QtCameraController(m_capture, this);
-    }
-    m_camera = std::make_unique<QCamera>(device);
-    if (!m_camera->isAvailable()) {
-        m_camera.reset();
-        showUnavailable(QStringLiteral("la cámara no está disponible"));
+    QString error;
+    m_camera = m_devices->open(id, m_video->videoSink(), &error);
+    if (!m_camera) {
+        showUnavailable(error.isEmpty() ? kUnavailable : error);
         return;
     }
-    connect(m_camera.get(), &QCamera::activeChanged, this, [this](bool active) {
+    OpenedCamera* camera = m_camera.get();
+    connect(camera, &OpenedCamera::activeChanged, this, [this, camera](bool active) {
         if (active) {
+            m_controller->setCamera(camera, kClosed);
             m_stack->setCurrentWidget(m_video);
             emit controllerReady(m_controller);
-        } else if (m_controller) {
-            m_controller->failPending(kClosed);
+        } else {
+            m_controller->setCamera(nullptr, kClosed);
         }
     });
-    connect(m_camera.get(), &QCamera::errorOccurred, this,
-            [this](QCamera::Error error, const QString& text) {
-                if (error == QCamera::NoError)
-                    return;
-                if (m_controller)
-                    m_controller->failPending(text.isEmpty() ? kClosed : text);
-                showUnavailable(text.isEmpty() ? QStringLiteral("la cámara no está disponible")
-                                               : text);
-            });
-    m_session->setCamera(m_camera.get());
-    m_camera->start();
+    connect(camera, &OpenedCamera::failed, this, [this, camera](const QString& text) {
+        // Captures answer at once; the camera itself is let go once its signal has returned.
+        m_controller->setCamera(nullptr, text);
+        QTimer::singleShot(0, this, [this, camera, text] {
+            if (m_camera.get() != camera)
+                return;
+            closeCamera(text);
+            showUnavailable(text);
+        });
+    });
+    camera->start();
 }
+
+QtCameraService::QtCameraService(QObject* parent)
+    : CameraService(parent), m_devices(new MultimediaCameraDevices(this)) {}
+
+QtCameraService::QtCameraService(CameraDevices* devices, QObject* parent)
+    : CameraService(parent), m_devices(devices) {}
 
 void QtCameraService::listCameras(QObject* context,
                                   std::function<void(QStringList, QString)> done) {
-    QStringList ids;
-    const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-    for (const QCameraDevice& input : inputs)
-        ids.append(QString::fromUtf8(input.id()));
+    const QStringList ids = m_devices ? m_devices->ids() : QStringList();
     QTimer::singleShot(0, context, [done, ids] { done(ids, QString()); });
 }
 
 CameraPreview* QtCameraService::createPreview(QWidget* parent) {
-    return new QtCameraPreview(parent);
+    return new QtCameraPreview(m_devices, parent);
 }

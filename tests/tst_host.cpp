@@ -24,9 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageCapture>
 #include <QLabel>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QScreen>
 #include <QSignalSpy>
@@ -306,13 +304,11 @@ void TestHost::qtCameraWithoutCameraShowsEmptyStateAndNeverHangs() {
     QVERIFY(empty);
     QVERIFY(!empty->isHidden());
 
-    // A capture without a ready camera answers an error instead of waiting for ever.
-    QMediaCaptureSession session;
-    QImageCapture capture;
-    session.setImageCapture(&capture);
-    QtCameraController controller(&capture, nullptr);
+    // A capture without a camera answers an error instead of waiting for ever.
+    auto* controller = static_cast<QtCameraPreview*>(preview)->controller();
+    QVERIFY(controller);
     auto result = std::make_shared<Picture>();
-    controller.takePicture(this, [result](CapturedPicture picture, QString error) {
+    controller->takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
         result->bytes = picture.bytes;
         result->error = error;

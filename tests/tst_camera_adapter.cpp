@@ -1,0 +1,199 @@
+// The Qt camera adapter on cameras of the test's own (no camera needed): the capture path fed
+// with frames of a camera's sizes.
+
+#include "host/qt_camera_service.h"
+#include "registration/boton_imagen.h"
+#include "registration/vista_registro.h"
+#include "registro_fixture.h"
+
+#include <memory>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QtTest>
+#include <QVideoSink>
+
+using namespace registro_test;
+
+namespace {
+// A picture of the given size; its content does not matter to the capture path.
+QImage frameOf(const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x33, 0x66, 0x99));
+    return image;
+}
+
+// A camera that is active on the event loop's next turn after it starts, always ready, and
+// answers each capture with a frame of `frameSize` on the next turn, or when the test says so.
+class FakeOpenedCamera : public OpenedCamera {
+public:
+    FakeOpenedCamera(QString id, QVideoSink* sink, QSize frameSize, bool autoAnswer)
+        : id(std::move(id)), sink(sink), frameSize(frameSize), autoAnswer(autoAnswer) {}
+
+    void start() override {
+        QTimer::singleShot(0, this, [this] { emit activeChanged(true); });
+    }
+    bool isReadyForCapture() const override { return true; }
+    int capture(QString*) override {
+        const int id = ++captures;
+        if (autoAnswer)
+            QTimer::singleShot(0, this, [this, id] { deliver(id); });
+        return id;
+    }
+    void deliver(int id) {
+        const QImage frame = frameOf(frameSize);
+        delivered.append(frame);
+        emit frameCaptured(id, frame);
+    }
+
+    QString id;
+    QVideoSink* sink;
+    QSize frameSize;
+    bool autoAnswer;
+    int captures = 0;
+    QList<QImage> delivered;
+};
+
+// The machine's cameras as the test gives them; counts every camera opened.
+class FakeCameraDevices : public CameraDevices {
+public:
+    QStringList plugged{QStringLiteral("cam-front")};
+    QString defaultCamera; // "" : the first one plugged
+    QSize frameSize{1920, 1080};
+    bool autoAnswer = true;
+    int opens = 0;
+    QList<QPointer<FakeOpenedCamera>> opened;
+
+    QStringList ids() const override { return plugged; }
+    QString defaultId() const override {
+        return plugged.contains(defaultCamera) ? defaultCamera : plugged.value(0);
+    }
+    std::unique_ptr<OpenedCamera> open(const QString& id, QVideoSink* sink,
+                                       QString* error) override {
+        if (!plugged.contains(id)) {
+            *error = QStringLiteral("no such camera");
+            return nullptr;
+        }
+        ++opens;
+        auto camera = std::make_unique<FakeOpenedCamera>(id, sink, frameSize, autoAnswer);
+        opened.append(camera.get());
+        return camera;
+    }
+    // The newest camera still open.
+    FakeOpenedCamera* current() const {
+        for (auto it = opened.crbegin(); it != opened.crend(); ++it)
+            if (*it)
+                return *it;
+        return nullptr;
+    }
+};
+
+struct Answer {
+    bool answered = false;
+    CapturedPicture picture;
+    QString error;
+};
+
+std::shared_ptr<Answer> takePicture(CameraController* controller, QObject* context) {
+    auto answer = std::make_shared<Answer>();
+    controller->takePicture(context, [answer](CapturedPicture picture, QString error) {
+        answer->answered = true;
+        answer->picture = picture;
+        answer->error = error;
+    });
+    return answer;
+}
+
+// A harness whose screens see the Qt camera adapter on the test's cameras.
+std::unique_ptr<AppHarness> harnessWith(const QString& route, CameraService* camera) {
+    AppHarness::Options options;
+    options.start = false;
+    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
+                          {keys::tipoChecador, modeOf(route)}};
+    options.camera = camera;
+    auto harness = std::make_unique<AppHarness>(options);
+    harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
+    return harness;
+}
+
+ModalDialog* topDialog(Navigator& navigator) {
+    return qobject_cast<ModalDialog*>(navigator.top());
+}
+
+bool isConfirmation(ModalDialog* dialog) {
+    return dialog && dialog->text().startsWith(QStringLiteral("Realmente quieres registrar tu "));
+}
+} // namespace
+
+class TestCameraAdapter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aCaptureAnswersTheCamerasOwnFrame_data();
+    void aCaptureAnswersTheCamerasOwnFrame();
+    void aCapturedFrameBecomesThe400WidePhoto_data();
+    void aCapturedFrameBecomesThe400WidePhoto();
+};
+
+void TestCameraAdapter::aCaptureAnswersTheCamerasOwnFrame_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("3840x2160") << QSize(3840, 2160);
+}
+
+// What runs on the interface thread between the camera's frame and the screen is a hand-over:
+// the answer is the camera's own frame, sharing its pixels, with no bytes. Nothing has encoded,
+// converted or even copied the picture there; the screen prepares the photo on a worker.
+void TestCameraAdapter::aCaptureAnswersTheCamerasOwnFrame() {
+    QFETCH(QSize, frame);
+    FakeCameraDevices devices;
+    devices.frameSize = frame;
+    QtCameraService service(&devices);
+    QWidget box;
+    auto* preview = static_cast<QtCameraPreview*>(service.createPreview(&box));
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    preview->setCameraId(QString());
+    QVERIFY(ready.wait());
+
+    auto answer = takePicture(preview->controller(), this);
+    QTRY_VERIFY(answer->answered);
+    QCOMPARE(answer->error, QString());
+    QVERIFY(answer->picture.bytes.isEmpty());
+    QCOMPARE(answer->picture.frame.size(), frame);
+    FakeOpenedCamera* camera = devices.current();
+    QCOMPARE(camera->delivered.size(), 1);
+    QCOMPARE(answer->picture.frame.constBits(), camera->delivered.first().constBits());
+}
+
+void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("photo");
+    QTest::newRow("1280x720") << QSize(1280, 720) << QSize(400, 225);
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(400, 225);
+    QTest::newRow("3840x2160") << QSize(3840, 2160) << QSize(400, 225);
+    QTest::newRow("640x480") << QSize(640, 480) << QSize(400, 300);
+}
+
+void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto() {
+    QFETCH(QSize, frame);
+    QFETCH(QSize, photo);
+    FakeCameraDevices devices;
+    devices.frameSize = frame;
+    QtCameraService service(&devices);
+    auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->vista() && screen->estado().macOSController);
+
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    const QString path = harness->tempPath() + QStringLiteral("/captura.png");
+    QCOMPARE(screen->estado().fotoRetenida, path);
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    QCOMPARE(reader.size(), photo);
+    QCOMPARE(devices.current()->captures, 1);
+}
+
+QTEST_MAIN(TestCameraAdapter)
+#include "tst_camera_adapter.moc"
