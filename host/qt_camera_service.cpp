@@ -207,12 +207,23 @@ QtCameraPreview::~QtCameraPreview() {
     }
 }
 
+QString QtCameraPreview::resolve(const QString& id) const {
+    if (!m_devices)
+        return QString();
+    if (!id.isEmpty() && m_devices->ids().contains(id))
+        return id;
+    return m_devices->defaultId();
+}
+
 void QtCameraPreview::setCameraId(const QString& id) {
-    if (m_requested && id == m_requestedId && m_camera)
-        return;
     m_requested = true;
     m_requestedId = id;
-    open(!m_devices ? QString() : id.isEmpty() ? m_devices->defaultId() : id);
+    // The identifier of the camera already open, or "" while the default camera is open, keeps
+    // it: reopening would leave no camera ready for a capture that follows at once.
+    const QString camera = resolve(id);
+    if (m_camera && camera == m_openId)
+        return;
+    open(camera);
 }
 
 void QtCameraPreview::closeCamera(const QString& reason) {
@@ -221,6 +232,7 @@ void QtCameraPreview::closeCamera(const QString& reason) {
         m_camera->disconnect(this);
         m_camera.reset();
     }
+    m_openId.clear();
 }
 
 void QtCameraPreview::showUnavailable(const QString& reason) {
@@ -240,6 +252,7 @@ void QtCameraPreview::open(const QString& id) {
         showUnavailable(error.isEmpty() ? kUnavailable : error);
         return;
     }
+    m_openId = id;
     OpenedCamera* camera = m_camera.get();
     connect(camera, &OpenedCamera::activeChanged, this, [this, camera](bool active) {
         if (active) {
@@ -271,7 +284,12 @@ QtCameraService::QtCameraService(CameraDevices* devices, QObject* parent)
 
 void QtCameraService::listCameras(QObject* context,
                                   std::function<void(QStringList, QString)> done) {
-    const QStringList ids = m_devices ? m_devices->ids() : QStringList();
+    QStringList ids = m_devices ? m_devices->ids() : QStringList();
+    // The default camera first: the screen takes the first camera listed, and the preview has
+    // opened the default one before the list is asked for, so that naming it keeps it open.
+    const QString preferred = m_devices ? m_devices->defaultId() : QString();
+    if (ids.removeAll(preferred) > 0)
+        ids.prepend(preferred);
     QTimer::singleShot(0, context, [done, ids] { done(ids, QString()); });
 }
 

@@ -94,11 +94,17 @@ public:
     explicit QtCameraPreview(CameraDevices* devices, QWidget* parent = nullptr);
     ~QtCameraPreview() override;
 
-    // Opens the camera with this identifier; "" opens the default camera.
+    // Opens the camera with this identifier; "" opens the default camera. An identifier that
+    // names the camera already open (the default one included) keeps it open.
     void setCameraId(const QString& id) override;
     QtCameraController* controller() const { return m_controller; }
+    // The identifier of the camera open now; "" when none is.
+    QString openCameraId() const { return m_openId; }
 
 private:
+    // The camera that an identifier stands for now: itself while it is plugged in, otherwise
+    // the default camera; "" when there is none.
+    QString resolve(const QString& id) const;
     void open(const QString& id);
     void closeCamera(const QString& reason);
     void showUnavailable(const QString& reason);
@@ -109,6 +115,7 @@ private:
     QLabel* m_empty;
     std::unique_ptr<OpenedCamera> m_camera;
     QtCameraController* m_controller;
+    QString m_openId;
     QString m_requestedId;
     bool m_requested = false;
 };
@@ -121,6 +128,7 @@ public:
     explicit QtCameraService(QObject* parent = nullptr);
     explicit QtCameraService(CameraDevices* devices, QObject* parent = nullptr);
 
+    // The cameras' identifiers, the default camera first and the others in the platform's order.
     void listCameras(QObject* context,
                      std::function<void(QStringList ids, QString error)> done) override;
     CameraPreview* createPreview(QWidget* parent) override;

@@ -1,5 +1,5 @@
 // The Qt camera adapter on cameras of the test's own (no camera needed): the capture path fed
-// with frames of a camera's sizes.
+// with frames of a camera's sizes, and the camera kept open when the screen names it late.
 
 #include "host/qt_camera_service.h"
 #include "registration/boton_imagen.h"
@@ -132,6 +132,10 @@ private slots:
     void aCaptureAnswersTheCamerasOwnFrame();
     void aCapturedFrameBecomesThe400WidePhoto_data();
     void aCapturedFrameBecomesThe400WidePhoto();
+    void theCameraReopensOnlyForAnotherDevice_data();
+    void theCameraReopensOnlyForAnotherDevice();
+    void completoCapturesAtTheFirstTapWhenThePositionComesLate_data();
+    void completoCapturesAtTheFirstTapWhenThePositionComesLate();
 };
 
 void TestCameraAdapter::aCaptureAnswersTheCamerasOwnFrame_data() {
@@ -193,6 +197,91 @@ void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto() {
     QCOMPARE(reader.format(), QByteArray("png"));
     QCOMPARE(reader.size(), photo);
     QCOMPARE(devices.current()->captures, 1);
+}
+
+void TestCameraAdapter::theCameraReopensOnlyForAnotherDevice_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("opens");
+    QTest::newRow("default, then named") << ""
+                                         << "cam-front" << 1;
+    QTest::newRow("named, then default") << "cam-front"
+                                         << "" << 1;
+    QTest::newRow("the same name again") << "cam-back"
+                                         << "cam-back" << 1;
+    QTest::newRow("default, then another") << ""
+                                           << "cam-back" << 2;
+    QTest::newRow("one, then another") << "cam-front"
+                                       << "cam-back" << 2;
+    // A name that is no longer plugged in stands for the default camera.
+    QTest::newRow("default, then a gone one") << ""
+                                              << "cam-gone" << 1;
+}
+
+void TestCameraAdapter::theCameraReopensOnlyForAnotherDevice() {
+    QFETCH(QString, first);
+    QFETCH(QString, then);
+    QFETCH(int, opens);
+    FakeCameraDevices devices;
+    devices.plugged = {QStringLiteral("cam-front"), QStringLiteral("cam-back")};
+    QtCameraService service(&devices);
+    QWidget box;
+    auto* preview = static_cast<QtCameraPreview*>(service.createPreview(&box));
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    preview->setCameraId(first);
+    QVERIFY(ready.wait());
+    preview->setCameraId(then);
+    if (opens > 1)
+        QVERIFY(ready.wait());
+    else
+        settle();
+    QCOMPARE(devices.opens, opens);
+    QCOMPARE(ready.count(), opens);
+    QCOMPARE(preview->openCameraId(), then == QLatin1String("cam-back")
+                                          ? QStringLiteral("cam-back")
+                                          : QStringLiteral("cam-front"));
+}
+
+void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate_data() {
+    QTest::addColumn<QStringList>("plugged");
+    QTest::addColumn<QString>("defaultCamera");
+    QTest::newRow("the default listed first") << QStringList{"cam-front", "cam-back"} << "";
+    QTest::newRow("the default listed second")
+        << QStringList{"cam-back", "cam-front"} << "cam-front";
+}
+
+// The preview opens the default camera before the position arrives; the position then brings
+// the camera list, whose first camera reaches the preview with the tap's redraw. Naming the
+// camera already open keeps it open, so the capture 500 ms later finds it ready.
+void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate() {
+    QFETCH(QStringList, plugged);
+    QFETCH(QString, defaultCamera);
+    FakeCameraDevices devices;
+    devices.plugged = plugged;
+    devices.defaultCamera = defaultCamera;
+    QtCameraService service(&devices);
+    auto harness = harnessWith(QStringLiteral("/completo"), &service);
+    harness->geolocation.autoPosition.reset();
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->estado().macOSController);
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+    QCOMPARE(devices.opens, 1);
+    QVERIFY(!screen->estado().camaraId);
+
+    harness->geolocation.answerPosition(GeoPosition{19.4326, -99.1332});
+    QTRY_VERIFY(screen->estado().camaraId);
+    QCOMPARE(*screen->estado().camaraId, QStringLiteral("cam-front"));
+    QVERIFY(screen->vista()->entrada()->isVisible());
+
+    harness->geolocation.autoPosition = GeoPosition{19.4326, -99.1332};
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTRY_VERIFY(topDialog(harness->navigator()));
+    QVERIFY2(isConfirmation(topDialog(harness->navigator())),
+             qPrintable(topDialog(harness->navigator())->text()));
+    QCOMPARE(devices.opens, 1);
+    QCOMPARE(devices.current()->captures, 1);
+    QVERIFY(QFile::exists(screen->estado().fotoRetenida));
 }
 
 QTEST_MAIN(TestCameraAdapter)
