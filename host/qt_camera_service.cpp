@@ -16,6 +16,7 @@ namespace {
 const QString kNotReady = QStringLiteral("la cámara no está lista");
 const QString kClosed = QStringLiteral("la cámara se cerró");
 const QString kNoCamera = QStringLiteral("no hay ninguna cámara conectada");
+const QString kUnplugged = QStringLiteral("la cámara se desconectó");
 const QString kNoPicture = QStringLiteral("la cámara no devolvió ninguna imagen");
 const QString kUnavailable = QStringLiteral("la cámara no está disponible");
 const QString kCaptureFailed = QStringLiteral("la cámara no pudo tomar la foto");
@@ -196,6 +197,8 @@ QtCameraPreview::QtCameraPreview(CameraDevices* devices, QWidget* parent)
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_video);
     m_stack->setCurrentWidget(m_empty);
+    if (m_devices)
+        connect(m_devices, &CameraDevices::changed, this, &QtCameraPreview::devicesChanged);
 }
 
 QtCameraPreview::~QtCameraPreview() {
@@ -237,7 +240,11 @@ void QtCameraPreview::closeCamera(const QString& reason) {
 
 void QtCameraPreview::showUnavailable(const QString& reason) {
     m_stack->setCurrentWidget(m_empty);
-    QTimer::singleShot(0, this, [this, reason] { emit unavailable(reason); });
+    // Told on the event loop, unless a camera has opened meanwhile.
+    QTimer::singleShot(0, this, [this, reason] {
+        if (!m_camera)
+            emit unavailable(reason);
+    });
 }
 
 void QtCameraPreview::open(const QString& id) {
@@ -274,6 +281,24 @@ void QtCameraPreview::open(const QString& id) {
         });
     });
     camera->start();
+}
+
+void QtCameraPreview::devicesChanged() {
+    if (!m_requested || !m_devices)
+        return;
+    const QStringList ids = m_devices->ids();
+    if (m_camera) {
+        // The camera in use was unplugged: captures under way and to come answer at once.
+        if (!ids.contains(m_openId)) {
+            closeCamera(kUnplugged);
+            showUnavailable(kUnplugged);
+        }
+        return;
+    }
+    // No camera open: one that has appeared (or come back) makes the preview live again.
+    const QString camera = resolve(m_requestedId);
+    if (!camera.isEmpty())
+        open(camera);
 }
 
 QtCameraService::QtCameraService(QObject* parent)

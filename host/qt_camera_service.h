@@ -86,8 +86,10 @@ private:
     QHash<int, Pending> m_pending;
 };
 
-// The live picture of one camera in a QVideoWidget, fitted whole keeping its proportions.
-// Without a camera it shows a calm empty state and emits `unavailable`.
+// The live picture of one camera in a QVideoWidget, fitted whole keeping its proportions. The
+// camera follows the machine's cameras: when the one in use is unplugged the preview shows
+// "Cámara no disponible" (and emits `unavailable`), and when a camera appears while none is
+// open, it opens it and hands over its controller again.
 class QtCameraPreview : public CameraPreview {
     Q_OBJECT
 public:
@@ -108,6 +110,7 @@ private:
     void open(const QString& id);
     void closeCamera(const QString& reason);
     void showUnavailable(const QString& reason);
+    void devicesChanged();
 
     QPointer<CameraDevices> m_devices;
     QStackedLayout* m_stack;

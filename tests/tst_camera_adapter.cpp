@@ -1,13 +1,17 @@
 // The Qt camera adapter on cameras of the test's own (no camera needed): the capture path fed
-// with frames of a camera's sizes, and the camera kept open when the screen names it late.
+// with frames of a camera's sizes, the camera kept open when the screen names it late, and
+// cameras plugged in and out.
 
 #include "host/qt_camera_service.h"
 #include "registration/boton_imagen.h"
+#include "registration/camera_box.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
 
 #include <memory>
 #include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <QVideoSink>
@@ -53,7 +57,7 @@ public:
     QList<QImage> delivered;
 };
 
-// The machine's cameras as the test gives them; counts every camera opened.
+// The machine's cameras as the test plugs them in and out; counts every camera opened.
 class FakeCameraDevices : public CameraDevices {
 public:
     QStringList plugged{QStringLiteral("cam-front")};
@@ -77,6 +81,14 @@ public:
         auto camera = std::make_unique<FakeOpenedCamera>(id, sink, frameSize, autoAnswer);
         opened.append(camera.get());
         return camera;
+    }
+    void plug(const QString& id) {
+        plugged.append(id);
+        emit changed();
+    }
+    void unplug(const QString& id) {
+        plugged.removeAll(id);
+        emit changed();
     }
     // The newest camera still open.
     FakeOpenedCamera* current() const {
@@ -136,6 +148,8 @@ private slots:
     void theCameraReopensOnlyForAnotherDevice();
     void completoCapturesAtTheFirstTapWhenThePositionComesLate_data();
     void completoCapturesAtTheFirstTapWhenThePositionComesLate();
+    void theBoxFollowsCamerasPluggedInAndOut();
+    void aCaptureUnderWayEndsWhenItsCameraIsUnplugged();
 };
 
 void TestCameraAdapter::aCaptureAnswersTheCamerasOwnFrame_data() {
@@ -282,6 +296,85 @@ void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate() 
     QCOMPARE(devices.opens, 1);
     QCOMPARE(devices.current()->captures, 1);
     QVERIFY(QFile::exists(screen->estado().fotoRetenida));
+}
+
+// Without cameras the box says so; a camera plugged in makes it live, unplugged the box says so
+// again and a capture answers at once without any camera asked, plugged in again it is live.
+void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
+    FakeCameraDevices devices;
+    devices.plugged.clear();
+    QtCameraService service(&devices);
+    auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->cajaCamara());
+    CameraBox* box = screen->cajaCamara();
+    auto* notice =
+        box->findChild<QLabel*>(QStringLiteral("cameraUnavailable"), Qt::FindDirectChildrenOnly);
+    QVERIFY(notice);
+    QTRY_VERIFY(box->previewUnavailable());
+    QVERIFY(notice->isVisible());
+    QVERIFY(!box->preview()->isVisible());
+    QVERIFY(!screen->estado().macOSController);
+
+    devices.plug(QStringLiteral("cam-usb"));
+    QTRY_VERIFY(!box->previewUnavailable());
+    QVERIFY(screen->estado().macOSController);
+    QVERIFY(box->preview()->isVisible());
+    QVERIFY(!notice->isVisible());
+    CameraController* controller = screen->estado().macOSController;
+
+    devices.unplug(QStringLiteral("cam-usb"));
+    QTRY_VERIFY(box->previewUnavailable());
+    QVERIFY(notice->isVisible());
+    // No camera is open to ask: the answer cannot wait for one.
+    QVERIFY(!devices.current());
+    auto answer = takePicture(controller, this);
+    QTRY_VERIFY(answer->answered);
+    QCOMPARE(answer->error, QStringLiteral("no hay ninguna cámara conectada"));
+    QVERIFY(answer->picture.isEmpty());
+
+    // Through the screen: the message comes after the tap's wait, with the camera's error.
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTRY_VERIFY(topDialog(harness->navigator()));
+    QCOMPARE(topDialog(harness->navigator())->text(),
+             QStringLiteral("Error al tomar la foto: no hay ninguna cámara conectada"));
+    topDialog(harness->navigator())->button(0)->click();
+    QTRY_COMPARE(harness->navigator().top(), screen);
+
+    devices.plug(QStringLiteral("cam-usb"));
+    QTRY_VERIFY(!box->previewUnavailable());
+    QCOMPARE(devices.opens, 2);
+    auto again = takePicture(screen->estado().macOSController, this);
+    QTRY_VERIFY(again->answered);
+    QCOMPARE(again->error, QString());
+    QVERIFY(!again->picture.frame.isNull());
+}
+
+void TestCameraAdapter::aCaptureUnderWayEndsWhenItsCameraIsUnplugged() {
+    FakeCameraDevices devices;
+    devices.autoAnswer = false;
+    devices.plugged = {QStringLiteral("cam-front"), QStringLiteral("cam-back")};
+    QtCameraService service(&devices);
+    QWidget box;
+    auto* preview = static_cast<QtCameraPreview*>(service.createPreview(&box));
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    QSignalSpy unavailable(preview, &CameraPreview::unavailable);
+    preview->setCameraId(QStringLiteral("cam-front"));
+    QVERIFY(ready.wait());
+
+    auto answer = takePicture(preview->controller(), this);
+    settle();
+    QVERIFY(!answer->answered);
+    // Another camera going does not touch the one in use.
+    devices.unplug(QStringLiteral("cam-back"));
+    settle();
+    QVERIFY(!answer->answered);
+    devices.unplug(QStringLiteral("cam-front"));
+    QTRY_VERIFY(answer->answered);
+    QCOMPARE(answer->error, QStringLiteral("la cámara se desconectó"));
+    QTRY_COMPARE(unavailable.count(), 1);
+    QCOMPARE(preview->openCameraId(), QString());
 }
 
 QTEST_MAIN(TestCameraAdapter)
