@@ -2,15 +2,19 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QImageCapture>
 #include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QPainter>
 #include <QStackedLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+#include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
+#include <utility>
 
 namespace {
 const QString kNotReady = QStringLiteral("la cámara no está lista");
@@ -104,7 +108,86 @@ private:
     QMediaDevices m_media;
 };
 
+// A frame of the live picture made ready to draw: decoded, scaled down to the size shown, and
+// mirrored, as a self view is. Runs on a worker thread, on values only.
+QImage mirroredPicture(const QVideoFrame& frame, const QSize& size) {
+    QImage image = frame.toImage();
+    if (image.isNull())
+        return image;
+    if (!size.isEmpty())
+        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.mirrored(true, false);
+}
 } // namespace
+
+// The live picture of the open camera, mirrored. Each frame is decoded and scaled on a worker
+// thread; while one is being prepared, newer frames replace each other and only the newest is
+// prepared next, so a slow machine shows fewer frames instead of falling behind or blocking.
+// While the view is hidden (a photo is held, or no camera is there) no frame is prepared.
+class MirroredVideoView : public QWidget {
+public:
+    explicit MirroredVideoView(QWidget* parent) : QWidget(parent), m_sink(new QVideoSink(this)) {
+        setObjectName(QStringLiteral("cameraPicture"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            m_next = frame;
+            if (!m_preparing && isVisible())
+                prepareNext();
+        });
+        connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, [this] {
+            m_preparing = false;
+            if (m_preparingGeneration == m_generation) {
+                m_picture = m_watcher.result();
+                update();
+            }
+            if (m_next.isValid() && isVisible())
+                prepareNext();
+        });
+    }
+
+    QVideoSink* sink() const { return m_sink; }
+    // Forgets the picture of a camera that has closed.
+    void clear() {
+        ++m_generation;
+        m_next = QVideoFrame();
+        m_picture = QImage();
+        update();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (m_next.isValid() && !m_preparing)
+            prepareNext();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x2b, 0x2f, 0x33));
+        if (m_picture.isNull())
+            return;
+        QRect target(QPoint(0, 0), m_picture.size().scaled(size(), Qt::KeepAspectRatio));
+        target.moveCenter(rect().center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_picture);
+    }
+
+private:
+    void prepareNext() {
+        const QVideoFrame frame = std::exchange(m_next, QVideoFrame());
+        m_preparing = true;
+        m_preparingGeneration = m_generation;
+        m_watcher.setFuture(
+            QtConcurrent::run(mirroredPicture, frame, size() * devicePixelRatioF()));
+    }
+
+    QVideoSink* m_sink;
+    QFutureWatcher<QImage> m_watcher;
+    QVideoFrame m_next;
+    QImage m_picture;
+    bool m_preparing = false;
+    int m_generation = 0;
+    int m_preparingGeneration = 0;
+};
 
 QtCameraController::QtCameraController(QObject* parent) : CameraController(parent) {}
 
@@ -187,15 +270,14 @@ QtCameraPreview::QtCameraPreview(CameraDevices* devices, QWidget* parent)
     : CameraPreview(parent), m_devices(devices), m_controller(new QtCameraController(this)) {
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
-    m_video = new QVideoWidget(this);
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_view = new MirroredVideoView(this);
     m_empty = new QLabel(QStringLiteral("Cámara no disponible"), this);
     m_empty->setObjectName(QStringLiteral("cameraUnavailable"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setStyleSheet(QStringLiteral("background: #2b2f33; color: #c7ccd1;"));
     m_stack->addWidget(m_empty);
-    m_stack->addWidget(m_video);
+    m_stack->addWidget(m_view);
     m_stack->setCurrentWidget(m_empty);
     if (m_devices)
         connect(m_devices, &CameraDevices::changed, this, &QtCameraPreview::devicesChanged);
@@ -236,6 +318,7 @@ void QtCameraPreview::closeCamera(const QString& reason) {
         m_camera.reset();
     }
     m_openId.clear();
+    m_view->clear();
 }
 
 void QtCameraPreview::showUnavailable(const QString& reason) {
@@ -254,7 +337,7 @@ void QtCameraPreview::open(const QString& id) {
         return;
     }
     QString error;
-    m_camera = m_devices->open(id, m_video->videoSink(), &error);
+    m_camera = m_devices->open(id, m_view->sink(), &error);
     if (!m_camera) {
         showUnavailable(error.isEmpty() ? kUnavailable : error);
         return;
@@ -264,7 +347,7 @@ void QtCameraPreview::open(const QString& id) {
     connect(camera, &OpenedCamera::activeChanged, this, [this, camera](bool active) {
         if (active) {
             m_controller->setCamera(camera, kClosed);
-            m_stack->setCurrentWidget(m_video);
+            m_stack->setCurrentWidget(m_view);
             emit controllerReady(m_controller);
         } else {
             m_controller->setCamera(nullptr, kClosed);

@@ -9,7 +9,7 @@
 class QLabel;
 class QStackedLayout;
 class QVideoSink;
-class QVideoWidget;
+class MirroredVideoView;
 
 // One opened camera as the preview drives it: started on one device, its live picture going to
 // a video sink, taking still frames. QtMultimedia's camera is the one the app runs; tests and
@@ -86,10 +86,10 @@ private:
     QHash<int, Pending> m_pending;
 };
 
-// The live picture of one camera in a QVideoWidget, fitted whole keeping its proportions. The
-// camera follows the machine's cameras: when the one in use is unplugged the preview shows
-// "Cámara no disponible" (and emits `unavailable`), and when a camera appears while none is
-// open, it opens it and hands over its controller again.
+// The live, mirrored picture of one camera, fitted whole keeping its proportions. The camera
+// follows the machine's cameras: when the one in use is unplugged the preview shows "Cámara no
+// disponible" (and emits `unavailable`), and when a camera appears while none is open, it opens
+// it and hands over its controller again.
 class QtCameraPreview : public CameraPreview {
     Q_OBJECT
 public:
@@ -114,7 +114,7 @@ private:
 
     QPointer<CameraDevices> m_devices;
     QStackedLayout* m_stack;
-    QVideoWidget* m_video;
+    MirroredVideoView* m_view;
     QLabel* m_empty;
     std::unique_ptr<OpenedCamera> m_camera;
     QtCameraController* m_controller;

@@ -1,6 +1,6 @@
 // The Qt camera adapter on cameras of the test's own (no camera needed): the capture path fed
-// with frames of a camera's sizes, the camera kept open when the screen names it late, and
-// cameras plugged in and out.
+// with frames of a camera's sizes, the camera kept open when the screen names it late, the
+// mirrored live picture, and cameras plugged in and out.
 
 #include "host/qt_camera_service.h"
 #include "registration/boton_imagen.h"
@@ -8,12 +8,14 @@
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
 
+#include <cstring>
 #include <memory>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 using namespace registro_test;
@@ -24,6 +26,19 @@ QImage frameOf(const QSize& size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0x33, 0x66, 0x99));
     return image;
+}
+
+// A live frame as a camera's stack delivers it, with the pixels of `image`.
+QVideoFrame videoFrameOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QVideoFrame frame(QVideoFrameFormat(rgb.size(), QVideoFrameFormat::Format_BGRX8888));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return QVideoFrame();
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), rgb.constScanLine(y),
+                    size_t(rgb.width()) * 4);
+    frame.unmap();
+    return frame;
 }
 
 // A camera that is active on the event loop's next turn after it starts, always ready, and
@@ -48,6 +63,8 @@ public:
         delivered.append(frame);
         emit frameCaptured(id, frame);
     }
+    // Shows one live frame, as the camera's stack does many times a second.
+    void show(const QImage& picture) { sink->setVideoFrame(videoFrameOf(picture)); }
 
     QString id;
     QVideoSink* sink;
@@ -148,6 +165,7 @@ private slots:
     void theCameraReopensOnlyForAnotherDevice();
     void completoCapturesAtTheFirstTapWhenThePositionComesLate_data();
     void completoCapturesAtTheFirstTapWhenThePositionComesLate();
+    void theLivePictureIsMirrored();
     void theBoxFollowsCamerasPluggedInAndOut();
     void aCaptureUnderWayEndsWhenItsCameraIsUnplugged();
 };
@@ -296,6 +314,35 @@ void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate() 
     QCOMPARE(devices.opens, 1);
     QCOMPARE(devices.current()->captures, 1);
     QVERIFY(QFile::exists(screen->estado().fotoRetenida));
+}
+
+// A self view: what is on the camera's left shows on the right.
+void TestCameraAdapter::theLivePictureIsMirrored() {
+    FakeCameraDevices devices;
+    QtCameraService service(&devices);
+    QWidget box;
+    box.resize(320, 180);
+    auto* preview = static_cast<QtCameraPreview*>(service.createPreview(&box));
+    preview->setGeometry(box.rect());
+    box.show();
+    QSignalSpy ready(preview, &CameraPreview::controllerReady);
+    preview->setCameraId(QString());
+    QVERIFY(ready.wait());
+
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    devices.current()->show(picture);
+
+    auto* view = preview->findChild<QWidget*>(QStringLiteral("cameraPicture"));
+    QVERIFY(view);
+    QTRY_VERIFY(view->isVisible() &&
+                view->grab().toImage().pixel(40, 90) != qRgb(0x2b, 0x2f, 0x33));
+    const QImage shown = view->grab().toImage();
+    QCOMPARE(shown.pixel(40, 90), qRgb(0, 0, 255));
+    QCOMPARE(shown.pixel(280, 90), qRgb(255, 0, 0));
 }
 
 // Without cameras the box says so; a camera plugged in makes it live, unplugged the box says so
