@@ -15,9 +15,7 @@
 // Exits with 0 when every run stays under the target, 1 when one does not, 2 on a setup failure.
 
 #include "app/app.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/shell.h"
+#include "bench_support.h"
 #include "core/console.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
@@ -32,6 +30,9 @@
 #include "registration/boton_imagen.h"
 #include "registration/pantalla_registro.h"
 #include "registration/vista_registro.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/shell.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -190,21 +190,6 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// Something like a camera picture: smooth gradients with sensor noise.
-QImage capture(const QSize& size) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(1552);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int noise = int(random.bounded(12));
-            line[x] = qRgb((x * 255 / size.width() + noise) & 0xff,
-                           (y * 255 / size.height() + noise) & 0xff, ((x + y) / 12 + noise) & 0xff);
-        }
-    }
-    return image;
-}
-
 QString demoPath(const QStringList& args) {
     const qsizetype at = args.indexOf(QStringLiteral("--demo"));
     if (at >= 0 && at + 1 < args.size())
@@ -228,11 +213,6 @@ ModalDialog* topDialog(Navigator& navigator) {
     return qobject_cast<ModalDialog*>(navigator.top());
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -324,7 +304,7 @@ int main(int argc, char** argv) {
 
     // The still-image camera serves a 1920 × 1080 PNG.
     const QString picture = dir.filePath(QStringLiteral("camara.png"));
-    if (!capture({1920, 1080}).save(picture, "PNG")) {
+    if (!bench::syntheticCapture({1920, 1080}).save(picture, "PNG")) {
         stopService();
         return 2;
     }
@@ -489,9 +469,11 @@ int main(int argc, char** argv) {
             std::printf("idle loop, 1 s: longest stall %.1f ms\n", idleStall);
             std::printf("photo preparation inline on the UI thread (reference): stall %.1f ms\n",
                         inlineStall);
-            std::printf("capture: median of longest stalls %.1f ms\n", median(captureStalls));
-            std::printf("upload:  median of longest stalls %.1f ms\n", median(uploadStalls));
-            std::printf("median over the runs of the longest stall: %.1f ms\n", median(totals));
+            std::printf("capture: median of longest stalls %.1f ms\n",
+                        bench::median(captureStalls));
+            std::printf("upload:  median of longest stalls %.1f ms\n", bench::median(uploadStalls));
+            std::printf("median over the runs of the longest stall: %.1f ms\n",
+                        bench::median(totals));
             std::printf("longest event-loop stall during a capture and an upload, %d runs: "
                         "%.1f ms (target < %.0f ms): %s\n",
                         int(totals.size()), worst, kTargetMs, worst < kTargetMs ? "met" : "MISSED");
