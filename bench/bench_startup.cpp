@@ -5,7 +5,12 @@
 // of each and their ratios; the target is QuelvanDesktop at most 1.5 times the bare window.
 // Exits 0 when both ratios are within the target, 1 when one is over, 2 when a run failed.
 //
-//   bench_startup [runs]
+//   bench_startup [runs] [name=library[:library...]]...
+//
+// Each name=libraries argument measures a group of libraries by what it costs the bare window:
+// the bare window is run as often again with the group preloaded (LD_PRELOAD, so the libraries
+// and everything they link are mapped and initialised before main), and the difference of its
+// medians is reported. It does not change the exit status.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +30,8 @@ struct Run {
 
 Run runOnce(const char* program, const std::vector<std::string>& environment) {
     Run run;
+    // What is printed so far must not be written again by the child's copy of the buffer.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0)
@@ -102,6 +109,33 @@ int main(int argc, char* argv[]) {
                 memoryRatio);
     std::printf("time: %s, memory: %s\n", timeRatio <= 1.5 ? "within target" : "OVER target",
                 memoryRatio <= 1.5 ? "within target" : "OVER target");
+
+    if (argc > 2)
+        std::printf("\nlibrary groups loaded into the bare window, %d runs each\n%-24s %10s %10s\n",
+                    runs, "", "+ms", "+MB");
+    for (int g = 2; g < argc; ++g) {
+        const std::string group = argv[g];
+        const size_t equals = group.find('=');
+        if (equals == std::string::npos) {
+            std::fprintf(stderr, "not a name=libraries group: %s\n", group.c_str());
+            return 2;
+        }
+        std::vector<std::string> preloaded = environment;
+        preloaded.push_back("LD_PRELOAD=" + group.substr(equals + 1));
+        std::vector<double> wall;
+        std::vector<long> rss;
+        for (int i = 0; i < runs; ++i) {
+            const Run run = runOnce(BARE_WINDOW_EXE, preloaded);
+            if (!run.ok) {
+                std::fprintf(stderr, "group %s: run %d failed\n", group.c_str(), i + 1);
+                return 2;
+            }
+            wall.push_back(run.wallMs);
+            rss.push_back(run.maxRssKb);
+        }
+        std::printf("%-24s %+10.1f %+10.1f\n", group.substr(0, equals).c_str(),
+                    median(wall) - bareMs, median(rss) / 1024.0 - bareMb);
+    }
     rmdir(stateDir);
     return timeRatio <= 1.5 && memoryRatio <= 1.5 ? 0 : 1;
 }
