@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/platform/plugin_registry.h"
 #include "host/keychain_credential_store.h"
+#include "host/lazy_device_services.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
 #include "host/qt_camera_service.h"
@@ -24,9 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageCapture>
 #include <QLabel>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QScreen>
 #include <QSignalSpy>
@@ -163,14 +162,18 @@ void TestHost::registersTheNativeServicesInOrder() {
         auto* still = registry.get<StillImageCameraService>(services::camera);
         QVERIFY(still);
         QCOMPARE(still->imageFile(), image);
-        auto* geo = registry.get<QtGeolocationService>(services::geolocation);
+        auto* geo = registry.get<LazyGeolocationService>(services::geolocation);
         QVERIFY(geo);
         QCOMPARE(geo->nmeaLogFile(), log);
     } else {
-        QVERIFY(registry.get<QtCameraService>(services::camera));
-        auto* geo = registry.get<QtGeolocationService>(services::geolocation);
+        // The platform's devices: stand-ins that open the device module on their first call.
+        auto* camera = registry.get<LazyCameraService>(services::camera);
+        QVERIFY(camera);
+        QVERIFY(!camera->camera());
+        auto* geo = registry.get<LazyGeolocationService>(services::geolocation);
         QVERIFY(geo);
         QVERIFY(geo->nmeaLogFile().isEmpty());
+        QVERIFY(!geo->geolocation());
     }
     QVERIFY(registry.get<QtLocationService>(services::location));
     QVERIFY(registry.get<QtFolderService>(services::folder));
@@ -217,9 +220,9 @@ void TestHost::stillCameraReturnsTheFileAsItIsOnDisk() {
 
     auto capture = [&] {
         auto result = std::make_shared<Picture>();
-        controller->takePicture(this, [result](QByteArray bytes, QString error) {
+        controller->takePicture(this, [result](CapturedPicture picture, QString error) {
             result->answered = true;
-            result->bytes = bytes;
+            result->bytes = picture.bytes;
             result->error = error;
         });
         return result;
@@ -256,9 +259,9 @@ void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
     auto* controller = ready.first().first().value<CameraController*>();
 
     auto result = std::make_shared<Picture>();
-    controller->takePicture(this, [result](QByteArray bytes, QString error) {
+    controller->takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
-        result->bytes = bytes;
+        result->bytes = picture.bytes;
         result->error = error;
     });
     QTRY_VERIFY(result->answered);
@@ -272,9 +275,9 @@ void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
     file.close();
     StillImageCameraController emptyCamera(empty, nullptr);
     auto emptyResult = std::make_shared<Picture>();
-    emptyCamera.takePicture(this, [emptyResult](QByteArray bytes, QString error) {
+    emptyCamera.takePicture(this, [emptyResult](CapturedPicture picture, QString error) {
         emptyResult->answered = true;
-        emptyResult->bytes = bytes;
+        emptyResult->bytes = picture.bytes;
         emptyResult->error = error;
     });
     QTRY_VERIFY(emptyResult->answered);
@@ -306,15 +309,13 @@ void TestHost::qtCameraWithoutCameraShowsEmptyStateAndNeverHangs() {
     QVERIFY(empty);
     QVERIFY(!empty->isHidden());
 
-    // A capture without a ready camera answers an error instead of waiting for ever.
-    QMediaCaptureSession session;
-    QImageCapture capture;
-    session.setImageCapture(&capture);
-    QtCameraController controller(&capture, nullptr);
+    // A capture without a camera answers an error instead of waiting for ever.
+    auto* controller = static_cast<QtCameraPreview*>(preview)->controller();
+    QVERIFY(controller);
     auto result = std::make_shared<Picture>();
-    controller.takePicture(this, [result](QByteArray bytes, QString error) {
+    controller->takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
-        result->bytes = bytes;
+        result->bytes = picture.bytes;
         result->error = error;
     });
     QTRY_VERIFY(result->answered);
