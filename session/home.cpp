@@ -55,6 +55,7 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
 
 Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
+    theme::makeOpaquePage(this);
     m_diseno = new Diseno(m_context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, [this] {
         applyDesign();
@@ -110,7 +111,6 @@ void Home::buildForm() {
     m_remember->setAccessibleName(m_remember->text());
     m_remember->setFont(theme::regularFont(16));
     m_remember->setChecked(true);
-    m_remember->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
     layout->addWidget(m_remember, 0, Qt::AlignHCenter);
 
     m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
@@ -136,6 +136,15 @@ void Home::applyDesign() {
     QPalette palette = m_scroll->viewport()->palette();
     palette.setColor(QPalette::Window, fondo);
     m_scroll->viewport()->setPalette(palette);
+    // The remember text, and the frame that shows its focus, take black or white, whichever
+    // reads on the company's colour.
+    const QString remember = theme::readableOn(fondo).name();
+    m_remember->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; padding: 2px 4px; border-radius: 4px;"
+                       " border: %2px solid transparent; }"
+                       "QCheckBox:focus { border-color: %1; }")
+            .arg(remember)
+            .arg(theme::focusFrameWidth));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")

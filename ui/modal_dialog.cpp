@@ -16,7 +16,12 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     setObjectName(QStringLiteral("modalDialog"));
     setAccessibleName(title);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#modalDialog { background: white; border-radius: 12px; }"));
+    // The card and its texts carry their own colours: the desktop's palette never makes them
+    // light on light or dark on dark.
+    setStyleSheet(QStringLiteral("#modalDialog { background: %1; border-radius: 12px; }"
+                                 "#dialogTitle { color: %2; }"
+                                 "#dialogText { color: %3; }")
+                      .arg(theme::page.name(), theme::black.name(), theme::darkGrey.name()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 12);

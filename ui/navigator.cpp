@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "modal_barrier.h"
+#include "theme.h"
 
 #include <QResizeEvent>
 
@@ -69,13 +70,15 @@ void Navigator::showPanel(QWidget* panel, Qt::Edge edge) {
 
 void Navigator::push(Entry entry) {
     if (entry.kind == Kind::Page || entry.kind == Kind::FullScreenDialog) {
-        // Pages stand on the light theme's white unless they paint a background of their own.
-        if (!entry.layer->autoFillBackground() && entry.layer->styleSheet().isEmpty()) {
-            QPalette palette = entry.layer->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            entry.layer->setPalette(palette);
-            entry.layer->setAutoFillBackground(true);
-        }
+        // Pages are opaque: the main window is see-through and shows whatever a page leaves
+        // unpainted, and its transparent window colour reaches every page that does not set
+        // one of its own. A page that fills itself with an opaque colour of its own keeps it.
+        QWidget* layer = entry.layer;
+        const bool ownOpaqueFill = layer->autoFillBackground() &&
+                                   layer->testAttribute(Qt::WA_SetPalette) &&
+                                   layer->palette().color(QPalette::Window).alpha() == 255;
+        if (!ownOpaqueFill)
+            theme::makeOpaquePage(layer);
     }
     entry.layer->setParent(this);
     entry.layer->setGeometry(rect());
