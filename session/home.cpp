@@ -47,8 +47,11 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #c8c8c8;"
                        " border-radius: 4px; padding: 8px 6px; lineedit-password-character: 8226; }"
-                       "QLineEdit:focus { border: 1px solid %1; }")
-            .arg(theme::darkBlue.name()));
+                       "QLineEdit:focus { border: %1px solid %2; padding: %3px %4px; }")
+            .arg(theme::focusFrameWidth)
+            .arg(theme::focusFrame.name())
+            .arg(9 - theme::focusFrameWidth)
+            .arg(7 - theme::focusFrameWidth));
     return field;
 }
 } // namespace
@@ -212,7 +215,20 @@ void Home::finishLoadingIfReady() {
         return;
     m_loading = false;
     m_pages->setCurrentIndex(1);
+    focusFirstEmptyField();
     emit formShown();
+}
+
+void Home::focusFirstEmptyField() {
+    // The caret starts where there is something to type: the user field, or the password when
+    // a remembered user fills the first; with every field filled, on "Ingresar".
+    for (QLineEdit* field : {m_user, m_password, m_company}) {
+        if (field->text().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_button->setFocus(Qt::OtherFocusReason);
 }
 
 void Home::ingresar(const QString& correo, const QString& pass, const QString& idemp,
