@@ -25,10 +25,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 const QString kTitle = QStringLiteral("Quelvan Desktop");
+// How long the stored values wait for the spinner's first picture: a screen that is not
+// painted (a window still hidden or minimised) reads them all the same.
+constexpr std::chrono::milliseconds kPaintWait{500};
 
 QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -71,6 +75,24 @@ Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(co
     buildForm();
     m_pages->setCurrentIndex(0);
 
+    // The stored values are read once the spinner has been painted: asking the credential
+    // store opens the platform's secret-service libraries, which would otherwise hold up the
+    // window's first picture. The spinner covers the reading either way.
+    m_spinner->installEventFilter(this);
+    QTimer::singleShot(kPaintWait, this, &Home::startReading);
+}
+
+bool Home::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_spinner && event->type() == QEvent::Paint && !m_readStarted)
+        QTimer::singleShot(0, this, &Home::startReading); // after this picture is out
+    return QWidget::eventFilter(watched, event);
+}
+
+void Home::startReading() {
+    if (m_readStarted)
+        return;
+    m_readStarted = true;
+    m_spinner->removeEventFilter(this);
     ver_preferencias();
 }
 

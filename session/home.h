@@ -49,10 +49,12 @@ signals:
     void formShown();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void startReading();
     void buildForm();
     void applyDesign();
     void finishLoadingIfReady();
@@ -68,6 +70,7 @@ private:
     AppContext& m_context;
     Diseno* m_diseno;
     bool m_loading = true;
+    bool m_readStarted = false;
     bool m_valuesRead = false;
     bool m_toldUnavailable = false;
     std::optional<QString> m_storedUser;
