@@ -72,12 +72,12 @@ Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(co
     m_spinner->setAccessibleName(QStringLiteral("Cargando"));
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(spinnerPage);
-    buildForm();
     m_pages->setCurrentIndex(0);
 
-    // The stored values are read once the spinner has been painted: asking the credential
-    // store opens the platform's secret-service libraries, which would otherwise hold up the
-    // window's first picture. The spinner covers the reading either way.
+    // The form and the stored values wait for the spinner's first picture: the form (fields,
+    // their style sheets, icons and fonts) is not shown before the values have been read, and
+    // asking the credential store opens the platform's secret-service libraries. Neither holds
+    // up the window's first picture; the spinner covers both.
     m_spinner->installEventFilter(this);
     QTimer::singleShot(kPaintWait, this, &Home::startReading);
 }
@@ -97,6 +97,8 @@ void Home::startReading() {
 }
 
 void Home::buildForm() {
+    if (m_form)
+        return;
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -148,10 +150,13 @@ void Home::buildForm() {
 
     m_scroll->setWidget(m_form);
     m_pages->addWidget(m_scroll);
+    sizeRows();
     applyDesign();
 }
 
 void Home::applyDesign() {
+    if (!m_form)
+        return; // the form takes the design when it is built
     const QColor fondo = colorOr(m_diseno->cfondo, theme::darkBlue);
     const QColor boton = colorOr(m_diseno->cboton, theme::teal);
     const QColor texto = colorOr(m_diseno->ctxtboton, theme::white);
@@ -168,6 +173,12 @@ void Home::applyDesign() {
 
 void Home::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    sizeRows();
+}
+
+void Home::sizeRows() {
+    if (!m_form)
+        return;
     const int w = width();
     m_image->setDisplayWidth(w / 3);
     for (QWidget* row : {static_cast<QWidget*>(m_user), static_cast<QWidget*>(m_password),
@@ -184,10 +195,11 @@ void Home::mousePressEvent(QMouseEvent* event) {
 }
 
 bool Home::remembers() const {
-    return m_remember->isChecked();
+    return !m_remember || m_remember->isChecked();
 }
 
 void Home::ver_preferencias() {
+    buildForm(); // the values read go into it
     PreferenceStore* prefs = m_context.preferences;
     remembered_password::read(
         prefs, m_context.credentials, this,

@@ -35,6 +35,7 @@ public:
     void abrir_sucursales(const QStringList& sucursales);
 
     bool loading() const { return m_loading; }
+    // The form's widgets exist once the spinner has first been painted (null before).
     bool remembers() const;
     QLineEdit* userField() const { return m_user; }
     QLineEdit* passwordField() const { return m_password; }
@@ -56,6 +57,7 @@ protected:
 private:
     void startReading();
     void buildForm();
+    void sizeRows();
     void applyDesign();
     void finishLoadingIfReady();
     void onSignIn();
@@ -78,12 +80,12 @@ private:
 
     QStackedLayout* m_pages;
     Spinner* m_spinner;
-    QScrollArea* m_scroll;
-    QWidget* m_form;
-    ImageView* m_image;
-    QLineEdit* m_user;
-    QLineEdit* m_password;
-    QLineEdit* m_company;
-    QCheckBox* m_remember;
-    QPushButton* m_button;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_form = nullptr;
+    ImageView* m_image = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_company = nullptr;
+    QCheckBox* m_remember = nullptr;
+    QPushButton* m_button = nullptr;
 };
