@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QVBoxLayout>
 
 namespace {
@@ -125,7 +126,15 @@ void registerAppFonts() {
         return;
     registered = true;
     auto add = [](const QString& file, const QString& alias) {
-        const int id = QFontDatabase::addApplicationFont(file);
+        // A face stored uncompressed (rcc leaves fonts so: they do not shrink enough) is handed
+        // over where it lies in the library's read-only data, not copied onto the heap as
+        // reading the file would (some 300 kB a face).
+        const QResource resource(file);
+        const int id =
+            resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                      reinterpret_cast<const char*>(resource.data()), resource.size()))
+                : QFontDatabase::addApplicationFont(file);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         // The medium face registers as both "Roboto" and "Roboto Medium": the last name is the
         // one that picks this face.

@@ -25,10 +25,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 const QString kTitle = QStringLiteral("Quelvan Desktop");
+// How long the stored values wait for the spinner's first picture: a screen that is not
+// painted (a window still hidden or minimised) reads them all the same.
+constexpr std::chrono::milliseconds kPaintWait{500};
 
 QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -72,13 +76,33 @@ Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(co
     m_spinner->setAccessibleName(QStringLiteral("Cargando"));
     spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(spinnerPage);
-    buildForm();
     m_pages->setCurrentIndex(0);
 
+    // The form and the stored values wait for the spinner's first picture: the form (fields,
+    // their style sheets, icons and fonts) is not shown before the values have been read, and
+    // asking the credential store opens the platform's secret-service libraries. Neither holds
+    // up the window's first picture; the spinner covers both.
+    m_spinner->installEventFilter(this);
+    QTimer::singleShot(kPaintWait, this, &Home::startReading);
+}
+
+bool Home::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_spinner && event->type() == QEvent::Paint && !m_readStarted)
+        QTimer::singleShot(0, this, &Home::startReading); // after this picture is out
+    return QWidget::eventFilter(watched, event);
+}
+
+void Home::startReading() {
+    if (m_readStarted)
+        return;
+    m_readStarted = true;
+    m_spinner->removeEventFilter(this);
     ver_preferencias();
 }
 
 void Home::buildForm() {
+    if (m_form)
+        return;
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -129,10 +153,13 @@ void Home::buildForm() {
 
     m_scroll->setWidget(m_form);
     m_pages->addWidget(m_scroll);
+    sizeRows();
     applyDesign();
 }
 
 void Home::applyDesign() {
+    if (!m_form)
+        return; // the form takes the design when it is built
     const QColor fondo = colorOr(m_diseno->cfondo, theme::darkBlue);
     const QColor boton = colorOr(m_diseno->cboton, theme::teal);
     const QColor texto = colorOr(m_diseno->ctxtboton, theme::white);
@@ -158,6 +185,12 @@ void Home::applyDesign() {
 
 void Home::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    sizeRows();
+}
+
+void Home::sizeRows() {
+    if (!m_form)
+        return;
     const int w = width();
     m_image->setDisplayWidth(w / 3);
     for (QWidget* row : {static_cast<QWidget*>(m_user), static_cast<QWidget*>(m_password),
@@ -174,10 +207,11 @@ void Home::mousePressEvent(QMouseEvent* event) {
 }
 
 bool Home::remembers() const {
-    return m_remember->isChecked();
+    return !m_remember || m_remember->isChecked();
 }
 
 void Home::ver_preferencias() {
+    buildForm(); // the values read go into it
     PreferenceStore* prefs = m_context.preferences;
     remembered_password::read(
         prefs, m_context.credentials, this,

@@ -35,6 +35,7 @@ public:
     void abrir_sucursales(const QStringList& sucursales);
 
     bool loading() const { return m_loading; }
+    // The form's widgets exist once the spinner has first been painted (null before).
     bool remembers() const;
     QLineEdit* userField() const { return m_user; }
     QLineEdit* passwordField() const { return m_password; }
@@ -49,11 +50,14 @@ signals:
     void formShown();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void startReading();
     void buildForm();
+    void sizeRows();
     void applyDesign();
     void finishLoadingIfReady();
     void focusFirstEmptyField();
@@ -69,6 +73,7 @@ private:
     AppContext& m_context;
     Diseno* m_diseno;
     bool m_loading = true;
+    bool m_readStarted = false;
     bool m_valuesRead = false;
     bool m_toldUnavailable = false;
     std::optional<QString> m_storedUser;
@@ -76,12 +81,12 @@ private:
 
     QStackedLayout* m_pages;
     Spinner* m_spinner;
-    QScrollArea* m_scroll;
-    QWidget* m_form;
-    ImageView* m_image;
-    QLineEdit* m_user;
-    QLineEdit* m_password;
-    QLineEdit* m_company;
-    QCheckBox* m_remember;
-    QPushButton* m_button;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_form = nullptr;
+    ImageView* m_image = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_company = nullptr;
+    QCheckBox* m_remember = nullptr;
+    QPushButton* m_button = nullptr;
 };

@@ -1,12 +1,12 @@
 // The side menu: its header in the holder's design, the four entries, each closing the panel
 // before it acts, the privacy page in the browser, and signing out.
 
-#include "ui/image_view.h"
-#include "ui/menu.h"
-#include "ui/title_bar.h"
 #include "core/diseno.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/title_bar.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -187,8 +187,9 @@ void TestMenu::signingOutRemovesOnlyTheEmployee() {
              QStringLiteral("secreto"));
     QCOMPARE(harness->credentials.deletes, 0);
 
-    // The login form opens with the remembered values.
+    // The login form opens with the remembered values; it is built once the spinner has shown.
     QWidget* home = navigator.top();
+    QTRY_VERIFY(home->findChild<QLineEdit*>(QStringLiteral("userField")));
     auto* user = home->findChild<QLineEdit*>(QStringLiteral("userField"));
     auto* password = home->findChild<QLineEdit*>(QStringLiteral("passwordField"));
     auto* company = home->findChild<QLineEdit*>(QStringLiteral("companyField"));

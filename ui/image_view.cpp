@@ -7,6 +7,18 @@
 #include <QPainter>
 #include <QPointer>
 
+namespace {
+// The app's own pictures are read by the decoder their suffix names. Left to detect the format,
+// the reader would first ask every image plug-in whether it claims the file, which opens them
+// all and the libraries they need (TIFF, WebP, MNG, colour management...) while the first
+// screen comes up.
+void openByName(QImageReader& reader, const QString& path) {
+    reader.setFileName(path);
+    reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
+} // namespace
+
 ImageView::ImageView(int width, int placeholderHeight, QWidget* parent)
     : QWidget(parent), m_width(width), m_placeholderHeight(placeholderHeight) {
     setFixedSize(sizeHint());
@@ -14,13 +26,29 @@ ImageView::ImageView(int width, int placeholderHeight, QWidget* parent)
 
 void ImageView::setResource(const QString& path) {
     m_source = path;
-    // The app's own pictures are read by the decoder their suffix names. Left to detect the
-    // format, the reader would first ask every image plug-in whether it claims the file, which
-    // opens them all and the libraries they need (TIFF, WebP, MNG, colour management...) while
-    // the first screen comes up.
-    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoDetectImageFormat(false);
-    setImage(reader.read());
+    // Only the header is read here, for the size; the pixels when they are first needed.
+    QImageReader reader;
+    openByName(reader, path);
+    m_pendingSize = reader.size();
+    m_pending = path;
+    m_image = QImage();
+    setFixedSize(sizeHint());
+    update();
+    emit imageChanged();
+}
+
+void ImageView::decodePending() const {
+    if (m_pending.isEmpty())
+        return;
+    QImageReader reader;
+    openByName(reader, m_pending);
+    m_pending.clear();
+    m_image = reader.read();
+}
+
+const QImage& ImageView::image() const {
+    decodePending();
+    return m_image;
 }
 
 void ImageView::setUrl(const QString& url, ImageLoader& loader) {
@@ -50,6 +78,7 @@ void ImageView::setDisplayWidth(int width) {
 }
 
 void ImageView::setImage(const QImage& image) {
+    m_pending.clear();
     m_image = image;
     setFixedSize(sizeHint());
     update();
@@ -57,12 +86,21 @@ void ImageView::setImage(const QImage& image) {
 }
 
 QSize ImageView::sizeHint() const {
+    if (!m_pending.isEmpty() && m_pendingSize.width() > 0 && m_pendingSize.height() > 0)
+        return {m_width,
+                qMax(1, int(qint64(m_width) * m_pendingSize.height() / m_pendingSize.width()))};
     if (m_image.isNull() || m_image.width() == 0)
         return {m_width, m_placeholderHeight};
     return {m_width, qMax(1, int(qint64(m_width) * m_image.height() / m_image.width()))};
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
+    if (!m_pending.isEmpty()) {
+        decodePending();
+        // A picture whose pixels do not match its header takes the size they have.
+        if (sizeHint() != size())
+            setFixedSize(sizeHint());
+    }
     if (m_image.isNull())
         return;
     QPainter painter(this);

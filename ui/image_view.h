@@ -7,7 +7,8 @@ class ImageLoader;
 
 // An image of a fixed width from the app's assets or from a web address, keeping its
 // proportions. Until a network image has arrived, or when it fails, the area stays empty at
-// the size it would take.
+// the size it would take. An asset is measured at once and decoded when it is first painted
+// or asked for, so that a picture on a page not shown yet costs nothing at start-up.
 class ImageView : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
                         const QString& assetPath, ImageLoader& loader);
     void setDisplayWidth(int width);
 
-    const QImage& image() const { return m_image; }
+    const QImage& image() const;
     QString source() const { return m_source; }
     QSize sizeHint() const override;
 
@@ -33,8 +34,11 @@ protected:
 
 private:
     void setImage(const QImage& image);
+    void decodePending() const;
 
-    QImage m_image;
+    mutable QImage m_image;
+    mutable QString m_pending; // an asset measured but not decoded yet
+    QSize m_pendingSize;
     QString m_source;
     int m_width;
     int m_placeholderHeight;
