@@ -33,12 +33,14 @@ void prepareWindow(WindowService& window, Console& console, QObject* context) {
                 [&w] { return w.setFullScreen(false); },
                 [&w] { return w.setBackgroundColor(Qt::transparent); },
             };
+            // A failing call ends the preparation there, but the window is shown all the
+            // same: a process that runs without a window is worse than a window not centred.
             for (const Step& step : steps) {
                 const QString error = step();
                 if (!error.isEmpty()) {
                     if (out)
                         out->line(QStringLiteral("Error al preparar la ventana: ") + error);
-                    return;
+                    break;
                 }
             }
             w.show(context, [service, out](QString error) {

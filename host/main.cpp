@@ -1,8 +1,10 @@
 #include "app/app.h"
-#include "ui/shell.h"
 #include "core/console.h"
 #include "core/platform/plugin_registry.h"
+#include "ui/shell.h"
+#ifdef QUELVAN_DEMO_DEVICES
 #include "first_screen_exit.h"
+#endif
 #include "main_window.h"
 #include "plugin_registration.h"
 
@@ -31,11 +33,13 @@ int main(int argc, char* argv[]) {
     registerGeneratedPlugins(registry, &window, &console);
     const std::unique_ptr<App> app = quelvanMain(registry, window.contentView());
 
+#ifdef QUELVAN_DEMO_DEVICES
     // For the start-up benchmark only: end once the first screen has been shown.
     std::unique_ptr<FirstScreenExit> exitAfterFirstScreen;
     if (qEnvironmentVariable("QUELVAN_EXIT_AFTER_FIRST_SCREEN") == QLatin1String("1"))
         exitAfterFirstScreen =
             std::make_unique<FirstScreenExit>(&window, &app->shell().navigator());
+#endif
 
     return application.exec();
 }

@@ -11,17 +11,30 @@
 #include "qt_url_opener.h"
 #include "qt_window_service.h"
 #include "settings_preference_store.h"
+#ifdef QUELVAN_DEMO_DEVICES
 #include "still_image_camera_service.h"
+#endif
 
 #include <functional>
 #include <QWidget>
 
 namespace {
 CameraService* createCamera(QObject* owner) {
+#ifdef QUELVAN_DEMO_DEVICES
     const QString stillImage = qEnvironmentVariable("QUELVAN_STILL_CAMERA");
     if (!stillImage.isEmpty())
         return new StillImageCameraService(stillImage, owner);
+#endif
     return new QtCameraService(owner);
+}
+
+// The NMEA log to replay instead of the positioning service, or "" for the real one.
+QString nmeaLog() {
+#ifdef QUELVAN_DEMO_DEVICES
+    return qEnvironmentVariable("QUELVAN_NMEA_LOG");
+#else
+    return QString();
+#endif
 }
 } // namespace
 
@@ -29,10 +42,7 @@ void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window, Console
     QtScreenService* screens = nullptr;
     const std::pair<const char*, std::function<QObject*()>> plugins[] = {
         {services::camera, [window] { return createCamera(window); }},
-        {services::geolocation,
-         [window] {
-             return new QtGeolocationService(qEnvironmentVariable("QUELVAN_NMEA_LOG"), window);
-         }},
+        {services::geolocation, [window] { return new QtGeolocationService(nmeaLog(), window); }},
         {services::location, [window] { return new QtLocationService(window); }},
         {services::folder, [window] { return new QtFolderService(window); }},
         {services::screen,

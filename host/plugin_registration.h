@@ -10,7 +10,8 @@ class QWidget;
 // writes a line naming the service and the error to `console` (when given), and the others go
 // on.
 //
-// Two environment variables choose stand-ins for machines without the devices:
+// In builds with the demo devices (QUELVAN_DEMO_DEVICES), two environment variables choose
+// stand-ins for machines without the devices:
 //  - QUELVAN_STILL_CAMERA names an image file: the camera serves that file as its picture;
 //  - QUELVAN_NMEA_LOG names an NMEA log: positions are replayed from it.
 void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window,

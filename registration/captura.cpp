@@ -36,12 +36,16 @@ void PantallaRegistro::foto(const QString& palabra, Navigator& context) {
 }
 
 void PantallaRegistro::tomarFoto(const QString& palabra, QPointer<Navigator> context) {
+    if (!enPila())
+        return;
     CameraController* controller = m_estado.macOSController;
     if (!controller) {
         falloFoto(QStringLiteral("No hay ninguna cámara abierta."));
         return;
     }
     controller->takePicture(this, [this, palabra, context](CapturedPicture captura, QString error) {
+        if (!enPila())
+            return;
         if (!error.isEmpty()) {
             falloFoto(error);
             return;
@@ -58,12 +62,15 @@ void PantallaRegistro::prepararFoto(const CapturedPicture& captura, const QStrin
                                     QPointer<Navigator> context) {
     // The temporary folder is asked for at each capture.
     const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
-    // The watcher belongs to the screen: a screen destroyed meanwhile never hears the result.
+    // The watcher belongs to the screen: a screen destroyed meanwhile never hears the result,
+    // and one that has left the stack drops it.
     auto* watcher = new QFutureWatcher<photo::SavedPhoto>(this);
     connect(watcher, &QFutureWatcher<photo::SavedPhoto>::finished, this,
             [this, watcher, palabra, context] {
                 const photo::SavedPhoto saved = watcher->result();
                 watcher->deleteLater();
+                if (!enPila())
+                    return;
                 if (!saved.ok()) {
                     falloFoto(saved.error);
                     return;

@@ -40,6 +40,8 @@ void PantallaRegistro::soltarFoto() {
 }
 
 void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& context) {
+    if (!enPila())
+        return;
     quitar_loading();
     QPointer<PantallaRegistro> self(this);
     QPointer<Navigator> nav(&context);
@@ -83,6 +85,8 @@ void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
     m_uploader->subirRegistro(
         modo.value_or(ModoEnvio::Completo), datos, ruta, this,
         [this, palabra, ruta, nombre, datos, fallo](RespuestaMultipart respuesta) {
+            if (!enPila())
+                return;
             if (!respuesta.ok) {
                 fallo(respuesta.error);
                 return;
@@ -125,6 +129,8 @@ void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
     m_context.client.postForm(
         paths::subirMedia, camposRegistro(modo.value_or(ModoEnvio::SinNada), datos), true, this,
         [this, palabra, datos, fallo](HttpResult result) {
+            if (!enPila())
+                return;
             if (result.outcome == HttpResult::Outcome::TimedOut) {
                 quitar_loading();
                 m_context.console.line(kConnectionTimeout);
@@ -157,6 +163,8 @@ void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
 }
 
 void PantallaRegistro::mensaje_final(const QString& texto) {
+    if (!enPila())
+        return;
     const bool formulario = !m_modo.foto;
     if (formulario)
         quitar_loading();

@@ -149,6 +149,8 @@ void PantallaRegistro::listarCamaras() {
     if (!camera)
         return; // the preview shows that no camera is available
     camera->listCameras(this, [this](QStringList ids, QString error) {
+        if (!enPila())
+            return;
         if (!error.isEmpty()) {
             m_context.errors.unhandled(error);
             return;
@@ -160,11 +162,23 @@ void PantallaRegistro::listarCamaras() {
 }
 
 void PantallaRegistro::mostrar_loading() {
+    if (!enPila())
+        return;
     ++m_cargas;
     m_context.overlay.showLoading();
 }
 
 void PantallaRegistro::quitar_loading() {
+    // Off the stack, the overlays it showed are gone already: what is shown is another's.
+    if (enPila())
+        retirarCarga();
+}
+
+bool PantallaRegistro::enPila() const {
+    return m_context.navigator.contains(this);
+}
+
+void PantallaRegistro::retirarCarga() {
     if (!m_overlay || !m_overlay->isShowing())
         return;
     m_overlay->dismissTop();
@@ -175,9 +189,9 @@ void PantallaRegistro::quitar_loading() {
 void PantallaRegistro::alCambiarPila() {
     // A screen taken off the stack while its capture or upload runs never hears the end of
     // it; the overlays it showed would otherwise cover the app for good.
-    if (m_cargas > 0 && !m_context.navigator.contains(this)) {
+    if (m_cargas > 0 && !enPila()) {
         while (m_cargas > 0 && m_overlay && m_overlay->isShowing())
-            quitar_loading();
+            retirarCarga();
         m_cargas = 0;
     }
 }
@@ -194,6 +208,8 @@ void PantallaRegistro::registrar(const QString& codigo, const QString& palabra) 
 }
 
 void PantallaRegistro::alRegresar() {
+    if (!enPila())
+        return;
     switch (m_modo.alRegresar) {
     case ModoRegistro::AlRegresar::BuscarUbicacion:
         getPermission();

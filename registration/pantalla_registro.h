@@ -44,6 +44,11 @@ public:
     // Removes the loading overlay if one is shown.
     void quitar_loading();
 
+    // Whether the screen still lies in the stack. A screen taken off it is deleted once control
+    // returns to the event loop; results already on their way may reach it before that. From
+    // the moment it leaves, it opens nothing and goes on with none of its operations.
+    bool enPila() const;
+
     // Location modes: checks the location service and the permission and, when the permission
     // is there, fetches one position. `done` runs once at the end with false when the position
     // request failed (the error then also goes to the log of unhandled errors).
@@ -114,6 +119,8 @@ private:
     DatosRegistro datosRegistro() const;
     // Drops the held photo; the box shows the live camera again.
     void soltarFoto();
+    // Removes the top overlay, if one is shown, as one of this screen's.
+    void retirarCarga();
     // The loading overlays this screen has shown and not yet removed; they are removed when
     // the screen leaves the stack with an operation still running.
     void alCambiarPila();

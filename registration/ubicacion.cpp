@@ -30,6 +30,8 @@ void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
         return;
     }
     geo->isLocationServiceEnabled(this, [this, terminar](bool encendido) {
+        if (!enPila())
+            return;
         if (!encendido) {
             // Nothing else changes: the next check looks again.
             m_context.console.line(QStringLiteral("El servicio de ubicación está desactivado."));
@@ -37,6 +39,8 @@ void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
             return;
         }
         m_context.geolocation->checkPermission(this, [this, terminar](LocationPermission permiso) {
+            if (!enPila())
+                return;
             if (m_modo.permisoEnConsola)
                 m_context.console.line(QStringLiteral("Permiso actual de ubicación: ") +
                                        permissionName(permiso));
@@ -68,6 +72,8 @@ void PantallaRegistro::getCurrentLocation(std::function<void(bool ok)> done) {
     m_context.geolocation->getCurrentPosition(
         kPrecision, kFiltroDistancia, this,
         [this, done](std::optional<GeoPosition> posicion, QString error) {
+            if (!enPila())
+                return;
             if (!posicion) {
                 // The held position and the location flag stay as they were.
                 m_context.errors.unhandled(

@@ -470,13 +470,15 @@ void TestHost::windowServiceWithoutWindowAnswersErrors() {
     QTRY_VERIFY(shown);
     QVERIFY(!showError.isEmpty());
 
-    // The preparation stops at the first failing call with a console line and shows nothing.
+    // The preparation stops at the first failing call with a console line, then still tries to
+    // show the window, which fails here too.
     Console console(nullptr);
     QStringList lines;
     connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
     prepareWindow(service, console, this);
-    QTRY_COMPARE(lines.size(), 1);
-    QVERIFY(lines.first().startsWith(QStringLiteral("Error al preparar la ventana: ")));
+    QTRY_COMPARE(lines.size(), 2);
+    for (const QString& line : lines)
+        QVERIFY(line.startsWith(QStringLiteral("Error al preparar la ventana: ")));
 }
 
 void TestHost::urlOpenerOpensOnlyWebAddresses_data() {

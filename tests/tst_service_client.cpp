@@ -1,11 +1,11 @@
 // The request step against a loopback server: the form body byte for byte, the decoding of
 // answers, the two sentinel texts, the loading overlay and the console lines.
 
-#include "ui/dialog_overlay.h"
-#include "ui/request_step.h"
 #include "core/console.h"
 #include "core/service_client.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/request_step.h"
 
 #include <memory>
 #include <optional>
@@ -112,6 +112,12 @@ private slots:
         QTest::newRow("invalid UTF-8 is a failure")
             << QByteArray("text/html; charset=utf-8") << QByteArray("1##\xff\xfe")
             << QStringLiteral("Http Connection Error");
+        QTest::newRow("UTF-8 cut inside a character is a failure")
+            << QByteArray("text/html; charset=utf-8") << QByteArray("1##\xc3")
+            << QStringLiteral("Http Connection Error");
+        QTest::newRow("UTF-8 cut inside a byte order mark is a failure")
+            << QByteArray("text/html; charset=utf-8") << QByteArray("\xef\xbb")
+            << QStringLiteral("Http Connection Error");
         QTest::newRow("emoji under utf-8") << QByteArray("text/html; charset=utf-8")
                                            << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
     }
@@ -179,7 +185,9 @@ private slots:
         response.body = "1##late";
         response.delayMs = 600;
         client->setTimeout(150ms);
-        QSignalSpy ended(&client->network(), &QNetworkAccessManager::finished);
+        QList<QNetworkReply::NetworkError> ended;
+        connect(&client->network(), &QNetworkAccessManager::finished, this,
+                [&ended](QNetworkReply* reply) { ended << reply->error(); });
         int calls = 0;
         QString answer;
         requestStep(*client, *overlay, *console, kPath, {}, this, [&](QString text) {
@@ -188,9 +196,7 @@ private slots:
         });
         QTRY_COMPARE(calls, 1);
         QCOMPARE(answer, kConnectionTimeout);
-        QCOMPARE(ended.count(), 1);
-        auto* reply = ended.first().first().value<QNetworkReply*>();
-        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+        QCOMPARE(ended, QList<QNetworkReply::NetworkError>{QNetworkReply::OperationCanceledError});
         // Another overlay item shown after the time-out is left alone.
         overlay->showLoading();
         QCoreApplication::processEvents();

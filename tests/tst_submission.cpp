@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 using namespace registro_test;
 
@@ -506,7 +507,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     QVERIFY(isMessage(success));
     QCOMPARE(success->text(), QStringLiteral("Tu Entrada se registró correctamente"));
 
-    QTest::mouseClick(notice->botonCerrar(), Qt::LeftButton);
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(notice.isNull());
     // The success message is still there, waiting for its "Aceptar".
     QCOMPARE(topDialog(nav), success);
@@ -775,14 +776,22 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QVERIFY(open(QStringLiteral("/completo")));
     QPointer<PantallaRegistro> gone(screen);
     QPointer<FakeCameraController> controller = harness->camera.controller();
+    // The screen is replaced once the picture's preparation has ended on its worker thread,
+    // and the result reaches the screen after it has left the stack but before its deletion:
+    // the order the app's event loop takes when the preparation ends just after the screen
+    // has been replaced. (QTest's waits delete first, so the order is made here.)
+    bool replaced = false;
+    connect(controller, &FakeCameraController::delivered, this, [this, &replaced] {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        replaced = true;
+    });
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
-    // The picture is taken; its preparation runs on a worker thread.
-    QTRY_COMPARE(controller->pictures, 1);
-    harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
+    QTRY_VERIFY(replaced);
     QTRY_VERIFY(gone.isNull());
     screen = nullptr;
     QVERIFY(!harness->overlay().isShowing());
-    QTest::qWait(300);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     // The photo that the worker was preparing does not stay behind either.

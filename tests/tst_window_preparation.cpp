@@ -1,5 +1,5 @@
 // The window is prepared through the window service in a fixed order; a failing call stops
-// the preparation there while the app goes on.
+// the preparation there, and the window is still shown.
 
 #include "app/window_preparation.h"
 #include "app_harness.h"
@@ -13,8 +13,8 @@ class TestWindowPreparation : public QObject {
 private slots:
     void order_data();
     void order();
-    void failingCallStopsThePreparation_data();
-    void failingCallStopsThePreparation();
+    void aFailingCallStillShowsTheWindow_data();
+    void aFailingCallStillShowsTheWindow();
     void missingServicesWriteAConsoleLine();
 };
 
@@ -62,14 +62,14 @@ void TestWindowPreparation::order() {
     QTRY_COMPARE(window.calls, calls);
 }
 
-void TestWindowPreparation::failingCallStopsThePreparation_data() {
+void TestWindowPreparation::aFailingCallStillShowsTheWindow_data() {
     QTest::addColumn<QString>("failing");
     QTest::newRow("centre") << "center";
     QTest::newRow("maximum size") << "setMaximumSize(950x750)";
     QTest::newRow("show") << "show";
 }
 
-void TestWindowPreparation::failingCallStopsThePreparation() {
+void TestWindowPreparation::aFailingCallStillShowsTheWindow() {
     QFETCH(QString, failing);
     RecordingWindowService window;
     window.failingCall = failing;
@@ -80,8 +80,12 @@ void TestWindowPreparation::failingCallStopsThePreparation() {
     prepareWindow(window, console, &context);
     QTRY_COMPARE(lines.size(), 1);
     QVERIFY(lines.first().contains(failing + QStringLiteral(" failed")));
-    QCOMPARE(window.calls.last(), failing);
-    QVERIFY(!window.calls.contains(QStringLiteral("focus")));
+    // The steps after the failing one are skipped; the window is shown and focused all the
+    // same, unless showing it is what failed.
+    const QStringList after = failing == QLatin1String("show")
+                                  ? QStringList()
+                                  : QStringList{QStringLiteral("show"), QStringLiteral("focus")};
+    QTRY_COMPARE(window.calls.mid(window.calls.indexOf(failing) + 1), after);
 }
 
 void TestWindowPreparation::missingServicesWriteAConsoleLine() {

@@ -64,11 +64,13 @@ void FakeCameraController::takePicture(QObject* context,
     ++pictures;
     const QByteArray result = bytes;
     const QString failure = error;
-    later(context, [done, result, failure] {
+    later(context, [self = QPointer<FakeCameraController>(this), done, result, failure] {
         if (!failure.isEmpty())
             done(CapturedPicture(), failure);
         else
             done(CapturedPicture{result, QImage()}, QString());
+        if (self)
+            emit self->delivered();
     });
 }
 

@@ -3,12 +3,12 @@
 // Small stand-ins for the devices a test machine lacks (camera, positioning) and for the
 // browser. Each records what it was asked and can be told to fail.
 
-#include "ui/platform/camera_service.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/folder_service.h"
 #include "core/platform/geolocation_service.h"
 #include "core/platform/url_opener.h"
 #include "core/platform/window_service.h"
+#include "ui/platform/camera_service.h"
 
 #include <functional>
 #include <QHash>
@@ -84,6 +84,10 @@ public:
     QString error;    // when set, the picture fails with this text
     int pictures = 0;
     void takePicture(QObject* context, std::function<void(CapturedPicture, QString)> done) override;
+
+signals:
+    // A picture's result has been handed to the one who asked for it.
+    void delivered();
 };
 
 // A preview that shows a plain picture and hands over its controller once a camera is opened.
