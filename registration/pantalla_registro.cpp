@@ -6,6 +6,7 @@
 #include "ui/menu.h"
 #include "ui/platform/camera_service.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 #include "camera_box.h"
 #include "core/console.h"
@@ -28,7 +29,7 @@ PantallaRegistro::PantallaRegistro(AppContext& context, const ModoRegistro& modo
     if (m_modo.foto)
         m_uploader = new MultipartUploader(context.client, this);
     connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
-    setAutoFillBackground(true);
+    theme::makeOpaquePage(this);
     m_diseno = new Diseno(context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, &PantallaRegistro::aplicarDiseno);
 
