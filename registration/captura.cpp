@@ -1,10 +1,10 @@
 // The capture step of the photo modes: the tap's picture becomes the held photo "captura.png".
 
-#include "ui/app_context.h"
-#include "ui/platform/camera_service.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
 #include "pantalla_registro.h"
+#include "ui/app_context.h"
+#include "ui/platform/camera_service.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

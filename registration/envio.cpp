@@ -1,12 +1,12 @@
 // Sending a record: the confirmation, the upload of each mode, the answer and the message.
 
-#include "ui/app_context.h"
-#include "ui/modal_dialog.h"
 #include "avisero.h"
 #include "core/console.h"
 #include "core/image_loader.h"
 #include "core/upload.h"
 #include "pantalla_registro.h"
+#include "ui/app_context.h"
+#include "ui/modal_dialog.h"
 
 #include <QFile>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/platform/camera_service.h"
 #include "core/platform/geolocation_service.h"
+#include "ui/platform/camera_service.h"
 
 #include <optional>
 #include <QPointer>

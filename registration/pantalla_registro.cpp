@@ -1,12 +1,5 @@
 #include "pantalla_registro.h"
 
-#include "ui/app_context.h"
-#include "ui/app_lifecycle.h"
-#include "ui/dialog_overlay.h"
-#include "ui/menu.h"
-#include "ui/platform/camera_service.h"
-#include "ui/spinner.h"
-#include "ui/title_bar.h"
 #include "camera_box.h"
 #include "core/console.h"
 #include "core/diseno.h"
@@ -15,6 +8,13 @@
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/upload.h"
+#include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
+#include "ui/menu.h"
+#include "ui/platform/camera_service.h"
+#include "ui/spinner.h"
+#include "ui/title_bar.h"
 #include "vista_registro.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/navigator.h"
 #include "core/photo.h"
 #include "estado_registro.h"
 #include "modo_registro.h"
+#include "ui/navigator.h"
 
 #include <functional>
 #include <QFuture>

@@ -1,10 +1,10 @@
 // The location steps of the registration screens that carry a position (Completo, SinFoto).
 #include "pantalla_registro.h"
 
-#include "ui/app_context.h"
-#include "ui/modal_dialog.h"
 #include "core/console.h"
 #include "core/platform/geolocation_service.h"
+#include "ui/app_context.h"
+#include "ui/modal_dialog.h"
 
 #include <QLocale>
 

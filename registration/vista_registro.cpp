@@ -1,13 +1,13 @@
 #include "vista_registro.h"
 
-#include "ui/app_context.h"
-#include "ui/title_bar.h"
 #include "boton_imagen.h"
 #include "camera_box.h"
 #include "estado_registro.h"
 #include "fila_doce.h"
 #include "information/promos.h"
 #include "modo_registro.h"
+#include "ui/app_context.h"
+#include "ui/title_bar.h"
 
 #include <cmath>
 #include <QLabel>

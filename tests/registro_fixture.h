@@ -3,8 +3,6 @@
 // and small finders for what the stack shows.
 #pragma once
 
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "registration/completo.h"
@@ -13,6 +11,8 @@
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
 #include "test_http_server.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
 
 #include <memory>
 #include <QTest>

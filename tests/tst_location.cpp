@@ -2,10 +2,10 @@
 // the service and permission checks, the refusal rule with its one silent repeat, the
 // permission dialog, the console lines and the held position.
 
-#include "ui/app_lifecycle.h"
 #include "registration/boton_imagen.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
 
 #include <QPushButton>
 

@@ -1,12 +1,12 @@
 // The side menu: its header in the holder's design, the four entries, each closing the panel
 // before it acts, the privacy page in the browser, and signing out.
 
-#include "ui/image_view.h"
-#include "ui/menu.h"
-#include "ui/title_bar.h"
 #include "core/diseno.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/title_bar.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -2,13 +2,13 @@
 // every return to the foreground, failures that keep the strip as it was, and the discounts
 // page in the browser.
 
-#include "ui/app_lifecycle.h"
-#include "ui/dialog_overlay.h"
 #include "core/service_client.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
 
 #include <QSignalSpy>
 

@@ -2,10 +2,6 @@
 // the branch band, the entry and exit taps, returns to the foreground, back requests and the
 // camera box.
 
-#include "ui/app_lifecycle.h"
-#include "ui/image_view.h"
-#include "ui/menu.h"
-#include "ui/title_bar.h"
 #include "core/diseno.h"
 #include "file_watch.h"
 #include "information/promos.h"
@@ -15,6 +11,10 @@
 #include "registration/foto_retenida.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/title_bar.h"
 
 #include <cmath>
 #include <QLabel>

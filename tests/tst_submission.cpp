@@ -2,7 +2,6 @@
 // wire in each mode, the answers and failures with their messages and console lines, the photo
 // file's life, the notice above the success message, and screens that go away mid-way.
 
-#include "ui/dialog_overlay.h"
 #include "core/image_loader.h"
 #include "core/service_client.h"
 #include "registration/avisero.h"
@@ -11,6 +10,7 @@
 #include "registration/foto_retenida.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/dialog_overlay.h"
 
 #include <QBuffer>
 #include <QFile>
