@@ -26,7 +26,7 @@ QString exito(const QString& palabra) {
 DatosRegistro PantallaRegistro::datosRegistro() const {
     DatosRegistro datos;
     datos.usuario = m_estado.usuario;
-    if (m_modo.ubicacion)
+    if (m_modo.location)
         datos.posicion = m_estado.posicion; // read now: a position received meanwhile counts
     datos.tipo = m_estado.tipoRegistro ? m_estado.tipoRegistro->codigo : QString();
     datos.sucursal = m_estado.sucursal;
@@ -51,7 +51,7 @@ void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& contex
                         if (!self || !nav)
                             return;
                         if (boton == 0) {
-                            if (self->m_modo.foto)
+                            if (self->m_modo.upload == RegistrationMode::Upload::Multipart)
                                 self->subir_imagen(palabra, *nav);
                             else
                                 self->subir_registro(palabra, *nav);
@@ -59,7 +59,7 @@ void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& contex
                         }
                         // Nothing is sent; the photo file stays until the next capture.
                         self->quitar_loading();
-                        if (self->m_modo.foto)
+                        if (self->m_modo.cancelDropsPhoto)
                             self->soltarFoto();
                     });
 }
@@ -69,7 +69,6 @@ void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
     mostrar_loading();
     const QString ruta = m_estado.fotoRetenida;
     const QString nombre = nombreArchivo(ruta);
-    const std::optional<ModoEnvio> modo = modoEnvio(m_modo.codigo);
     const DatosRegistro datos = datosRegistro();
 
     auto fallo = [this, ruta](const QString& descripcion) {
@@ -83,7 +82,7 @@ void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
     // Posted with the screen as context and no time-out: a screen gone before the answer
     // hears nothing of it.
     m_uploader->subirRegistro(
-        modo.value_or(ModoEnvio::Completo), datos, ruta, this,
+        m_modo, datos, ruta, this,
         [this, palabra, ruta, nombre, datos, fallo](RespuestaMultipart respuesta) {
             if (!enPila())
                 return;
@@ -93,7 +92,7 @@ void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
             }
             quitar_loading();
             const QString& texto = respuesta.texto;
-            if (m_modo.respuestaEnConsola)
+            if (m_modo.answerOnConsole)
                 m_context.console.line(QStringLiteral("Respuesta:") + texto);
             if (texto == QLatin1String("1")) {
                 // The notice opens above the message when its answer comes.
@@ -103,7 +102,10 @@ void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
             } else {
                 mensaje_final(texto);
             }
-            m_context.console.line(nombre);
+            if (m_modo.fileNameOnConsole)
+                m_context.console.line(nombre);
+            if (!m_modo.startsAgainAfterAnswer)
+                return;
             inicio(); // not waited for: it reselects the camera (and the position in Completo)
             m_context.images.clear();
             QFile archivo(ruta);
@@ -117,17 +119,16 @@ void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
 
 void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
     mostrar_loading();
-    const std::optional<ModoEnvio> modo = modoEnvio(m_modo.codigo);
     const DatosRegistro datos = datosRegistro();
 
     auto fallo = [this](const QString& descripcion) {
         quitar_loading();
         m_context.console.line(kHttpConnectionError);
-        mensaje_final(m_modo.falloGenerico ? kHttpConnectionError : descripcion);
+        mensaje_final(m_modo.genericFailure ? kHttpConnectionError : descripcion);
     };
 
     m_context.client.postForm(
-        paths::subirMedia, camposRegistro(modo.value_or(ModoEnvio::SinNada), datos), true, this,
+        paths::subirMedia, camposRegistro(m_modo, datos), m_modo.timesOut, this,
         [this, palabra, datos, fallo](HttpResult result) {
             if (!enPila())
                 return;
@@ -148,9 +149,11 @@ void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
                                      "caracteres."));
                 return;
             }
-            m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
-            m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
-            if (m_modo.quitaCargaAlResponder)
+            if (m_modo.statusOnConsole) {
+                m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
+                m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
+            }
+            if (m_modo.overlayOffOnAnswer)
                 quitar_loading();
             if (*cuerpo == QLatin1String("1")) {
                 avisero(m_context, datos.usuario, datos.tipo, this,
@@ -165,18 +168,17 @@ void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
 void PantallaRegistro::mensaje_final(const QString& texto) {
     if (!enPila())
         return;
-    const bool formulario = !m_modo.foto;
-    if (formulario)
+    const bool retira = m_modo.messageClearsOverlay;
+    if (retira)
         quitar_loading();
     QPointer<PantallaRegistro> self(this);
-    showModalDialog(m_context.navigator, kTitulo, texto, {kAceptar}, false,
-                    [self, formulario](int) {
-                        if (!self || !formulario)
-                            return;
-                        PantallaRegistro* pantalla = self;
-                        QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
-                            pantalla->quitar_loading();
-                            pantalla->redibujar();
-                        });
-                    });
+    showModalDialog(m_context.navigator, kTitulo, texto, {kAceptar}, false, [self, retira](int) {
+        if (!self || !retira)
+            return;
+        PantallaRegistro* pantalla = self;
+        QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
+            pantalla->quitar_loading();
+            pantalla->redibujar();
+        });
+    });
 }

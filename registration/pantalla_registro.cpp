@@ -22,10 +22,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-PantallaRegistro::PantallaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent)
+PantallaRegistro::PantallaRegistro(AppContext& context, const RegistrationMode& modo,
+                                   QWidget* parent)
     : QWidget(parent), m_context(context), m_modo(modo), m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
-    if (m_modo.foto)
+    if (m_modo.photo)
         m_uploader = new MultipartUploader(context.client, this);
     connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
     setAutoFillBackground(true);
@@ -36,10 +37,10 @@ PantallaRegistro::PantallaRegistro(AppContext& context, const ModoRegistro& modo
     m_vistas->addWidget(crearVistaCarga());
 
     // The start steps run side by side; none waits for another.
-    if (m_modo.foto)
+    if (m_modo.photo)
         inicio();
     connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &PantallaRegistro::alRegresar);
-    if (m_modo.ubicacion && !m_modo.foto)
+    if (m_modo.location && !m_modo.photo)
         getPermission();
     QTimer::singleShot(0, this, &PantallaRegistro::mostrar_campos);
 }
@@ -131,9 +132,9 @@ void PantallaRegistro::mostrar_campos() {
 }
 
 void PantallaRegistro::inicio() {
-    if (!m_modo.foto)
+    if (!m_modo.photo)
         return;
-    if (!m_modo.ubicacion) {
+    if (!m_modo.location) {
         listarCamaras();
         return;
     }
@@ -199,9 +200,9 @@ void PantallaRegistro::alCambiarPila() {
 void PantallaRegistro::registrar(const QString& codigo, const QString& palabra) {
     m_estado.tipoRegistro = TipoRegistro{codigo, palabra};
     redibujar();
-    if (m_modo.ubicacion)
+    if (m_modo.location)
         getPermission(); // a fresh position, not waited for
-    if (m_modo.foto)
+    if (m_modo.photo)
         foto(palabra, m_context.navigator);
     else
         enviar_registro(palabra, m_context.navigator);
@@ -210,14 +211,14 @@ void PantallaRegistro::registrar(const QString& codigo, const QString& palabra) 
 void PantallaRegistro::alRegresar() {
     if (!enPila())
         return;
-    switch (m_modo.alRegresar) {
-    case ModoRegistro::AlRegresar::BuscarUbicacion:
+    switch (m_modo.onResume) {
+    case RegistrationMode::OnResume::FetchPosition:
         getPermission();
         return;
-    case ModoRegistro::AlRegresar::EscribirRegreso:
+    case RegistrationMode::OnResume::WriteRegreso:
         m_context.console.line(QStringLiteral("regreso"));
         return;
-    case ModoRegistro::AlRegresar::Nada:
+    case RegistrationMode::OnResume::Nothing:
         return;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/photo.h"
+#include "core/registration_mode.h"
 #include "estado_registro.h"
-#include "modo_registro.h"
 #include "ui/navigator.h"
 
 #include <functional>
@@ -22,13 +22,13 @@ class QStackedLayout;
 
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
 // mode, shows a loading view until they are read and then the ready view, where the entry and
-// exit buttons start a registration. What differs between the modes is their ModoRegistro.
+// exit buttons start a registration. What differs between the modes is their RegistrationMode.
 class PantallaRegistro : public QWidget, public BackHandler {
     Q_OBJECT
 public:
     ~PantallaRegistro() override;
 
-    const ModoRegistro& modo() const { return m_modo; }
+    const RegistrationMode& modo() const { return m_modo; }
     const EstadoRegistro& estado() const { return m_estado; }
     Diseno& diseno() const { return *m_diseno; }
 
@@ -92,7 +92,7 @@ signals:
     void redibujado();
 
 protected:
-    PantallaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent = nullptr);
+    PantallaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
 
     // Shows the current state; every change of state ends with it.
     void redibujar();
@@ -123,7 +123,7 @@ private:
     // the screen leaves the stack with an operation still running.
     void alCambiarPila();
 
-    const ModoRegistro& m_modo;
+    const RegistrationMode& m_modo;
     Diseno* m_diseno;
     QStackedLayout* m_vistas;
     TitleBar* m_barraCarga = nullptr;

@@ -41,7 +41,7 @@ void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
         m_context.geolocation->checkPermission(this, [this, terminar](LocationPermission permiso) {
             if (!enPila())
                 return;
-            if (m_modo.permisoEnConsola)
+            if (m_modo.permissionOnConsole)
                 m_context.console.line(QStringLiteral("Permiso actual de ubicación: ") +
                                        permissionName(permiso));
             if (permiso == LocationPermission::Denied) {

@@ -4,7 +4,7 @@
 
 struct AppContext;
 struct EstadoRegistro;
-struct ModoRegistro;
+struct RegistrationMode;
 class BotonImagen;
 class CameraBox;
 class FilaDoce;
@@ -21,7 +21,7 @@ class VistaRegistro : public QWidget {
 public:
     static constexpr int espacioCamara = 20;
 
-    VistaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent = nullptr);
+    VistaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
 
     // Shows the screen's state.
     void aplicar(const EstadoRegistro& estado);
@@ -48,7 +48,7 @@ private:
     QWidget* crearAvisoUbicacion();
     void ajustarCajaCamara();
 
-    const ModoRegistro& m_modo;
+    const RegistrationMode& m_modo;
     TitleBar* m_titleBar;
     QScrollArea* m_scroll;
     QLabel* m_sucursal;

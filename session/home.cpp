@@ -1,5 +1,14 @@
 #include "home.h"
 
+#include "core/console.h"
+#include "core/diseno.h"
+#include "core/platform/preference_store.h"
+#include "core/preference_keys.h"
+#include "core/registration_mode.h"
+#include "core/service_client.h"
+#include "core/sign_in_answer.h"
+#include "layout_sucursales.h"
+#include "remembered_password.h"
 #include "ui/app_context.h"
 #include "ui/dialog_overlay.h"
 #include "ui/icons.h"
@@ -8,14 +17,6 @@
 #include "ui/navigator.h"
 #include "ui/request_step.h"
 #include "ui/spinner.h"
-#include "core/console.h"
-#include "core/diseno.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
-#include "core/service_client.h"
-#include "core/sign_in_answer.h"
-#include "layout_sucursales.h"
-#include "remembered_password.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -190,9 +191,9 @@ void Home::ver_preferencias() {
             m_valuesRead = true;
 
             if (m_storedUser && !m_storedUser->isEmpty()) {
-                const QString route = routeForMode(m_storedMode.value_or(QString()));
-                if (!route.isEmpty())
-                    m_ctx.navigator.replaceRoute(route);
+                if (const RegistrationMode* mode =
+                        RegistrationMode::forCode(m_storedMode.value_or(QString())))
+                    m_ctx.navigator.replaceRoute(mode->route);
             }
             m_ctx.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
             m_ctx.console.line(QStringLiteral("tipo_checador: ") +
@@ -249,9 +250,8 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         }
         const QString modo = respuesta.modo;
         guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
-            const QString route = routeForMode(modo);
-            if (!route.isEmpty())
-                m_ctx.navigator.replaceRoute(route);
+            if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
+                m_ctx.navigator.replaceRoute(mode->route);
         });
     });
 }

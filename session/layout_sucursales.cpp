@@ -1,12 +1,13 @@
 #include "layout_sucursales.h"
 
-#include "ui/app_context.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
+#include "core/registration_mode.h"
+#include "ui/app_context.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -114,9 +115,8 @@ void Layout_Sucursales::elegir(int posicion) {
         return;
     const QString modo = sucursal.modo;
     guardar_prefs_sucursales_configuracion(modo, sucursal.id, sucursal.nombre, [this, modo] {
-        const QString route = routeForMode(modo);
-        if (!route.isEmpty())
-            m_ctx.navigator.replaceRoute(route);
+        if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
+            m_ctx.navigator.replaceRoute(mode->route);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app_harness.h"
 #include "core/preference_keys.h"
+#include "core/registration_mode.h"
 #include "registration/completo.h"
 #include "registration/pantalla_registro.h"
 #include "registration/sinfoto.h"
@@ -19,14 +20,12 @@
 
 namespace registro_test {
 
+// The code of the mode that `route` names.
 inline QString modeOf(const QString& route) {
-    if (route == QLatin1String("/completo"))
-        return QStringLiteral("1");
-    if (route == QLatin1String("/sinfoto"))
-        return QStringLiteral("2");
-    if (route == QLatin1String("/sinubicacion"))
-        return QStringLiteral("3");
-    return QStringLiteral("4");
+    for (const RegistrationMode* mode : RegistrationMode::all())
+        if (mode->route == route)
+            return mode->code;
+    return QString();
 }
 
 // A harness whose store holds a signed-in employee of the mode that `route` names.

@@ -46,6 +46,8 @@ class TestRegistrationModes : public QObject {
     Q_OBJECT
 
 private slots:
+    void codesAndRoutes_data();
+    void codesAndRoutes();
     void modesTable_data();
     void modesTable();
     void branchBand_data();
@@ -65,6 +67,41 @@ private slots:
     void heldPhotoReplacesTheLivePicture();
     void heldPhotoIsReadFromTheFileEachTime();
 };
+
+// A stored code names a mode only when it is exactly "1" to "4".
+void TestRegistrationModes::codesAndRoutes_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("1") << "1"
+                       << "/completo";
+    QTest::newRow("2") << "2"
+                       << "/sinfoto";
+    QTest::newRow("3") << "3"
+                       << "/sinubicacion";
+    QTest::newRow("4") << "4"
+                       << "/sinnada";
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("5") << "5" << QString();
+    QTest::newRow("0") << "0" << QString();
+    QTest::newRow("leading zero") << "01" << QString();
+    QTest::newRow("blank around") << " 1 " << QString();
+    QTest::newRow("a number as text") << "1.0" << QString();
+}
+
+void TestRegistrationModes::codesAndRoutes() {
+    QFETCH(QString, code);
+    QFETCH(QString, route);
+    const RegistrationMode* mode = RegistrationMode::forCode(code);
+    QCOMPARE(mode ? mode->route : QString(), route);
+    if (!mode)
+        return;
+    QCOMPARE(mode->code, code);
+    // The route table opens the mode's own screen.
+    auto harness = harnessFor(route);
+    PantallaRegistro* screen = openRoute(*harness, route);
+    QVERIFY(screen);
+    QCOMPARE(&screen->modo(), mode);
+}
 
 // One row per mode: what starts at creation, what the ready view shows before and after the
 // first position, and what a return to the foreground does.

@@ -160,10 +160,10 @@ PantallaRegistro* TestSubmission::open(const QString& route) {
         return nullptr;
     if (!QTest::qWaitFor([this] { return screen->vista() != nullptr; }))
         return nullptr;
-    if (screen->modo().ubicacion &&
+    if (screen->modo().location &&
         !QTest::qWaitFor([this] { return screen->estado().ubicacionLista; }))
         return nullptr;
-    if (screen->modo().foto && !settleCamera())
+    if (screen->modo().photo && !settleCamera())
         return nullptr;
     return screen;
 }
@@ -424,7 +424,7 @@ void TestSubmission::answers() {
     QFETCH(bool, startsAgain);
 
     QVERIFY(open(route));
-    const bool photoMode = screen->modo().foto;
+    const bool photoMode = screen->modo().photo;
     TestHttpServer::Response& response = server->on(paths::subirMedia);
     response.status = status;
     response.reason = status == 200 ? "OK" : "Internal Server Error";
@@ -535,7 +535,7 @@ void TestSubmission::cancelSendsNothing() {
              QStringLiteral("Realmente quieres registrar tu Entrada"));
     QCOMPARE(topDialog(harness->navigator())->button(0)->text(), QStringLiteral("Aceptar"));
     QCOMPARE(topDialog(harness->navigator())->button(1)->text(), QStringLiteral("Cancelar"));
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         // The box shows the photo while the confirmation waits.
         QCOMPARE(screen->estado().fotoRetenida, photoPath());
         FotoRetenida* view = screen->cajaCamara()->heldPhotoView();
@@ -552,7 +552,7 @@ void TestSubmission::cancelSendsNothing() {
     settle();
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         QVERIFY(QFile::exists(photoPath())); // until the next capture replaces it
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
         QVERIFY(screen->cajaCamara()->preview()->isVisible());
@@ -716,7 +716,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     settle();
     QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
-    if (screen->modo().foto)
+    if (screen->modo().photo)
         QCOMPARE(harness->camera.controller()->pictures, 1);
 
     // The same while the upload runs: the overlay takes the second tap.
@@ -842,7 +842,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
         QCOMPARE(shown->text(), message);
     QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         QVERIFY(!QFile::exists(photoPath()));
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
     }
