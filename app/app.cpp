@@ -1,7 +1,5 @@
 #include "app.h"
 
-#include "ui/platform/camera_service.h"
-#include "ui/app_lifecycle.h"
 #include "core/console.h"
 #include "core/image_loader.h"
 #include "core/platform/credential_store.h"
@@ -12,9 +10,11 @@
 #include "core/platform/url_opener.h"
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
+#include "routes.h"
+#include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
 #include "ui/navigator.h"
-#include "routes.h"
+#include "ui/platform/camera_service.h"
 #include "ui/shell.h"
 #include "window_preparation.h"
 
@@ -65,6 +65,7 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     m_client = std::make_unique<ServiceClient>(*config);
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
+    m_clock = std::make_unique<SystemClock>();
 
     m_shell = new Shell(view);
     if (view) {
@@ -88,6 +89,7 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
         *m_console,
         *m_errors,
         *m_lifecycle,
+        m_clock.get(),
     });
     m_shell->navigator().setRoutes(routeTable(*m_context));
 

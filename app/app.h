@@ -6,6 +6,7 @@
 #include <optional>
 #include <QObject>
 
+#include "core/clock.h"
 #include "core/service_config.h"
 
 class QWidget;
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<ImageLoader> m_images;
     std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<Clock> m_clock;
     Shell* m_shell;
     std::unique_ptr<AppContext> m_context;
 };

@@ -34,6 +34,13 @@ QColor colorOr(const QString& text, const QColor& fallback) {
     return colorFromText(text).value_or(fallback);
 }
 
+QColor serviceColor(const QString& text, const QColor& fallback) {
+    // Without a digit of its own, "0xff" alone would read as a transparent blue.
+    if (QString(text).remove(QLatin1Char('#')).trimmed().isEmpty())
+        return fallback;
+    return colorFromServiceText(text).value_or(fallback);
+}
+
 Diseno::Diseno(PreferenceStore* store, QObject* parent) : QObject(parent), m_store(store) {
     QTimer::singleShot(0, this, &Diseno::ver_diseno);
 }

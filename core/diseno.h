@@ -15,6 +15,11 @@ std::optional<QColor> colorFromText(const QString& text);
 std::optional<QColor> colorFromServiceText(const QString& text);
 // A colour text that is not hexadecimal falls back to `fallback`.
 QColor colorOr(const QString& text, const QColor& fallback);
+// A colour that the service sends with an answer (a record's "colre" and "coldif", a notice's
+// "coltit" and "fondotit"), read like the stored design colours: every "#" removed, "0xff" put
+// in front. A text that is empty, blank or not hexadecimal gives `fallback`, so that a broken
+// colour never turns into a transparent one.
+QColor serviceColor(const QString& text, const QColor& fallback);
 
 // The company design: four colour texts and two image texts with their defaults, read from the
 // preference store by ver_diseno. Each holder reads the store for itself.

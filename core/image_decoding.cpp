@@ -11,10 +11,16 @@ Decoded decode(const QByteArray& bytes, int maxWidth) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return {QImage(),
                 QStringLiteral("La imagen no indica su tamaño: %1").arg(reader.errorString())};
+    // A GIF decodes to its logical screen, while the reader gives the first frame's size: a
+    // 1 x 1 frame on a screen of 1 x 60000 would pass. The screen's size is in bytes 6 to 9.
+    if (reader.format() == "gif" && bytes.size() >= 10) {
+        auto word = [&bytes](int at) { return uchar(bytes[at]) | uchar(bytes[at + 1]) << 8; };
+        size = size.expandedTo(QSize(word(6), word(8)));
+    }
     if (size.width() > kMaxSide || size.height() > kMaxSide)
         return {QImage(), QStringLiteral("La imagen mide %1 x %2 píxeles; el máximo es %3 x %3.")
                               .arg(size.width())
@@ -27,6 +33,13 @@ Decoded decode(const QByteArray& bytes, int maxWidth) {
     if (image.isNull())
         return {QImage(),
                 QStringLiteral("No se pudo decodificar la imagen: %1").arg(reader.errorString())};
+    // Whatever a header claimed, nothing larger than the limits leaves here.
+    if (image.width() > kMaxSide || image.height() > kMaxSide ||
+        (maxWidth > 0 && image.width() > maxWidth))
+        return {QImage(), QStringLiteral("La imagen decodificada mide %1 x %2 píxeles, más de lo "
+                                         "que indica su encabezado.")
+                              .arg(image.width())
+                              .arg(image.height())};
     return {std::move(image), QString()};
 }
 

@@ -9,15 +9,6 @@
 
 #include <QJsonValue>
 
-namespace {
-// A colour text that is empty or not hexadecimal is drawn black.
-QColor recordColor(const QString& stored) {
-    if (stored.isEmpty())
-        return QColor(Qt::black);
-    return colorFromText(QStringLiteral("0xff") + stored).value_or(QColor(Qt::black));
-}
-} // namespace
-
 std::optional<Registro> Registro::fromJson(const QJsonObject& json, QString* error) {
     auto fail = [error](const QString& why) -> std::optional<Registro> {
         if (error)
@@ -55,11 +46,11 @@ std::optional<Registro> Registro::fromJson(const QJsonObject& json, QString* err
 }
 
 QColor Registro::colorRegistro() const {
-    return recordColor(colre);
+    return serviceColor(colre, Qt::black);
 }
 
 QColor Registro::colorDiferencia() const {
-    return recordColor(coldif);
+    return serviceColor(coldif, Qt::black);
 }
 
 RespuestaHistorial leerHistorial(const HttpResult& result) {

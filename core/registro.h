@@ -26,8 +26,8 @@ struct Registro {
     // `error` says why. A shown value that is absent or null reads as "".
     static std::optional<Registro> fromJson(const QJsonObject& json, QString* error = nullptr);
 
-    // The colour of the "Registro" and "Diferencia" values: "0xff" put in front of the stored
-    // text; a text that is not hexadecimal is drawn black.
+    // The colour of the "Registro" and "Diferencia" values by the service's colour rule; a text
+    // that is empty or not hexadecimal is drawn black.
     QColor colorRegistro() const;
     QColor colorDiferencia() const;
 };

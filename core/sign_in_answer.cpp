@@ -18,8 +18,13 @@ RespuestaIngreso leerRespuestaIngreso(const QString& answer) {
     result.modo = campos[8];
     result.variasSucursales = campos[9] == QLatin1String("1");
     if (result.variasSucursales) {
-        // Counted before splitting, so that a huge list never becomes a huge list of texts.
-        const qsizetype entries = campos[10].count(QStringLiteral("---"));
+        // Counted before splitting, so that a huge list never becomes a huge list of texts, and
+        // counted as the split finds them: "----" is one separator, not two.
+        const QString separador = QStringLiteral("---");
+        qsizetype entries = 0;
+        for (qsizetype at = campos[10].indexOf(separador); at >= 0;
+             at = campos[10].indexOf(separador, at + separador.size()))
+            ++entries;
         if (entries > kMaxSucursales) {
             result.resultado = RespuestaIngreso::Resultado::Desmesurado;
             result.mensaje = QStringLiteral("El servicio envió %1 sucursales; el máximo es %2.")
@@ -27,7 +32,7 @@ RespuestaIngreso leerRespuestaIngreso(const QString& answer) {
                                  .arg(kMaxSucursales);
             return result;
         }
-        result.sucursales = campos[10].split(QStringLiteral("---"));
+        result.sucursales = campos[10].split(separador);
     } else {
         result.sucursal = campos[10];
     }

@@ -29,7 +29,9 @@ std::optional<QString> decodeText(const QByteArray& body, const QByteArray& cont
         encoding = QStringConverter::encodingForName(match.captured(1).toLatin1().constData());
     if (!encoding || *encoding == QStringConverter::System)
         return QString::fromLatin1(body);
-    QStringDecoder decoder(*encoding);
+    // Stateless: a body that ends inside a character is an error, not a rest kept back for
+    // bytes that will never come.
+    QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError())
         return std::nullopt;

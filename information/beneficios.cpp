@@ -1,43 +1,31 @@
 #include "beneficios.h"
 
+#include "core/diseno.h"
 #include "ui/app_context.h"
 #include "ui/menu.h"
 #include "ui/navigator.h"
-#include "ui/title_bar.h"
-#include "banda_titulo.h"
-#include "core/diseno.h"
+#include "ui/title_band.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
 
 Beneficios::Beneficios(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context),
-      // Read for the side menu only; this screen's own bar never follows it.
+    : DesignedPage(context,
+                   {.leading = TitleBar::Control::Back,
+                    .trailing = TitleBar::Control::Menu,
+                    .fixedBar = true},
+                   parent),
       m_diseno(new Diseno(context.preferences, this)) {
     setObjectName(QStringLiteral("beneficios"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    setPalette(colours);
+    connect(titleBar(), &TitleBar::trailingClicked, this, &Beneficios::openMenu);
+    body()->addWidget(new TitleBand(QStringLiteral("Beneficios"), this));
+    body()->addStretch(1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar = new TitleBar(context.images, TitleBar::Control::Back, TitleBar::Control::Menu);
-    m_titleBar->setColors(Qt::white, QColor(0xFF033F75));
-    m_titleBar->setAssetLogo();
-    connect(m_titleBar, &TitleBar::leadingClicked, this,
-            [this] { m_context.navigator.remove(this); });
-    connect(m_titleBar, &TitleBar::trailingClicked, this, &Beneficios::abrirMenu);
-    layout->addWidget(m_titleBar);
-    layout->addWidget(new BandaTitulo(QStringLiteral("Beneficios"), this));
-    layout->addStretch(1);
-
-    m_titleBar->leadingButton()->setVisible(false);
+    titleBar()->leadingButton()->setVisible(false);
     connect(&context.navigator, &Navigator::changed, this, &Beneficios::updateBackControl);
 }
 
-void Beneficios::abrirMenu() {
+void Beneficios::openMenu() {
     m_context.navigator.showPanel(new Menu(m_context, m_diseno), Qt::RightEdge);
 }
 
@@ -47,5 +35,5 @@ void Beneficios::updateBackControl() {
     for (int i = 1; i < navigator.depth(); ++i)
         if (navigator.at(i) == this)
             below = true;
-    m_titleBar->leadingButton()->setVisible(below);
+    titleBar()->leadingButton()->setVisible(below);
 }

@@ -1,29 +1,22 @@
 #pragma once
 
-#include <QColor>
-#include <QDate>
-#include <QWidget>
+#include "ui/designed_page.h"
 
-struct AppContext;
-class Diseno;
-class TitleBar;
-class VistaCalendario;
+#include <QDate>
+
+class CalendarView;
 
 // A month calendar from which the history of a picked day is opened.
-class Calendario : public QWidget {
+class Calendario : public DesignedPage {
     Q_OBJECT
 public:
     explicit Calendario(AppContext& context, QWidget* parent = nullptr);
 
-    VistaCalendario* vista() const { return m_vista; }
-    TitleBar* titleBar() const { return m_titleBar; }
+    CalendarView* view() const { return m_view; }
     QDate selectedDay() const;
 
-    // Waits for the company design and copies its icon colour, background and logo into the
-    // title bar.
-    void esperar_diseno();
     // A day handed over by the grid: selects it, recolours today and opens its history.
-    void diaElegido(const QDate& date);
+    void pickDay(const QDate& date);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -32,11 +25,5 @@ protected:
 private:
     void fitHeight();
 
-    AppContext& m_context;
-    QString m_ciconos;
-    QString m_cfondo;
-    QString m_imglogo;
-    Diseno* m_diseno = nullptr;
-    TitleBar* m_titleBar;
-    VistaCalendario* m_vista;
+    CalendarView* m_view;
 };

@@ -1,42 +1,37 @@
 #include "perfil.h"
 
-#include "ui/app_context.h"
-#include "ui/icons.h"
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/spinner.h"
-#include "ui/title_bar.h"
-#include "banda_titulo.h"
 #include "core/console.h"
-#include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/profile_answer.h"
 #include "core/service_client.h"
+#include "ui/app_context.h"
+#include "ui/icons.h"
+#include "ui/image_view.h"
+#include "ui/theme.h"
+#include "ui/title_band.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb darkBlue = 0xFF033F75;
-constexpr QRgb darkGrey = 0xFF424242;
-constexpr QRgb lineGrey = 0xFFD6D6D6;
+// The rules between the rows, lighter than the theme's lines.
+const QColor kRuleGrey{0xFFD6D6D6};
 
 QLabel* textLabel(const QString& text, int size, QWidget* parent, bool bold = false) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(size);
+    QFont font = theme::regularFont(size);
     font.setBold(bold);
     label->setFont(font);
     return label;
 }
 
-void setTextColor(QWidget* widget, QRgb colour) {
+void setTextColor(QWidget* widget, const QColor& colour) {
     QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+    colours.setColor(QPalette::WindowText, colour);
     widget->setPalette(colours);
 }
 } // namespace
@@ -44,44 +39,10 @@ void setTextColor(QWidget* widget, QRgb colour) {
 const QStringList& Perfil::profileKeys = kClavesPerfil;
 
 Perfil::Perfil(AppContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
-      m_cfondo(Diseno::defaultFondo) {
+    : DesignedPage(context, {.spinner = true}, parent) {
     setObjectName(QStringLiteral("perfil"));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    setPalette(colours);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_titleBar = new TitleBar(context.images, TitleBar::Control::Back);
-    connect(m_titleBar, &TitleBar::leadingClicked, this,
-            [this] { m_context.navigator.remove(this); });
-    layout->addWidget(m_titleBar);
-
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_body, 1);
-    m_spinnerArea = new QWidget(this);
-    auto* spinnerLayout = new QVBoxLayout(m_spinnerArea);
-    auto* spinner = new Spinner(36, m_spinnerArea);
-    spinner->setObjectName(QStringLiteral("spinner"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_spinnerArea, 1);
-
     esperar_diseno();
     mostrardatos();
-}
-
-void Perfil::esperar_diseno() {
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
-    });
 }
 
 void Perfil::mostrardatos() {
@@ -103,8 +64,6 @@ void Perfil::mostrardatos() {
 void Perfil::redraw() {
     if (m_waiting || m_content)
         return;
-    m_spinnerArea->hide();
-
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("contenido"));
     scroll->setWidgetResizable(true);
@@ -115,7 +74,7 @@ void Perfil::redraw() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(8);
-    column->addWidget(new BandaTitulo(QStringLiteral("Perfil"), page));
+    column->addWidget(new TitleBand(QStringLiteral("Perfil"), page));
 
     m_foto = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
     m_foto->setObjectName(QStringLiteral("foto"));
@@ -135,7 +94,7 @@ void Perfil::redraw() {
     auto* id = textLabel(dato(QStringLiteral("idquelvan")), 16, page, true);
     id->setObjectName(QStringLiteral("idquelvan"));
     id->setAlignment(Qt::AlignCenter);
-    setTextColor(id, darkBlue);
+    setTextColor(id, theme::darkBlue);
     column->addWidget(id);
 
     const struct {
@@ -156,32 +115,31 @@ void Perfil::redraw() {
         line->setSpacing(16);
         auto* icon = new QLabel(page);
         icon->setObjectName(key + QStringLiteral("Icono"));
-        icon->setPixmap(tintedPixmap(QString::fromLatin1(row.icon), QColor::fromRgba(darkBlue), 24,
-                                     devicePixelRatioF()));
+        icon->setPixmap(
+            tintedPixmap(QString::fromLatin1(row.icon), theme::darkBlue, 24, devicePixelRatioF()));
         icon->setFixedSize(24, 24);
         line->addWidget(icon);
         auto* text = textLabel(dato(key), 16, page);
         text->setObjectName(key);
-        setTextColor(text, darkGrey);
+        setTextColor(text, theme::darkGrey);
         line->addWidget(text, 1);
         list->addLayout(line);
         auto* rule = new QWidget(page);
         rule->setFixedHeight(1);
         rule->setAutoFillBackground(true);
         QPalette ruleColours = rule->palette();
-        ruleColours.setColor(QPalette::Window, QColor::fromRgba(lineGrey));
+        ruleColours.setColor(QPalette::Window, kRuleGrey);
         rule->setPalette(ruleColours);
         list->addWidget(rule);
     }
     column->addLayout(list);
     column->addStretch(1);
     scroll->setWidget(page);
-    m_body->addWidget(scroll, 1);
-    scroll->show();
+    showContent(scroll);
 }
 
 void Perfil::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    DesignedPage::resizeEvent(event);
     // The photo takes the middle third of the width.
     if (m_foto && width() > 0)
         m_foto->setDisplayWidth(width() / 3);

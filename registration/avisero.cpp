@@ -7,7 +7,7 @@
 #include "ui/dialog_overlay.h"
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
-#include "ui/title_bar.h"
+#include "ui/theme.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -15,22 +15,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-QFont rregular(int pixels) {
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-// The rule of the service's colours ("#" removed, "0xff" in front); an empty or
-// non-hexadecimal text keeps the fallback, so that a broken colour never hides the title.
-QColor colorAviso(const QString& text, const QColor& fallback) {
-    if (QString(text).remove(QLatin1Char('#')).trimmed().isEmpty())
-        return fallback;
-    return colorFromServiceText(text).value_or(fallback);
-}
-} // namespace
 
 void avisero(AppContext& context, const QString& usuario, const QString& es, QWidget* screen,
              std::function<void(QString)> mensaje_final) {
@@ -66,26 +50,14 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
         });
 }
 
+// A full-screen dialog page: its title bar closes it with a close mark.
 Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_aviso(std::move(aviso)),
-      m_colorTitulo(colorAviso(m_aviso.coltit, defaultColorTitulo)),
-      m_colorFondo(colorAviso(m_aviso.fondotit, defaultFondoTitulo)),
-      m_ciconos(Diseno::defaultIconos), m_cfondo(Diseno::defaultFondo) {
+    : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
+      m_aviso(std::move(aviso)),
+      // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
+      m_titleColor(serviceColor(m_aviso.coltit, theme::white)),
+      m_titleBackground(serviceColor(m_aviso.fondotit, theme::darkBlue)) {
     setObjectName(QStringLiteral("avisero"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Qt::white);
-    setPalette(page);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // A full-screen dialog page: its title bar closes it with a close mark.
-    m_titleBar =
-        new TitleBar(m_ctx.images, TitleBar::Control::Close, TitleBar::Control::None, this);
-    connect(m_titleBar, &TitleBar::leadingClicked, this, &Avisero::cerrar);
-    layout->addWidget(m_titleBar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("aviseroScroll"));
@@ -93,68 +65,56 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("aviseroBody"));
-    body->setAutoFillBackground(true);
-    body->setPalette(page);
-    auto* list = new QVBoxLayout(body);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("aviseroBody"));
+    content->setAutoFillBackground(true);
+    content->setPalette(palette());
+    auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(16);
 
-    m_banda = new QLabel(m_aviso.titulo, body);
-    m_banda->setObjectName(QStringLiteral("aviseroTitulo"));
-    m_banda->setTextFormat(Qt::PlainText);
-    m_banda->setAlignment(Qt::AlignCenter);
-    m_banda->setWordWrap(true);
-    m_banda->setMargin(16);
-    m_banda->setFont(rregular(20));
-    m_banda->setAutoFillBackground(true);
-    QPalette band = m_banda->palette();
-    band.setColor(QPalette::Window, m_colorFondo);
-    band.setColor(QPalette::WindowText, m_colorTitulo);
-    m_banda->setPalette(band);
-    list->addWidget(m_banda);
+    m_titleBand = new QLabel(m_aviso.titulo, content);
+    m_titleBand->setObjectName(QStringLiteral("aviseroTitulo"));
+    m_titleBand->setTextFormat(Qt::PlainText);
+    m_titleBand->setAlignment(Qt::AlignCenter);
+    m_titleBand->setWordWrap(true);
+    m_titleBand->setMargin(16);
+    m_titleBand->setFont(theme::regularFont(20));
+    m_titleBand->setAutoFillBackground(true);
+    QPalette band = m_titleBand->palette();
+    band.setColor(QPalette::Window, m_titleBackground);
+    band.setColor(QPalette::WindowText, m_titleColor);
+    m_titleBand->setPalette(band);
+    list->addWidget(m_titleBand);
 
     // The HTML view: the fragment's root takes 16 px "rregular" from the view's font; links are
     // drawn as links but lead nowhere, and nothing it names is ever loaded.
-    m_mensaje = new InertHtmlView(body);
-    m_mensaje->setObjectName(QStringLiteral("aviseroMensaje"));
-    m_mensaje->setFont(rregular(16));
-    m_mensaje->setContentsMargins(16, 0, 16, 0);
-    m_mensaje->setFragment(m_aviso.mensaje);
-    list->addWidget(m_mensaje);
+    m_messageView = new InertHtmlView(content);
+    m_messageView->setObjectName(QStringLiteral("aviseroMensaje"));
+    m_messageView->setFont(theme::regularFont(16));
+    m_messageView->setContentsMargins(16, 0, 16, 0);
+    m_messageView->setFragment(m_aviso.mensaje);
+    list->addWidget(m_messageView);
 
-    m_cerrar = new QPushButton(QStringLiteral("Cerrar"), body);
-    m_cerrar->setObjectName(QStringLiteral("aviseroCerrar"));
-    m_cerrar->setFont(rregular(16));
-    m_cerrar->setCursor(Qt::PointingHandCursor);
-    m_cerrar->setStyleSheet(
-        QStringLiteral("QPushButton { background: #033f75; color: white; border: none;"
+    m_closeButton = new QPushButton(QStringLiteral("Cerrar"), content);
+    m_closeButton->setObjectName(QStringLiteral("aviseroCerrar"));
+    m_closeButton->setFont(theme::regularFont(16));
+    m_closeButton->setCursor(Qt::PointingHandCursor);
+    m_closeButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                        " border-radius: 6px; padding: 10px 28px; }"
-                       "QPushButton:focus { border: 2px solid #18c2b2; }"));
-    connect(m_cerrar, &QPushButton::clicked, this, &Avisero::cerrar);
-    list->addWidget(m_cerrar, 0, Qt::AlignHCenter);
+                       "QPushButton:focus { border: 2px solid %2; }")
+            .arg(theme::darkBlue.name(), theme::teal.name()));
+    connect(m_closeButton, &QPushButton::clicked, this, &Avisero::cerrar);
+    list->addWidget(m_closeButton, 0, Qt::AlignHCenter);
     list->addStretch(1);
 
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
 
-    m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
     esperar_diseno();
 }
 
-void Avisero::esperar_diseno() {
-    delete m_diseno;
-    m_diseno = new Diseno(m_ctx.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
-        emit disenoAplicado();
-    });
-}
-
 void Avisero::cerrar() {
-    m_ctx.navigator.remove(this);
+    m_context.navigator.remove(this);
 }

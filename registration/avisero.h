@@ -3,16 +3,14 @@
 #include <functional>
 #include <QColor>
 #include <QString>
-#include <QWidget>
 
 #include "core/notice_answer.h"
+#include "ui/designed_page.h"
 
 struct AppContext;
-class Diseno;
 class InertHtmlView;
 class QLabel;
 class QPushButton;
-class TitleBar;
 
 // The notice request, started by a registration screen right after an accepted record, without
 // waiting for it. Posts "usuario" and "es" (the registration kind code) to avisero.php with the
@@ -27,49 +25,28 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
 
 // The notice screen: the design's title bar with a close mark, then a scrollable body with the
 // title band, the HTML message and the "Cerrar" button. Closing returns to what lay beneath.
-class Avisero : public QWidget {
+class Avisero : public DesignedPage {
     Q_OBJECT
 public:
-    // Title text colour when "coltit" is missing or not hexadecimal; band colour likewise.
-    static inline const QColor defaultColorTitulo{0xFFFFFFFF};
-    static inline const QColor defaultFondoTitulo{0xFF033F75};
-
     Avisero(AppContext& context, Aviso aviso, QWidget* parent = nullptr);
 
-    // Start step: creates the company design, waits for it and copies its icon colour, logo
-    // and background colour into the title bar.
-    void esperar_diseno();
     // Closes the screen (the "Cerrar" button and the close mark).
     void cerrar();
 
     const Aviso& aviso() const { return m_aviso; }
-    QString ciconos() const { return m_ciconos; }
-    QString cfondo() const { return m_cfondo; }
-    QString imglogo() const { return m_imglogo; }
-    QColor colorTitulo() const { return m_colorTitulo; }
-    QColor colorFondoTitulo() const { return m_colorFondo; }
+    QColor titleColor() const { return m_titleColor; }
+    QColor titleBackground() const { return m_titleBackground; }
 
-    TitleBar* titleBar() const { return m_titleBar; }
-    QLabel* bandaTitulo() const { return m_banda; }
-    InertHtmlView* vistaMensaje() const { return m_mensaje; }
-    QPushButton* botonCerrar() const { return m_cerrar; }
-
-signals:
-    // The design has been copied into the screen.
-    void disenoAplicado();
+    QLabel* titleBand() const { return m_titleBand; }
+    InertHtmlView* messageView() const { return m_messageView; }
+    QPushButton* closeButton() const { return m_closeButton; }
 
 private:
-    AppContext& m_ctx;
     Aviso m_aviso;
-    QColor m_colorTitulo;
-    QColor m_colorFondo;
-    QString m_ciconos;
-    QString m_cfondo;
-    QString m_imglogo;
-    Diseno* m_diseno = nullptr;
+    QColor m_titleColor;
+    QColor m_titleBackground;
 
-    TitleBar* m_titleBar;
-    QLabel* m_banda;
-    InertHtmlView* m_mensaje;
-    QPushButton* m_cerrar;
+    QLabel* m_titleBand;
+    InertHtmlView* m_messageView;
+    QPushButton* m_closeButton;
 };

@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/request_step.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,12 +31,6 @@
 namespace {
 const QString kTitle = QStringLiteral("Quelvan Desktop");
 
-QFont regular16() {
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(16);
-    return font;
-}
-
 QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(c.red())
@@ -48,19 +43,20 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
-    field->setFont(regular16());
-    field->addAction(tintedIcon(icon, QColor(0xFF757575)), QLineEdit::LeadingPosition);
+    field->setFont(theme::regularFont(16));
+    field->addAction(tintedIcon(icon, theme::iconGrey), QLineEdit::LeadingPosition);
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #c8c8c8;"
                        " border-radius: 4px; padding: 8px 6px; lineedit-password-character: 8226; }"
-                       "QLineEdit:focus { border: 1px solid #033f75; }"));
+                       "QLineEdit:focus { border: 1px solid %1; }")
+            .arg(theme::darkBlue.name()));
     return field;
 }
 } // namespace
 
-Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_ctx(context) {
+Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
-    m_diseno = new Diseno(m_ctx.preferences, this);
+    m_diseno = new Diseno(m_context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, [this] {
         applyDesign();
         finishLoadingIfReady();
@@ -113,7 +109,7 @@ void Home::buildForm() {
         new QCheckBox(QStringLiteral("Recordar los datos del último usuario logueado"), m_form);
     m_remember->setObjectName(QStringLiteral("rememberBox"));
     m_remember->setAccessibleName(m_remember->text());
-    m_remember->setFont(regular16());
+    m_remember->setFont(theme::regularFont(16));
     m_remember->setChecked(true);
     m_remember->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
     layout->addWidget(m_remember, 0, Qt::AlignHCenter);
@@ -121,7 +117,7 @@ void Home::buildForm() {
     m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
     m_button->setObjectName(QStringLiteral("signInButton"));
     m_button->setAccessibleName(m_button->text());
-    m_button->setFont(regular16());
+    m_button->setFont(theme::regularFont(16));
     m_button->setAutoDefault(false);
     m_button->setDefault(false);
     m_button->setCursor(Qt::PointingHandCursor);
@@ -135,9 +131,9 @@ void Home::buildForm() {
 }
 
 void Home::applyDesign() {
-    const QColor fondo = colorOr(m_diseno->cfondo, QColor(0xFF033F75));
-    const QColor boton = colorOr(m_diseno->cboton, QColor(0xFF18C2B2));
-    const QColor texto = colorOr(m_diseno->ctxtboton, QColor(0xFFFFFFFF));
+    const QColor fondo = colorOr(m_diseno->cfondo, theme::darkBlue);
+    const QColor boton = colorOr(m_diseno->cboton, theme::teal);
+    const QColor texto = colorOr(m_diseno->ctxtboton, theme::white);
     QPalette palette = m_scroll->viewport()->palette();
     palette.setColor(QPalette::Window, fondo);
     m_scroll->viewport()->setPalette(palette);
@@ -146,7 +142,7 @@ void Home::applyDesign() {
                                            "QPushButton:focus { border: 2px solid %2; }")
                                 .arg(cssColor(boton), cssColor(texto)));
     m_image->setDesignImage(m_diseno->imglogin, QStringLiteral("imagenes/login.png"),
-                            QStringLiteral(":/assets/login.png"), m_ctx.images);
+                            QStringLiteral(":/assets/login.png"), m_context.images);
 }
 
 void Home::resizeEvent(QResizeEvent* event) {
@@ -166,14 +162,14 @@ void Home::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-bool Home::recordar() const {
+bool Home::remembers() const {
     return m_remember->isChecked();
 }
 
 void Home::ver_preferencias() {
-    PreferenceStore* prefs = m_ctx.preferences;
+    PreferenceStore* prefs = m_context.preferences;
     remembered_password::read(
-        prefs, m_ctx.credentials, this,
+        prefs, m_context.credentials, this,
         [this, prefs](remembered_password::Result password) {
             if (!password.error.isEmpty())
                 credentialStoreUnavailable(password.error);
@@ -193,14 +189,14 @@ void Home::ver_preferencias() {
             if (m_storedUser && !m_storedUser->isEmpty()) {
                 if (const RegistrationMode* mode =
                         RegistrationMode::forCode(m_storedMode.value_or(QString())))
-                    m_ctx.navigator.replaceRoute(mode->route);
+                    m_context.navigator.replaceRoute(mode->route);
             }
-            m_ctx.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
-            m_ctx.console.line(QStringLiteral("tipo_checador: ") +
-                               m_storedMode.value_or(QString()));
+            m_context.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
+            m_context.console.line(QStringLiteral("tipo_checador: ") +
+                                   m_storedMode.value_or(QString()));
             finishLoadingIfReady();
         },
-        m_ctx.credentialWait);
+        m_context.credentialWait);
 }
 
 void Home::finishLoadingIfReady() {
@@ -216,8 +212,8 @@ void Home::ingresar(const QString& correo, const QString& pass, const QString& i
     const FormFields fields{{QStringLiteral("correo"), correo},
                             {QStringLiteral("pass"), pass},
                             {QStringLiteral("idemp"), idemp}};
-    requestStep(m_ctx.client, m_ctx.overlay, m_ctx.console, paths::ingresar, fields, this,
-                std::move(done));
+    requestStep(m_context.client, m_context.overlay, m_context.console, paths::ingresar, fields,
+                this, std::move(done));
 }
 
 void Home::onSignIn() {
@@ -226,8 +222,8 @@ void Home::onSignIn() {
     const QString pass = m_password->text();
     const QString idemp = m_company->text();
     // The password never reaches a log, even when the service echoes what it was sent.
-    m_ctx.console.addSecret(pass);
-    m_ctx.errors.addSecret(pass);
+    m_context.console.addSecret(pass);
+    m_context.errors.addSecret(pass);
     ingresar(correo, pass, idemp, [this, correo, pass, idemp](const QString& answer) {
         onAnswer(correo, pass, idemp, answer);
     });
@@ -239,7 +235,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
     clearFields();
     if (!respuesta.aceptado()) {
         if (respuesta.resultado != RespuestaIngreso::Resultado::Rechazado)
-            m_ctx.console.line(respuesta.mensaje);
+            m_context.console.line(respuesta.mensaje);
         showFailure(respuesta.mensaje);
         return;
     }
@@ -251,14 +247,14 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         const QString modo = respuesta.modo;
         guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
             if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
-                m_ctx.navigator.replaceRoute(mode->route);
+                m_context.navigator.replaceRoute(mode->route);
         });
     });
 }
 
 void Home::showFailure(const QString& text) {
-    DialogOverlay* overlay = &m_ctx.overlay;
-    showModalDialog(m_ctx.navigator, kTitle, text, {QStringLiteral("Aceptar")}, false,
+    DialogOverlay* overlay = &m_context.overlay;
+    showModalDialog(m_context.navigator, kTitle, text, {QStringLiteral("Aceptar")}, false,
                     [overlay](int) { overlay->dismissTop(); });
 }
 
@@ -269,19 +265,19 @@ void Home::clearFields() {
 }
 
 void Home::store(const QString& key, const QString& value) {
-    PreferenceStore* prefs = m_ctx.preferences;
+    PreferenceStore* prefs = m_context.preferences;
     if (!prefs)
         return;
     prefs->write(key, value);
     if (!prefs->flush())
-        m_ctx.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+        m_context.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
 }
 
 void Home::credentialStoreUnavailable(const QString& error) {
     if (m_toldUnavailable)
         return; // one line per login screen
     m_toldUnavailable = true;
-    m_ctx.console.line(remembered_password::unavailableLine(error));
+    m_context.console.line(remembered_password::unavailableLine(error));
 }
 
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
@@ -289,7 +285,7 @@ void Home::guardar_preferencias(const QString& correo, const QString& pass, cons
     const bool recordar = m_remember->isChecked();
     store(keys::correo, recordar ? correo : QString());
     remembered_password::store(
-        m_ctx.credentials, pass, recordar, this,
+        m_context.credentials, pass, recordar, this,
         [this, recordar, idemp, campos, done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
@@ -301,7 +297,7 @@ void Home::guardar_preferencias(const QString& correo, const QString& pass, cons
                 store(*targets[i], campos.value(i));
             done();
         },
-        m_ctx.credentialWait);
+        m_context.credentialWait);
 }
 
 void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
@@ -313,5 +309,5 @@ void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QSt
 }
 
 void Home::abrir_sucursales(const QStringList& sucursales) {
-    m_ctx.navigator.pushFullScreenDialog(new Layout_Sucursales(m_ctx, sucursales));
+    m_context.navigator.pushFullScreenDialog(new Layout_Sucursales(m_context, sucursales));
 }

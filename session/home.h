@@ -35,7 +35,7 @@ public:
     void abrir_sucursales(const QStringList& sucursales);
 
     bool loading() const { return m_loading; }
-    bool recordar() const;
+    bool remembers() const;
     QLineEdit* userField() const { return m_user; }
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* companyField() const { return m_company; }
@@ -65,7 +65,7 @@ private:
     void store(const QString& key, const QString& value);
     void credentialStoreUnavailable(const QString& error);
 
-    AppContext& m_ctx;
+    AppContext& m_context;
     Diseno* m_diseno;
     bool m_loading = true;
     bool m_valuesRead = false;

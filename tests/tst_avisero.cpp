@@ -1,21 +1,22 @@
 // The notice board: the notice request after an accepted record, its answers and failures, and
 // the Avisero screen that shows a notice above whatever is on top.
 
-#include "ui/dialog_overlay.h"
-#include "ui/image_view.h"
-#include "ui/inert_html_view.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "file_watch.h"
 #include "registration/avisero.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/inert_html_view.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <memory>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,7 +219,7 @@ void TestAvisero::answers() {
         auto* notice = qobject_cast<Avisero*>(nav().top());
         QVERIFY(notice);
         QCOMPARE(notice->aviso().titulo, titulo);
-        QCOMPARE(notice->bandaTitulo()->text(), titulo);
+        QCOMPARE(notice->titleBand()->text(), titulo);
         QVERIFY(messages.isEmpty());
     } else if (failed) {
         QCOMPARE(messages.size(), 1);
@@ -258,7 +259,7 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
     QCOMPARE(nav().at(1), success);
 
     QWidget* control = closeMark ? static_cast<QWidget*>(notice->titleBar()->leadingButton())
-                                 : notice->botonCerrar();
+                                 : notice->closeButton();
     QVERIFY(control->isVisible());
     QTest::mouseClick(control, Qt::LeftButton);
     QTRY_VERIFY(notice.isNull());
@@ -309,28 +310,28 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
         openNotice({coltit, fondotit, QStringLiteral("Aviso <b>importante</b>"), mensaje});
     QTRY_VERIFY(notice->isVisible());
 
-    QCOMPARE(notice->colorTitulo(), title);
-    QCOMPARE(notice->colorFondoTitulo(), band);
-    QLabel* banda = notice->bandaTitulo();
-    QCOMPARE(banda->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
-    QCOMPARE(banda->textFormat(), Qt::PlainText);
-    QCOMPARE(banda->font().family(), QStringLiteral("rregular"));
-    QCOMPARE(banda->font().pixelSize(), 20);
-    QVERIFY(banda->alignment() & Qt::AlignHCenter);
-    const QImage drawn = banda->grab().toImage();
+    QCOMPARE(notice->titleColor(), title);
+    QCOMPARE(notice->titleBackground(), band);
+    QLabel* titleBand = notice->titleBand();
+    QCOMPARE(titleBand->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
+    QCOMPARE(titleBand->textFormat(), Qt::PlainText);
+    QCOMPARE(titleBand->font().family(), QStringLiteral("rregular"));
+    QCOMPARE(titleBand->font().pixelSize(), 20);
+    QVERIFY(titleBand->alignment() & Qt::AlignHCenter);
+    const QImage drawn = titleBand->grab().toImage();
     QCOMPARE(QColor(drawn.pixel(2, 2)), band);
-    QCOMPARE(banda->palette().color(QPalette::WindowText), title);
+    QCOMPARE(titleBand->palette().color(QPalette::WindowText), title);
 
-    InertHtmlView* view = notice->vistaMensaje();
+    InertHtmlView* view = notice->messageView();
     QCOMPARE(view->toPlainText(), QStringLiteral("Hoy hay junta a las 10"));
     QVERIFY(view->toHtml().contains(QStringLiteral("font-weight:700")));
     QCOMPARE(view->font().family(), QStringLiteral("rregular"));
     QCOMPARE(view->font().pixelSize(), 16);
 
-    QPushButton* cerrar = notice->botonCerrar();
-    QCOMPARE(cerrar->text(), QStringLiteral("Cerrar"));
-    QCOMPARE(cerrar->font().pixelSize(), 16);
-    QCOMPARE(cerrar->palette().color(QPalette::ButtonText), QColor(Qt::white));
+    QPushButton* closeButton = notice->closeButton();
+    QCOMPARE(closeButton->text(), QStringLiteral("Cerrar"));
+    QCOMPARE(closeButton->font().pixelSize(), 16);
+    QCOMPARE(closeButton->palette().color(QPalette::ButtonText), QColor(Qt::white));
 }
 
 void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
@@ -339,11 +340,11 @@ void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
     start(QStringLiteral("1"), screen);
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
     auto* notice = qobject_cast<Avisero*>(nav().top());
-    QCOMPARE(notice->bandaTitulo()->text(), QString());
-    QCOMPARE(notice->vistaMensaje()->toPlainText(), QString());
-    QCOMPARE(notice->colorTitulo(), QColor(Qt::white));
-    QCOMPARE(notice->colorFondoTitulo(), QColor(0xFF033F75));
-    QVERIFY(notice->botonCerrar()->isVisible());
+    QCOMPARE(notice->titleBand()->text(), QString());
+    QCOMPARE(notice->messageView()->toPlainText(), QString());
+    QCOMPARE(notice->titleColor(), QColor(Qt::white));
+    QCOMPARE(notice->titleBackground(), QColor(0xFF033F75));
+    QVERIFY(notice->closeButton()->isVisible());
 }
 
 void TestAvisero::theTitleBarTakesTheDesign() {
@@ -352,7 +353,7 @@ void TestAvisero::theTitleBarTakesTheDesign() {
     harness->preferences->write(keys::imglogo, QStringLiteral("imagenes/logo.png"));
 
     Avisero* notice = openNotice({});
-    QSignalSpy applied(notice, &Avisero::disenoAplicado);
+    QSignalSpy applied(notice, &Avisero::designApplied);
     // Before the design is read: the defaults and the built-in logo.
     QCOMPARE(notice->titleBar()->backgroundColor(), QColor(0xFF033F75));
     QCOMPARE(notice->titleBar()->iconColor(), QColor(Qt::white));
@@ -369,8 +370,8 @@ void TestAvisero::linksInTheMessageLeadNowhere() {
         openNotice({QStringLiteral("#000000"), QStringLiteral("#FFFFFF"), QStringLiteral("Enlace"),
                     QStringLiteral("<a href=\"https://example.com/x\">Abrir la "
                                    "pagina de descuentos del personal</a>")});
-    QTRY_VERIFY(notice->vistaMensaje()->isVisible());
-    InertHtmlView* view = notice->vistaMensaje();
+    QTRY_VERIFY(notice->messageView()->isVisible());
+    InertHtmlView* view = notice->messageView();
     QVERIFY(view->toHtml().contains(QStringLiteral("href=\"https://example.com/x\"")));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, view->height() / 2));
     QTest::keyClick(view, Qt::Key_Return);
@@ -416,14 +417,14 @@ void TestAvisero::markupNeverOpensALocalFile() {
     source.replace(QStringLiteral("%1"), folder.path());
     const QString mensaje = QStringLiteral("<p>Aviso legible</p>") + markup;
     Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    QTRY_VERIFY(notice->vistaMensaje()->isVisible());
+    QTRY_VERIFY(notice->messageView()->isVisible());
     notice->grab(); // lays out and paints the message, pictures included
 
     QCOMPARE(watch.opened(), QStringList());
-    QVERIFY(notice->vistaMensaje()->toPlainText().contains(QStringLiteral("Aviso legible")));
+    QVERIFY(notice->messageView()->toPlainText().contains(QStringLiteral("Aviso legible")));
     if (!source.isEmpty()) {
-        const QVariant loaded = notice->vistaMensaje()->document()->resource(
-            QTextDocument::ImageResource, QUrl(source));
+        const QVariant loaded =
+            notice->messageView()->document()->resource(QTextDocument::ImageResource, QUrl(source));
         QCOMPARE(loaded.value<QImage>().size(), QSize(1, 1));
     }
     QCOMPARE(nav().top(), notice);
@@ -445,18 +446,26 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone() {
     QFETCH(bool, deleted);
     server->on(paths::avisero).body = body;
     server->on(paths::avisero).delayMs = 100;
-    QSignalSpy arrived(server.get(), &TestHttpServer::requestReceived);
+    QSignalSpy finished(&ctx().client.network(), &QNetworkAccessManager::finished);
+    QSignalSpy changed(&nav(), &Navigator::changed);
 
     auto gone = std::make_unique<QWidget>();
     start(QStringLiteral("1"), gone.get());
     if (deleted)
         gone.reset();
-    QVERIFY(arrived.wait());
-    QSignalSpy changed(&nav(), &Navigator::changed);
-    QVERIFY(!changed.wait(600));
+    // The answer arrives after the screen is gone.
+    QVERIFY(finished.wait());
+
+    // A later request from a screen that is still there is answered and writes its own line:
+    // whatever the first answer could have caused would have happened before.
+    server->on(paths::avisero) = TestHttpServer::Response{};
+    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    start(QStringLiteral("1"), screen);
+    QTRY_COMPARE(harness->consoleLines, QStringList{QStringLiteral("0")});
+    QCOMPARE(server->requestsTo(paths::avisero).size(), 2);
+    QCOMPARE(changed.count(), 0);
     QCOMPARE(nav().depth(), 1);
     QVERIFY(messages.isEmpty());
-    QVERIFY(harness->consoleLines.isEmpty());
 }
 
 QTEST_MAIN(TestAvisero)

@@ -1,14 +1,14 @@
 // The benefits page: its own fixed title bar, and the side menu in the company's design on the
 // right edge.
 
-#include "ui/image_view.h"
-#include "ui/menu.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/diseno.h"
 #include "information/beneficios.h"
 #include "test_http_server.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -48,7 +48,6 @@ private slots:
             qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
         QVERIFY(beneficios);
         QTRY_VERIFY(beneficios->diseno()->leido());
-        QCoreApplication::processEvents();
 
         // The bar ignores the company's design.
         TitleBar* bar = beneficios->titleBar();
@@ -56,7 +55,7 @@ private slots:
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
         QVERIFY(bar->leadingButton()->isVisible());
-        QCOMPARE(beneficios->findChild<QLabel*>(QStringLiteral("bandaTitulo"))->text(),
+        QCOMPARE(beneficios->findChild<QLabel*>(QStringLiteral("titleBand"))->text(),
                  QStringLiteral("Beneficios"));
 
         // The menu button sits at the right end and opens the menu there.

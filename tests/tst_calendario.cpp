@@ -1,18 +1,19 @@
 // The calendar: what it draws for today and the picked day, the range of days that can be
 // picked, and the history that a pick opens.
 
+#include "app_harness.h"
+#include "core/clock.h"
+#include "core/service_client.h"
+#include "information/calendar_view.h"
+#include "information/calendario.h"
+#include "information/historial.h"
+#include "test_http_server.h"
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
-#include "app_harness.h"
-#include "core/service_client.h"
-#include "information/calendario.h"
-#include "information/historial.h"
-#include "information/vista_calendario.h"
-#include "test_http_server.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -20,7 +21,56 @@
 namespace {
 const QColor kDarkBlue(0xFF033F75);
 
+// The calendar's own grid: a table view whose model holds a header row of weekday names and
+// then the page's days, in reading order, as day numbers.
+QTableView* grid(CalendarView* calendar) {
+    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+// Where the grid shows `date` on the current page, in its viewport's coordinates; empty when
+// the page does not show it. The page's days run without gaps, and its first "1" is the first
+// of the shown month (the days of the month before are all above 20).
+QRect cellOf(CalendarView* calendar, const QDate& date) {
+    QTableView* view = grid(calendar);
+    const QAbstractItemModel* model = view->model();
+    QList<QModelIndex> days;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (index.data().typeId() == QMetaType::Int)
+                days << index;
+        }
+    qsizetype first = 0;
+    while (first < days.size() && days[first].data().toInt() != 1)
+        ++first;
+    const QDate firstShown(calendar->yearShown(), calendar->monthShown(), 1);
+    const qsizetype at = first + firstShown.daysTo(date);
+    if (first == days.size() || at < 0 || at >= days.size())
+        return {};
+    const QModelIndex cell = days[at];
+    if (cell.data().toInt() != date.day())
+        return {};
+    return view->visualRect(cell);
+}
+
+// Clicks the day where the grid shows it on the current page.
+void clickDay(CalendarView* calendar, const QDate& date) {
+    const QRect cell = cellOf(calendar, date);
+    QVERIFY2(cell.isValid(), qPrintable(date.toString(Qt::ISODate)));
+    QTest::mouseClick(grid(calendar)->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// "Today" for every calendar of these tests, whenever they run.
+const QDate kToday(2024, 3, 20);
+
+struct FixedClock : Clock {
+    QDate day;
+    explicit FixedClock(const QDate& day) : day(day) {}
+    QDate today() const override { return day; }
+};
+
 struct Fixture {
+    FixedClock clock{kToday}; // outlives the app that reads it
     TestHttpServer server;
     AppHarness harness{AppHarness::Options{false, {}}};
     Calendario* calendario = nullptr;
@@ -29,19 +79,17 @@ struct Fixture {
         server.on(paths::registros).body = "null";
         harness.useServer(server);
         harness.app();
+        harness.context().clock = &clock;
         harness.navigator().pushScreen(new QWidget);
         calendario =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
     }
-    VistaCalendario* vista() const { return calendario->vista(); }
+    CalendarView* view() const { return calendario->view(); }
 
-    // Shows the month of `date` and clicks the day where the grid drew it.
+    // Shows the month of `date` and clicks its day.
     void click(const QDate& date) {
-        vista()->setCurrentPage(date.year(), date.month());
-        vista()->grab(); // paints every cell of the page
-        const QRect cell = vista()->cellRect(date);
-        QVERIFY2(cell.isValid(), qPrintable(date.toString(Qt::ISODate)));
-        QTest::mouseClick(vista()->gridViewport(), Qt::LeftButton, {}, cell.center());
+        view()->setCurrentPage(date.year(), date.month());
+        clickDay(view(), date);
     }
     Historial* historial() { return qobject_cast<Historial*>(harness.navigator().top()); }
 };
@@ -54,38 +102,36 @@ private slots:
     void firstOpening() {
         Fixture f;
         QVERIFY(f.calendario);
-        const QDate today = QDate::currentDate();
+        const QDate today = kToday;
         QCOMPARE(f.calendario->selectedDay(), today);
-        QCOMPARE(f.vista()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.vista()->numberColorFor(today), QColor(Qt::white));
-        QCOMPARE(f.vista()->circleColorFor(today.addDays(1)), std::nullopt);
+        QCOMPARE(f.view()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->numberColorFor(today), QColor(Qt::white));
+        QCOMPARE(f.view()->circleColorFor(today.addDays(1)), std::nullopt);
 
         // English names, Sunday first, short weekday names, the abbreviated month as title.
-        QCOMPARE(f.vista()->firstDayOfWeek(), Qt::Sunday);
-        auto* grid =
-            f.vista()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
-        QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QStringLiteral("Sun"));
-        QCOMPARE(grid->model()->data(grid->model()->index(0, 6)).toString(), QStringLiteral("Sat"));
-        f.vista()->setCurrentPage(2026, 12);
-        auto* title = f.vista()->findChild<QLabel*>(QStringLiteral("tituloMes"));
-        QCOMPARE(title->text(), QStringLiteral("Dec 2026"));
+        QCOMPARE(f.view()->firstDayOfWeek(), Qt::Sunday);
+        const QAbstractItemModel* days = grid(f.view())->model();
+        QCOMPARE(days->index(0, 0).data().toString(), QStringLiteral("Sun"));
+        QCOMPARE(days->index(0, 6).data().toString(), QStringLiteral("Sat"));
+        f.view()->setCurrentPage(2024, 12);
+        auto* title = f.view()->findChild<QLabel*>(QStringLiteral("tituloMes"));
+        QCOMPARE(title->text(), QStringLiteral("Dec 2024"));
         QVERIFY(title->isVisible());
 
         // Weekend numbers are black like the other days.
-        QCOMPARE(f.vista()->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::black));
-        QCOMPARE(f.vista()->weekdayTextFormat(Qt::Saturday).foreground().color(),
-                 QColor(Qt::black));
-        QCOMPARE(f.vista()->numberColorFor(QDate(2026, 12, 6)), QColor(Qt::black)); // a Sunday
+        QCOMPARE(f.view()->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::black));
+        QCOMPARE(f.view()->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(Qt::black));
+        QCOMPARE(f.view()->numberColorFor(QDate(2024, 12, 1)), QColor(Qt::black)); // a Sunday
 
         // Days from 1 January 2018 to the same day one year ahead.
-        QCOMPARE(f.vista()->minimumDate(), QDate(2018, 1, 1));
-        QCOMPARE(f.vista()->maximumDate(), today.addYears(1));
+        QCOMPARE(f.view()->minimumDate(), QDate(2018, 1, 1));
+        QCOMPARE(f.view()->maximumDate(), today.addYears(1));
 
         // The window is 950 by 750: the grid is 550 high and about eight tenths wide.
-        QTRY_COMPARE(f.vista()->height(), 750 - 200);
-        QVERIFY(qAbs(f.vista()->width() - 760) <= 20);
-        const int left = f.vista()->x();
-        const int right = f.calendario->width() - f.vista()->geometry().right() - 1;
+        QTRY_COMPARE(f.view()->height(), 750 - 200);
+        QVERIFY(qAbs(f.view()->width() - 760) <= 20);
+        const int left = f.view()->x();
+        const int right = f.calendario->width() - f.view()->geometry().right() - 1;
         QVERIFY(qAbs(left - right) <= 2);
     }
 
@@ -98,17 +144,17 @@ private slots:
     void pick() {
         QFETCH(int, daysFromToday);
         Fixture f;
-        const QDate today = QDate::currentDate();
+        const QDate today = kToday;
         const QDate day = today.addDays(daysFromToday);
         f.click(day);
         QTRY_VERIFY(f.historial());
         QCOMPARE(f.historial()->day(), day.toString(QStringLiteral("yyyy-MM-dd")));
         QCOMPARE(f.calendario->selectedDay(), day);
-        QCOMPARE(f.vista()->circleColorFor(day), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.vista()->numberColorFor(day), QColor(Qt::white));
+        QCOMPARE(f.view()->circleColorFor(day), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->numberColorFor(day), QColor(Qt::white));
         if (day != today) {
-            QCOMPARE(f.vista()->circleColorFor(today), std::optional<QColor>(QColor(Qt::white)));
-            QCOMPARE(f.vista()->numberColorFor(today), QColor(Qt::black));
+            QCOMPARE(f.view()->circleColorFor(today), std::optional<QColor>(QColor(Qt::white)));
+            QCOMPARE(f.view()->numberColorFor(today), QColor(Qt::black));
         }
         QCOMPARE(f.harness.navigator().depth(), 3);
     }
@@ -125,9 +171,8 @@ private slots:
         QTest::mouseClick(f.historial()->titleBar()->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(f.harness.navigator().top(), f.calendario);
         QCOMPARE(f.calendario->selectedDay(), QDate(2024, 3, 5));
-        QCOMPARE(f.vista()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
-        QCOMPARE(f.vista()->circleColorFor(QDate::currentDate()),
-                 std::optional<QColor>(QColor(Qt::white)));
+        QCOMPARE(f.view()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
+        QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(QColor(Qt::white)));
 
         // Picking again opens a new history with a new request.
         f.click(QDate(2024, 3, 6));
@@ -139,7 +184,7 @@ private slots:
     void dayOutsideRangeDoesNothing_data() {
         QTest::addColumn<QDate>("day");
         QTest::newRow("before 2018") << QDate(2017, 12, 31);
-        QTest::newRow("after one year") << QDate::currentDate().addYears(1).addDays(1);
+        QTest::newRow("after one year") << kToday.addYears(1).addDays(1);
     }
 
     void dayOutsideRangeDoesNothing() {
@@ -148,21 +193,22 @@ private slots:
         // The last day of the range is shown on the same page as the day after it; the first
         // day of 2018 shares its page with the last day of 2017.
         const QDate inside = day.year() < 2018 ? QDate(2018, 1, 1) : day.addDays(-1);
-        f.vista()->setCurrentPage(inside.year(), inside.month());
-        f.vista()->grab();
-        const QRect cell = f.vista()->cellRect(day);
-        QVERIFY(cell.isValid());
-        QTest::mouseClick(f.vista()->gridViewport(), Qt::LeftButton, {}, cell.center());
-        QCoreApplication::processEvents();
+        f.view()->setCurrentPage(inside.year(), inside.month());
+        clickDay(f.view(), day);
         QCOMPARE(f.harness.navigator().top(), f.calendario);
-        QCOMPARE(f.calendario->selectedDay(), QDate::currentDate());
-        QCOMPARE(f.vista()->circleColorFor(QDate::currentDate()), std::optional<QColor>(kDarkBlue));
-        QVERIFY(f.server.requestsTo(paths::registros).isEmpty());
+        QCOMPARE(f.calendario->selectedDay(), kToday);
+        QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(kDarkBlue));
 
-        // The limit itself can be picked.
+        // The limit itself can be picked, and its history's request is the only one the service
+        // sees: the press outside the range asked for nothing.
         f.click(inside);
         QTRY_VERIFY(f.historial());
-        QCOMPARE(f.historial()->day(), inside.toString(QStringLiteral("yyyy-MM-dd")));
+        const QString insideText = inside.toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(f.historial()->day(), insideText);
+        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::registros)
+                    .first()
+                    .body.endsWith(QByteArray("&fecha=") + insideText.toLatin1()));
     }
 
     void titleBarFollowsDesign() {
@@ -182,7 +228,7 @@ private slots:
         QTRY_COMPARE(bar->backgroundColor(), QColor(0xAB, 0xCD, 0xEF));
         QCOMPARE(bar->iconColor(), QColor(Qt::black));
         QVERIFY(!bar->trailingButton());
-        auto* band = calendario->findChild<QLabel*>(QStringLiteral("bandaTitulo"));
+        auto* band = calendario->findChild<QLabel*>(QStringLiteral("titleBand"));
         QCOMPARE(band->text(), QStringLiteral("Calendario"));
         QTest::mouseClick(bar->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(harness.navigator().depth(), 1);

@@ -1,13 +1,14 @@
 // The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
 // image rules.
 
-#include "ui/image_view.h"
 #include "core/diseno.h"
+#include "core/image_decoding.h"
 #include "core/image_loader.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "host/settings_preference_store.h"
 #include "test_http_server.h"
+#include "ui/image_view.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -99,6 +100,31 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(colorFromText(text), std::nullopt);
         QCOMPARE(colorOr(text, Qt::magenta), QColor(Qt::magenta));
+    }
+
+    // The colours that come with the service's answers (records, notices): the design's rule,
+    // and the caller's fallback for a text that holds no colour.
+    void serviceColour_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const QColor fallback(Qt::magenta);
+        QTest::newRow("with #") << QStringLiteral("#C62828") << QColor(0xFFC62828);
+        QTest::newRow("without #") << QStringLiteral("c62828") << QColor(0xFFC62828);
+        QTest::newRow("# anywhere") << QStringLiteral("#C6#28#28#") << QColor(0xFFC62828);
+        QTest::newRow("eight digits keep their alpha")
+            << QStringLiteral("#80FF0000") << QColor::fromRgba(0x80FF0000);
+        QTest::newRow("empty") << QString() << fallback;
+        QTest::newRow("blank") << QStringLiteral("  ") << fallback;
+        QTest::newRow("only #") << QStringLiteral("##") << fallback;
+        QTest::newRow("not hexadecimal") << QStringLiteral("rojo") << fallback;
+        QTest::newRow("a wrong digit") << QStringLiteral("#1E88EG") << fallback;
+        QTest::newRow("inner blank") << QStringLiteral("C6 2828") << fallback;
+    }
+
+    void serviceColour() {
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QCOMPARE(serviceColor(text, Qt::magenta), colour);
     }
 
     void imageRules_data() {
@@ -203,6 +229,53 @@ private slots:
         if (decoded.isValid())
             QCOMPARE(result->size(), decoded);
         QCOMPARE(server.requests().size(), requests);
+    }
+
+    // The service's pictures: a side over 4096 is refused before decoding, whatever the format
+    // says about itself, and what is decoded is never wider than shown.
+    void decodingIsBounded_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("size"); // invalid: refused
+
+        auto png = [](const QSize& size) {
+            QImage picture(size, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            return bytes;
+        };
+        // A 1 x 1 frame on a logical screen whose size goes in bytes 6 to 9.
+        auto gif = [](int width, int height) {
+            QByteArray bytes = QByteArray::fromHex("47494638396101000100800000ff000000000021f904"
+                                                   "01000000002c00000000010001000002024401003b");
+            bytes[6] = char(width & 0xff);
+            bytes[7] = char(width >> 8);
+            bytes[8] = char(height & 0xff);
+            bytes[9] = char(height >> 8);
+            return bytes;
+        };
+        QTest::newRow("png as it is") << png({30, 10}) << 120 << QSize(30, 10);
+        QTest::newRow("png scaled to the width shown") << png({500, 100}) << 120 << QSize(120, 24);
+        QTest::newRow("png over 4096") << png({4097, 1}) << 120 << QSize();
+        QTest::newRow("gif screen as it is") << gif(100, 60) << 0 << QSize(100, 60);
+        QTest::newRow("gif screen scaled") << gif(800, 600) << 120 << QSize(120, 90);
+        // The reader gives this GIF's frame size (1 x 1); decoded, it is the screen.
+        QTest::newRow("gif screen over 4096 behind a small frame")
+            << gif(1, 8193) << 120 << QSize();
+    }
+
+    void decodingIsBounded() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, size);
+        const service_image::Decoded decoded = service_image::decode(bytes, maxWidth);
+        QCOMPARE(decoded.ok(), size.isValid());
+        QCOMPARE(decoded.image.size(), size.isValid() ? size : QSize(0, 0));
+        if (!decoded.ok())
+            QVERIFY(!decoded.error.isEmpty());
     }
 
 private:

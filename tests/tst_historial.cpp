@@ -1,13 +1,13 @@
 // The history of one day: reading the records, the request, and what the answer shows.
 
-#include "ui/dialog_overlay.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/registro.h"
 #include "core/service_client.h"
 #include "information/historial.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -244,13 +244,24 @@ private slots:
 
     void neverAnsweredKeepsSpinnerWithoutTimeout() {
         Fixture f;
+        const QString probePath = QStringLiteral("/probe");
         f.server.on(paths::registros).mode = TestHttpServer::Response::NeverAnswer;
+        f.server.on(probePath).mode = TestHttpServer::Response::NeverAnswer;
         f.harness.app();
+        ServiceClient& client = f.harness.context().client;
         // A shortened time-out of the client does not apply to this request.
-        f.harness.context().client.setTimeout(std::chrono::milliseconds(50));
+        client.setTimeout(std::chrono::milliseconds(50));
         f.open();
         QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
-        QTest::qWait(300);
+        // A timed request sent after it with a longer time-out times out: had the history's
+        // request been timed, it would have timed out before.
+        client.setTimeout(std::chrono::milliseconds(200));
+        std::optional<HttpResult> probe;
+        QObject probeContext;
+        client.postForm(probePath, {}, true, &probeContext,
+                        [&probe](HttpResult result) { probe = std::move(result); });
+        QTRY_VERIFY(probe.has_value());
+        QCOMPARE(probe->outcome, HttpResult::Outcome::TimedOut);
         QVERIFY(f.historial->loading());
         QVERIFY(f.harness.errorLines.isEmpty());
         QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());

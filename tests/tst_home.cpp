@@ -1,12 +1,6 @@
 // The login screen on the app harness: reading the stored session, the form, signing in with
 // what is stored, failures, and the remembered password in the credential store.
 
-#include "ui/dialog_overlay.h"
-#include "ui/image_view.h"
-#include "ui/modal_barrier.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
@@ -14,6 +8,12 @@
 #include "session/home.h"
 #include "session/layout_sucursales.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/modal_barrier.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -283,12 +283,13 @@ private slots:
         } else {
             QVERIFY(!dialog);
         }
+        // The fields empty when the answer arrives; an accepted sign-in is stored after the
+        // credential store has answered, a refused one never (that is decided with the answer).
         const bool stored = body.startsWith("1##") && dialogText.isEmpty();
-        // A complete sign-in is stored once the credential store has answered, after the
-        // fields have been emptied; nothing of a failed or incomplete one is stored.
         if (stored)
-            QTRY_VERIFY(harness->reopenedSettings()->read(keys::usuario).has_value());
+            QTRY_VERIFY(harness->preferences->read(keys::usuario).has_value());
         const auto settings = harness->reopenedSettings();
+        // Nothing of a failed or incomplete sign-in is stored.
         QCOMPARE(settings->read(keys::usuario).has_value(), stored);
         QCOMPARE(settings->read(keys::cfondo).has_value(), stored);
     }
@@ -309,7 +310,6 @@ private slots:
         QVERIFY(barrier);
         QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(3, 3));
         harness->navigator().back();
-        QCoreApplication::processEvents();
         QCOMPARE(harness->navigator().top(), dialog);
 
         // "Aceptar" closes it and then dismisses the overlay's topmost item.

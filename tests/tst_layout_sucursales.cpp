@@ -1,13 +1,14 @@
 // The branch selection: the cards offered for a branch list, what a choice stores and where it
 // leads, the design of the title bar and the close button.
 
+#include "app_harness.h"
+#include "core/preference_keys.h"
+#include "core/sign_in_answer.h"
+#include "session/home.h"
+#include "session/layout_sucursales.h"
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
-#include "app_harness.h"
-#include "core/preference_keys.h"
-#include "session/home.h"
-#include "session/layout_sucursales.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -64,7 +65,7 @@ private slots:
         QTRY_COMPARE(cardNames(*screen), cards);
         for (int i = 0; i < enabled.size(); ++i)
             QCOMPARE(screen->cards()[i]->isEnabled(), enabled[i]);
-        QCOMPARE(screen->entradas().first(), QStringLiteral("Ninguna**1**"));
+        QCOMPARE(screen->entries().first(), QStringLiteral("Ninguna**1**"));
 
         // A second reading of the design redraws the same cards: the entries are prepared once.
         QSignalSpy redrawn(screen, &Layout_Sucursales::redrawn);
@@ -149,8 +150,7 @@ private slots:
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---"));
         QTRY_COMPARE(screen->cards().size(), 2);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
-        QTest::mouseClick(screen->cards()[1], Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QTest::mouseClick(screen->cards()[1], Qt::LeftButton); // handled at once, if at all
         QVERIFY(replaced.isEmpty());
         QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
         QCOMPARE(harness->reopenedSettings()->read(keys::nsucursal), std::nullopt);
@@ -187,6 +187,34 @@ private slots:
         QVERIFY(qobject_cast<Home*>(harness->navigator().top()));
         // Nothing was stored by the branch screen.
         QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
+    }
+
+    // The branch list of the sign-in answer holds at most 500 entries, counted as the list
+    // splits: a run of four or more dashes is one separator.
+    void branchListLimit_data() {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<qsizetype>("entries"); // -1: refused as too long
+        const QString entry = QStringLiteral("Sur**4**40---");
+        QTest::newRow("500 entries") << entry.repeated(500) << qsizetype(500);
+        QTest::newRow("501 entries") << entry.repeated(501) << qsizetype(-1);
+        QTest::newRow("500 entries ending in a dash")
+            << QStringLiteral("Sur**4**40----").repeated(500) << qsizetype(500);
+        QTest::newRow("500 entries after a dash")
+            << QStringLiteral("-Sur**4**40---").repeated(500) << qsizetype(500);
+    }
+
+    void branchListLimit() {
+        QFETCH(QString, lista);
+        QFETCH(qsizetype, entries);
+        const RespuestaIngreso respuesta = leerRespuestaIngreso(
+            QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + lista);
+        if (entries < 0) {
+            QCOMPARE(respuesta.resultado, RespuestaIngreso::Resultado::Desmesurado);
+            QVERIFY(respuesta.sucursales.isEmpty());
+            return;
+        }
+        QCOMPARE(respuesta.resultado, RespuestaIngreso::Resultado::Aceptado);
+        QCOMPARE(prepararEntradas(respuesta.sucursales).size() - 1, entries);
     }
 
 private:

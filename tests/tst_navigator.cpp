@@ -93,7 +93,8 @@ void TestNavigator::run(const QStringList& script) {
         } else if (verb == QLatin1String("full")) {
             nav().pushFullScreenDialog(new Page(name));
         } else if (verb == QLatin1String("dialog")) {
-            auto* dialog = new ModalDialog(name, QStringLiteral("texto"), {QStringLiteral("Aceptar")});
+            auto* dialog =
+                new ModalDialog(name, QStringLiteral("texto"), {QStringLiteral("Aceptar")});
             dialog->setObjectName(name);
             nav().showDialog(dialog, false);
         } else if (verb == QLatin1String("panel")) {
@@ -120,8 +121,7 @@ void TestNavigator::verbs_data() {
     QTest::addColumn<QString>("stack"); // bottom to top; "~" marks an entry hidden beneath a page
 
     QTest::newRow("push pages") << QStringList{"page A", "page B"} << "A~,B";
-    QTest::newRow("a dialog shows above its page")
-        << QStringList{"page A", "dialog d"} << "A,d";
+    QTest::newRow("a dialog shows above its page") << QStringList{"page A", "dialog d"} << "A,d";
     QTest::newRow("a page above a dialog covers it")
         << QStringList{"page A", "dialog d", "full N"} << "A~,d~,N";
     QTest::newRow("popping the page shows the dialog again")
@@ -161,8 +161,7 @@ void TestNavigator::backRequests_data() {
 
     QTest::newRow("a page with a back control pops") << QStringList{"page A", "page B"} << "A";
     QTest::newRow("the root page stays") << QStringList{"page A"} << "A";
-    QTest::newRow("a full-screen dialog page closes")
-        << QStringList{"page A", "full F"} << "A";
+    QTest::newRow("a full-screen dialog page closes") << QStringList{"page A", "full F"} << "A";
     QTest::newRow("a dialog that only its buttons close ignores it")
         << QStringList{"page A", "dialog d"} << "A,d";
     QTest::newRow("the open panel closes") << QStringList{"page A", "panel P"} << "A";

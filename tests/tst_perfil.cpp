@@ -1,13 +1,13 @@
 // The profile: the request, the answer taken over, and the answers that keep it waiting.
 
-#include "ui/dialog_overlay.h"
-#include "ui/image_view.h"
-#include "ui/navigator.h"
-#include "ui/title_bar.h"
 #include "app_harness.h"
 #include "core/service_client.h"
 #include "information/perfil.h"
 #include "test_http_server.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/navigator.h"
+#include "ui/title_bar.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -94,7 +94,7 @@ private slots:
             auto* label = perfil->findChild<QLabel*>(QLatin1String(name));
             return label && label->isVisible() ? label->text() : QStringLiteral("<missing>");
         };
-        QCOMPARE(text("bandaTitulo"), QStringLiteral("Perfil"));
+        QCOMPARE(text("titleBand"), QStringLiteral("Perfil"));
         QCOMPARE(text("nombre"), QStringLiteral("María Pérez"));
         QCOMPARE(text("idquelvan"), QStringLiteral("QV-0042"));
         QCOMPARE(text("puesto"), QStringLiteral("Cajera"));

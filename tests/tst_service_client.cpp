@@ -112,6 +112,12 @@ private slots:
         QTest::newRow("invalid UTF-8 is a failure")
             << QByteArray("text/html; charset=utf-8") << QByteArray("1##\xff\xfe")
             << QStringLiteral("Http Connection Error");
+        QTest::newRow("UTF-8 cut inside a character is a failure")
+            << QByteArray("text/html; charset=utf-8") << QByteArray("1##\xc3")
+            << QStringLiteral("Http Connection Error");
+        QTest::newRow("UTF-8 cut inside a byte order mark is a failure")
+            << QByteArray("text/html; charset=utf-8") << QByteArray("\xef\xbb")
+            << QStringLiteral("Http Connection Error");
         QTest::newRow("emoji under utf-8") << QByteArray("text/html; charset=utf-8")
                                            << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
     }

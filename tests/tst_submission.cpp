@@ -507,7 +507,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     QVERIFY(isMessage(success));
     QCOMPARE(success->text(), QStringLiteral("Tu Entrada se registró correctamente"));
 
-    QTest::mouseClick(notice->botonCerrar(), Qt::LeftButton);
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(notice.isNull());
     // The success message is still there, waiting for its "Aceptar".
     QCOMPARE(topDialog(nav), success);

@@ -4,6 +4,7 @@
 
 class AppLifecycle;
 class CameraService;
+class Clock;
 class Console;
 class CredentialStore;
 class DialogOverlay;
@@ -18,7 +19,7 @@ class ServiceClient;
 class UrlOpener;
 
 // What a screen receives through its constructor: the platform services, the one screen stack
-// with its overlay, the service client and the diagnostics. Outlives every screen.
+// with its overlay, the service client, the diagnostics and the clock. Outlives every screen.
 struct AppContext {
     PluginRegistry& platform;
     PreferenceStore* preferences;
@@ -34,6 +35,8 @@ struct AppContext {
     Console& console;
     ErrorLog& errors;
     AppLifecycle& lifecycle;
+    // Never null: the system clock, or a fixed one in tests.
+    const Clock* clock;
     // How long the login screen waits for the credential store; tests shorten it.
     std::chrono::milliseconds credentialWait{10'000};
 };

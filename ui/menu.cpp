@@ -10,28 +10,27 @@
 #include "icons.h"
 #include "image_view.h"
 #include "navigator.h"
+#include "theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 // The header band: the design's background colour closed by a dark grey line.
-class CabeceraMenu : public QWidget {
+class MenuHeader : public QWidget {
 public:
-    static constexpr int linea = 3;
+    static constexpr int lineWidth = 3;
     using QWidget::QWidget;
-    QColor fondo{0xFF033F75};
+    QColor background{theme::darkBlue};
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), fondo);
-        painter.fillRect(QRect(0, height() - linea, width(), linea), QColor(0xFF424242));
+        painter.fillRect(rect(), background);
+        painter.fillRect(QRect(0, height() - lineWidth, width(), lineWidth), theme::darkGrey);
     }
 };
 
-const QColor kTituloGris{0xFF424242};
-const QColor kIconoGris{0xFF757575};
 } // namespace
 
 Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
@@ -47,35 +46,35 @@ Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* cabecera = new CabeceraMenu(this);
-    cabecera->setObjectName(QStringLiteral("menuHeader"));
-    m_cabecera = cabecera;
-    auto* cabeceraLayout = new QVBoxLayout(cabecera);
-    cabeceraLayout->setContentsMargins(16, 32, 16, 24 + CabeceraMenu::linea);
-    m_logo = new ImageView(120, 40, cabecera);
+    auto* header = new MenuHeader(this);
+    header->setObjectName(QStringLiteral("menuHeader"));
+    m_header = header;
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(16, 32, 16, 24 + MenuHeader::lineWidth);
+    m_logo = new ImageView(120, 40, header);
     m_logo->setObjectName(QStringLiteral("menuLogo"));
     m_logo->setAccessibleName(QStringLiteral("Logotipo"));
-    cabeceraLayout->addWidget(m_logo, 0, Qt::AlignCenter);
-    layout->addWidget(cabecera);
+    headerLayout->addWidget(m_logo, 0, Qt::AlignCenter);
+    layout->addWidget(header);
 
-    agregarEntrada(QStringLiteral("Perfil"), QStringLiteral("person"), kTituloGris, [this] {
+    addEntry(QStringLiteral("Perfil"), QStringLiteral("person"), theme::darkGrey, [this] {
         Navigator& navigator = m_context.navigator;
-        cerrar();
+        closePanel();
         navigator.pushRoute(QStringLiteral("/perfil"));
     });
-    agregarEntrada(QStringLiteral("Historia"), QStringLiteral("calendar"), kTituloGris, [this] {
+    addEntry(QStringLiteral("Historia"), QStringLiteral("calendar"), theme::darkGrey, [this] {
         Navigator& navigator = m_context.navigator;
-        cerrar();
+        closePanel();
         navigator.pushRoute(QStringLiteral("/calendario"));
     });
-    agregarEntrada(QStringLiteral("Política de Privacidad"), QStringLiteral("padlock"), kTituloGris,
-                   [this] {
-                       cerrar();
-                       abrirliga();
-                   });
-    agregarEntrada(QStringLiteral("Cerrar Sesión"), QStringLiteral("close"), rojo, [this] {
+    addEntry(QStringLiteral("Política de Privacidad"), QStringLiteral("padlock"), theme::darkGrey,
+             [this] {
+                 closePanel();
+                 abrirliga();
+             });
+    addEntry(QStringLiteral("Cerrar Sesión"), QStringLiteral("close"), rojo, [this] {
         Navigator& navigator = m_context.navigator;
-        cerrar();
+        closePanel();
         borrar_prefs();
         // The login screen reads the store when it opens: "usuario" is gone by then.
         navigator.replaceRoute(QStringLiteral("/home"));
@@ -83,39 +82,38 @@ Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
     layout->addStretch(1);
 
     if (m_diseno)
-        connect(m_diseno, &Diseno::listo, this, &Menu::leerDiseno);
-    leerDiseno();
+        connect(m_diseno, &Diseno::listo, this, &Menu::readDesign);
+    readDesign();
 }
 
-QToolButton* Menu::agregarEntrada(const QString& titulo, const QString& icono, const QColor& color,
-                                  std::function<void()> accion) {
-    auto* entrada = new QToolButton(this);
-    entrada->setObjectName(QStringLiteral("menuEntry%1").arg(m_entradas.size()));
-    entrada->setText(titulo);
-    entrada->setAccessibleName(titulo);
-    const bool propioColor = color != kTituloGris;
-    entrada->setIcon(tintedIcon(icono, propioColor ? color : kIconoGris));
-    entrada->setIconSize(QSize(24, 24));
-    entrada->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    entrada->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    entrada->setMinimumHeight(56);
-    entrada->setCursor(Qt::PointingHandCursor);
-    entrada->setFocusPolicy(Qt::StrongFocus);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(16);
-    entrada->setFont(font);
-    entrada->setStyleSheet(
-        QStringLiteral("QToolButton { background: #EEEEEE; color: %1; border: none;"
-                       " border-bottom: 1px solid #BDBDBD; padding-left: 16px; text-align: left; }"
-                       "QToolButton:focus { background: #E0E0E0; }")
-            .arg(color.name()));
-    connect(entrada, &QToolButton::clicked, this, std::move(accion));
-    layout()->addWidget(entrada);
-    m_entradas.append(entrada);
-    return entrada;
+QToolButton* Menu::addEntry(const QString& title, const QString& icon, const QColor& color,
+                            std::function<void()> action) {
+    auto* entry = new QToolButton(this);
+    entry->setObjectName(QStringLiteral("menuEntry%1").arg(m_entradas.size()));
+    entry->setText(title);
+    entry->setAccessibleName(title);
+    const bool ownColour = color != theme::darkGrey;
+    entry->setIcon(tintedIcon(icon, ownColour ? color : theme::iconGrey));
+    entry->setIconSize(QSize(24, 24));
+    entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    entry->setMinimumHeight(56);
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setFocusPolicy(Qt::StrongFocus);
+    entry->setFont(theme::regularFont(16));
+    entry->setStyleSheet(
+        QStringLiteral("QToolButton { background: %2; color: %1; border: none;"
+                       " border-bottom: 1px solid %3; padding-left: 16px; text-align: left; }"
+                       "QToolButton:focus { background: %4; }")
+            .arg(color.name(), theme::lightGrey.name(), theme::lineGrey.name(),
+                 theme::bandGrey.name()));
+    connect(entry, &QToolButton::clicked, this, std::move(action));
+    layout()->addWidget(entry);
+    m_entradas.append(entry);
+    return entry;
 }
 
-void Menu::cerrar() {
+void Menu::closePanel() {
     if (m_context.navigator.contains(this))
         m_context.navigator.remove(this);
 }
@@ -140,19 +138,19 @@ void Menu::abrirliga() {
 }
 
 QColor Menu::colorCabecera() const {
-    return static_cast<CabeceraMenu*>(m_cabecera)->fondo;
+    return static_cast<MenuHeader*>(m_header)->background;
 }
 
 void Menu::showEvent(QShowEvent* event) {
-    leerDiseno();
+    readDesign();
     QWidget::showEvent(event);
 }
 
-void Menu::leerDiseno() {
+void Menu::readDesign() {
     const QString cfondo = m_diseno ? m_diseno->cfondo : Diseno::defaultFondo;
     const QString imglogo = m_diseno ? m_diseno->imglogo : QString();
-    static_cast<CabeceraMenu*>(m_cabecera)->fondo = colorOr(cfondo, QColor(0xFF033F75));
-    m_cabecera->update();
+    static_cast<MenuHeader*>(m_header)->background = colorOr(cfondo, theme::darkBlue);
+    m_header->update();
     m_logo->setDesignImage(imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_context.images);
 }

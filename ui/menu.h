@@ -33,16 +33,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QToolButton* agregarEntrada(const QString& titulo, const QString& icono, const QColor& color,
-                                std::function<void()> accion);
+    QToolButton* addEntry(const QString& title, const QString& icon, const QColor& color,
+                          std::function<void()> action);
     // Closes the panel: a back step that, while the panel is open, only closes it.
-    void cerrar();
+    void closePanel();
     // Reads the holder's design again.
-    void leerDiseno();
+    void readDesign();
 
     AppContext& m_context;
     QPointer<Diseno> m_diseno;
-    QWidget* m_cabecera;
+    QWidget* m_header;
     ImageView* m_logo;
     QList<QToolButton*> m_entradas;
 };

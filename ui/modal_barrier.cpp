@@ -51,9 +51,9 @@ void ModalBarrier::placeContent() {
         const int maxWidth = qMax(0, width() - 80);
         const int maxHeight = qMax(0, height() - 48);
         const int w = qMin(maxWidth, qMax(280, m_content->sizeHint().width()));
-        const int h = qMin(maxHeight, m_content->heightForWidth(w) > 0
-                                          ? m_content->heightForWidth(w)
-                                          : m_content->sizeHint().height());
+        const int h =
+            qMin(maxHeight, m_content->heightForWidth(w) > 0 ? m_content->heightForWidth(w)
+                                                             : m_content->sizeHint().height());
         m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
         break;
     }

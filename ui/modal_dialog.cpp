@@ -1,6 +1,7 @@
 #include "modal_dialog.h"
 
 #include "navigator.h"
+#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +25,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
-    QFont titleFont(QStringLiteral("rmedium"));
-    titleFont.setPixelSize(20);
-    m_title->setFont(titleFont);
+    m_title->setFont(theme::mediumFont(20));
     layout->addWidget(m_title);
 
     m_text = new QLabel(text, this);
@@ -34,9 +33,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont textFont(QStringLiteral("rregular"));
-    textFont.setPixelSize(16);
-    m_text->setFont(textFont);
+    m_text->setFont(theme::regularFont(16));
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("dialogScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -56,10 +53,12 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
         button->setFlat(true);
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { color: #033f75; padding: 8px 12px; border: none; font-size: 15px;"
-            " outline: none; }"
-            "QPushButton:focus { background: #e3edf7; border-radius: 4px; }"));
+        button->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { color: %1; padding: 8px 12px; border: none; font-size: 15px;"
+                " outline: none; }"
+                "QPushButton:focus { background: #e3edf7; border-radius: 4px; }")
+                .arg(theme::darkBlue.name()));
         connect(button, &QPushButton::clicked, this, [this, i] { emit buttonClicked(i); });
         row->addWidget(button);
         m_buttons.append(button);
@@ -69,9 +68,15 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
         setFocusProxy(m_buttons.first());
 }
 
-QString ModalDialog::title() const { return m_title->text(); }
-QString ModalDialog::text() const { return m_text->text(); }
-QPushButton* ModalDialog::button(int index) const { return m_buttons.value(index); }
+QString ModalDialog::title() const {
+    return m_title->text();
+}
+QString ModalDialog::text() const {
+    return m_text->text();
+}
+QPushButton* ModalDialog::button(int index) const {
+    return m_buttons.value(index);
+}
 
 QSize ModalDialog::sizeHint() const {
     const int w = 420;

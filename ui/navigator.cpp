@@ -13,7 +13,9 @@ Navigator::~Navigator() {
     m_entries.clear();
 }
 
-void Navigator::setRoutes(QHash<QString, Factory> routes) { m_routes = std::move(routes); }
+void Navigator::setRoutes(QHash<QString, Factory> routes) {
+    m_routes = std::move(routes);
+}
 
 QWidget* Navigator::createRoute(const QString& name) {
     const auto it = m_routes.constFind(name);
@@ -41,7 +43,9 @@ QWidget* Navigator::replaceRoute(const QString& name) {
     return screen;
 }
 
-void Navigator::pushScreen(QWidget* screen) { push({screen, screen, Kind::Page, {}}); }
+void Navigator::pushScreen(QWidget* screen) {
+    push({screen, screen, Kind::Page, {}});
+}
 
 void Navigator::pushFullScreenDialog(QWidget* screen) {
     push({screen, screen, Kind::FullScreenDialog, {}});
@@ -138,13 +142,21 @@ void Navigator::back() {
     }
 }
 
-QWidget* Navigator::top() const { return m_entries.empty() ? nullptr : m_entries.back().content; }
+QWidget* Navigator::top() const {
+    return m_entries.empty() ? nullptr : m_entries.back().content;
+}
 
-QWidget* Navigator::at(int index) const { return m_entries.at(size_t(index)).content; }
+QWidget* Navigator::at(int index) const {
+    return m_entries.at(size_t(index)).content;
+}
 
-Navigator::Kind Navigator::kindAt(int index) const { return m_entries.at(size_t(index)).kind; }
+Navigator::Kind Navigator::kindAt(int index) const {
+    return m_entries.at(size_t(index)).kind;
+}
 
-QString Navigator::routeAt(int index) const { return m_entries.at(size_t(index)).route; }
+QString Navigator::routeAt(int index) const {
+    return m_entries.at(size_t(index)).route;
+}
 
 bool Navigator::contains(const QWidget* content) const {
     for (const Entry& entry : m_entries)

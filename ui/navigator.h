@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 // A screen that wants a say in back requests (Escape, Alt+Left, the mouse's back button).

@@ -1,7 +1,7 @@
 #include "request_step.h"
 
-#include "ui/dialog_overlay.h"
 #include "core/service_client.h"
+#include "ui/dialog_overlay.h"
 
 #include <QPointer>
 

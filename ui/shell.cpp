@@ -20,7 +20,9 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     qApp->installEventFilter(this);
 }
 
-Shell::~Shell() { qApp->removeEventFilter(this); }
+Shell::~Shell() {
+    qApp->removeEventFilter(this);
+}
 
 void Shell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

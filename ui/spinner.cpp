@@ -1,8 +1,11 @@
 #include "spinner.h"
 
+#include "theme.h"
+
 #include <QPainter>
 
-Spinner::Spinner(int diameter, QWidget* parent) : QWidget(parent), m_diameter(diameter) {
+Spinner::Spinner(int diameter, QWidget* parent)
+    : QWidget(parent), m_diameter(diameter), m_color(theme::darkBlue) {
     setFixedSize(diameter, diameter);
     setAccessibleName(QStringLiteral("Cargando"));
     m_timer.setInterval(16);

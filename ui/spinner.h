@@ -21,5 +21,5 @@ private:
     QTimer m_timer;
     int m_angle = 0;
     int m_diameter;
-    QColor m_color{0xFF033F75};
+    QColor m_color;
 };

@@ -3,6 +3,7 @@
 #include "core/diseno.h"
 #include "icons.h"
 #include "image_view.h"
+#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -39,7 +40,8 @@ QString spokenName(TitleBar::Control control) {
 } // namespace
 
 TitleBar::TitleBar(ImageLoader& images, Control leading, Control trailing, QWidget* parent)
-    : QWidget(parent), m_images(images), m_leadingKind(leading), m_trailingKind(trailing) {
+    : QWidget(parent), m_images(images), m_leadingKind(leading), m_trailingKind(trailing),
+      m_background(theme::darkBlue), m_icons(theme::white) {
     setObjectName(QStringLiteral("titleBar"));
     setFixedHeight(barHeight);
     auto* layout = new QHBoxLayout(this);
@@ -95,7 +97,7 @@ QToolButton* TitleBar::makeButton(Control control) {
 
 void TitleBar::setDesign(const QString& iconColor, const QString& backgroundColor,
                          const QString& imglogo) {
-    setColors(colorOr(iconColor, QColor(0xFFFFFFFF)), colorOr(backgroundColor, QColor(0xFF033F75)));
+    setColors(colorOr(iconColor, theme::white), colorOr(backgroundColor, theme::darkBlue));
     m_logo->setDesignImage(imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_images);
 }

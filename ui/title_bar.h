@@ -50,6 +50,6 @@ private:
     QToolButton* m_leading = nullptr;
     QToolButton* m_trailing = nullptr;
     ImageView* m_logo;
-    QColor m_background{0xFF033F75};
-    QColor m_icons{0xFFFFFFFF};
+    QColor m_background;
+    QColor m_icons;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
 // The controller of one opened camera. Owned by the preview that opened it.
 class CameraController : public QObject {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDate>
+
+// Where "today" comes from. The app reads the system's clock; tests fix the day so that they
+// do not depend on when they run.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Today in local time.
+    virtual QDate today() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    QDate today() const override { return QDate::currentDate(); }
+};

@@ -1,0 +1,58 @@
+// The decimal texts of coordinates. Each eight bytes of the input are one double (the first 16
+// are taken); every finite value's text must read back as the very same double.
+
+#include "core/coordinates.h"
+#include "fuzz_support.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzInit(argc, argv);
+    return 0;
+}
+
+namespace {
+bool readsBack(const QString& text, double value) {
+    const QByteArray latin1 = text.toLatin1();
+    double read = 0;
+    const auto result =
+        std::from_chars(latin1.constData(), latin1.constData() + latin1.size(), read);
+    if (result.ec != std::errc() || result.ptr != latin1.constData() + latin1.size())
+        return false;
+    return std::memcmp(&read, &value, sizeof value) == 0; // -0.0 included
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    size = std::min<size_t>(size, 16 * sizeof(double));
+    for (size_t offset = 0; offset + sizeof(double) <= size; offset += sizeof(double)) {
+        double value;
+        std::memcpy(&value, data + offset, sizeof value);
+        const QString shortest = shortestDecimal(value);
+        const QString text = coordenada(value);
+        if (std::isnan(value)) {
+            FUZZ_CHECK(shortest == QLatin1String("nan") && text == shortest);
+            continue;
+        }
+        if (std::isinf(value)) {
+            FUZZ_CHECK(shortest == QLatin1String(value < 0 ? "-inf" : "inf") && text == shortest);
+            continue;
+        }
+        FUZZ_CHECK(readsBack(shortest, value));
+        FUZZ_CHECK(readsBack(text, value));
+        FUZZ_CHECK(text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')));
+        // No exponent with a leading zero ("1e-07").
+        const qsizetype e = text.indexOf(QLatin1Char('e'));
+        if (e >= 0) {
+            qsizetype digit = e + 1;
+            if (digit < text.size() &&
+                (text.at(digit) == QLatin1Char('+') || text.at(digit) == QLatin1Char('-')))
+                ++digit;
+            FUZZ_CHECK(digit < text.size() && text.at(digit) != QLatin1Char('0'));
+        }
+    }
+    return 0;
+}

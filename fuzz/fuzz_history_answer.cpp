@@ -1,0 +1,30 @@
+// The history answer of one day: "null" or a JSON list of record objects, and the colours of
+// the records it gives.
+
+#include "core/registro.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzInit(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const HttpResult result = fuzzAnswer(data, size);
+    const RespuestaHistorial respuesta = leerHistorial(result);
+    if (!respuesta.ok) {
+        FUZZ_CHECK(!respuesta.error.isEmpty());
+        return 0;
+    }
+    FUZZ_CHECK(result.answered());
+    FUZZ_CHECK(respuesta.error.isEmpty());
+    if (respuesta.sinRegistros)
+        FUZZ_CHECK(respuesta.registros.isEmpty());
+    for (const Registro& registro : respuesta.registros) {
+        FUZZ_CHECK(!registro.colre.contains(QLatin1Char('#')));
+        FUZZ_CHECK(!registro.coldif.contains(QLatin1Char('#')));
+        FUZZ_CHECK(registro.colorRegistro().isValid());
+        FUZZ_CHECK(registro.colorDiferencia().isValid());
+    }
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "calendar_view.h"
+
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+CalendarView::CalendarView(const QDate& today, QWidget* parent)
+    : QCalendarWidget(parent), m_today(today), m_todayCircle(theme::darkBlue) {
+    setObjectName(QStringLiteral("calendarView"));
+    setLocale(QLocale(QLocale::English));
+    setFirstDayOfWeek(Qt::Sunday);
+    setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setGridVisible(false);
+    setFont(theme::regularFont(15));
+    setDateRange(QDate(2018, 1, 1), today.addYears(1));
+    setSelectedDate(today);
+
+    // Weekend numbers look like every other day.
+    QTextCharFormat weekend;
+    weekend.setForeground(Qt::black);
+    setWeekdayTextFormat(Qt::Saturday, weekend);
+    setWeekdayTextFormat(Qt::Sunday, weekend);
+
+    // The navigation bar shows one title, "MMM yyyy", between the month arrows; the month menu
+    // and the year editor are not offered.
+    if (auto* bar = findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        QPalette colours = bar->palette();
+        colours.setColor(QPalette::Highlight, Qt::white);
+        colours.setColor(QPalette::HighlightedText, Qt::black);
+        colours.setColor(QPalette::Window, Qt::white);
+        bar->setPalette(colours);
+        for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"})
+            if (auto* button = bar->findChild<QToolButton*>(QLatin1String(name)))
+                button->setVisible(false);
+        m_title = new QLabel(bar);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setObjectName(QStringLiteral("tituloMes"));
+        m_title->setFont(theme::regularFont(24));
+        m_title->setAlignment(Qt::AlignCenter);
+        QPalette titleColours = m_title->palette();
+        titleColours.setColor(QPalette::WindowText, Qt::black);
+        m_title->setPalette(titleColours);
+        if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
+            const int prev = layout->indexOf(
+                bar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")));
+            layout->insertWidget(prev + 1, m_title, 1);
+        }
+    }
+    if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setAccessibleName(QStringLiteral("Mes anterior"));
+    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setAccessibleName(QStringLiteral("Mes siguiente"));
+    connect(this, &QCalendarWidget::currentPageChanged, this, &CalendarView::updateTitle);
+    updateTitle();
+}
+
+void CalendarView::setTodayColors(const QColor& circle, const QColor& number) {
+    m_todayCircle = circle;
+    m_todayNumber = number;
+    updateCells();
+}
+
+std::optional<QColor> CalendarView::circleColorFor(const QDate& date) const {
+    // The selected day's circle wins over today's.
+    if (date == selectedDate())
+        return theme::darkBlue;
+    if (date == m_today)
+        return m_todayCircle;
+    return std::nullopt;
+}
+
+QColor CalendarView::numberColorFor(const QDate& date) const {
+    if (date == selectedDate())
+        return Qt::white;
+    if (date == m_today)
+        return m_todayNumber;
+    const bool shownMonth = date.year() == yearShown() && date.month() == monthShown();
+    const bool inRange = date >= minimumDate() && date <= maximumDate();
+    return shownMonth && inRange ? QColor(Qt::black)
+                                 : palette().color(QPalette::Disabled, QPalette::Text);
+}
+
+QString CalendarView::titleText() const {
+    const QLocale english(QLocale::English);
+    return english.standaloneMonthName(monthShown(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           QString::number(yearShown());
+}
+
+void CalendarView::updateTitle() {
+    if (m_title)
+        m_title->setText(titleText());
+}
+
+void CalendarView::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    const std::optional<QColor> circle = circleColorFor(date);
+    if (!circle) {
+        // A plain day: clear what the base would mark as selected, then draw its number.
+        painter->save();
+        painter->fillRect(rect, palette().color(QPalette::Base));
+        painter->setFont(font());
+        painter->setPen(numberColorFor(date));
+        painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        painter->restore();
+        return;
+    }
+    painter->save();
+    painter->fillRect(rect, palette().color(QPalette::Base));
+    painter->setRenderHint(QPainter::Antialiasing);
+    const int diameter = qBound(4, qMin(rect.width(), rect.height()) - 6, 44);
+    QRect disc(0, 0, diameter, diameter);
+    disc.moveCenter(rect.center());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(*circle);
+    painter->drawEllipse(disc);
+    painter->setFont(font());
+    painter->setPen(numberColorFor(date));
+    painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+    painter->restore();
+}

@@ -1,0 +1,67 @@
+#include "designed_page.h"
+
+#include "app_context.h"
+#include "core/diseno.h"
+#include "navigator.h"
+#include "spinner.h"
+#include "theme.h"
+
+#include <QVBoxLayout>
+
+DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget* parent)
+    : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
+      m_cfondo(Diseno::defaultFondo), m_fixedBar(options.fixedBar) {
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, theme::white);
+    setPalette(colours);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_titleBar = new TitleBar(context.images, options.leading, options.trailing, this);
+    if (m_fixedBar) {
+        m_titleBar->setColors(theme::white, theme::darkBlue);
+        m_titleBar->setAssetLogo();
+    } else {
+        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
+    }
+    connect(m_titleBar, &TitleBar::leadingClicked, this,
+            [this] { m_context.navigator.remove(this); });
+    layout->addWidget(m_titleBar);
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    layout->addLayout(m_body, 1);
+
+    if (options.spinner) {
+        m_spinnerArea = new QWidget(this);
+        auto* spinnerLayout = new QVBoxLayout(m_spinnerArea);
+        auto* spinner = new Spinner(36, m_spinnerArea);
+        spinner->setObjectName(QStringLiteral("spinner"));
+        spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+        m_body->addWidget(m_spinnerArea, 1);
+    }
+}
+
+void DesignedPage::esperar_diseno() {
+    delete m_diseno;
+    m_diseno = new Diseno(m_context.preferences, this);
+    connect(m_diseno, &Diseno::listo, this, [this] {
+        m_ciconos = m_diseno->ciconos;
+        m_cfondo = m_diseno->cfondo;
+        m_imglogo = m_diseno->imglogo;
+        if (!m_fixedBar)
+            m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
+        designRead();
+        emit designApplied();
+    });
+}
+
+void DesignedPage::showContent(QWidget* content) {
+    if (m_spinnerArea)
+        m_spinnerArea->hide();
+    m_body->addWidget(content, 1);
+    content->show();
+}
