@@ -2,40 +2,15 @@
 // against decoding alone, measured in the same run. Target: preparation at most 1.5 times the
 // decoding. Prints the medians and the ratio; exits with 1 when the target is missed.
 
+#include "bench_support.h"
 #include "core/photo.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <vector>
-
-namespace {
-// Something like a camera picture: smooth gradients with sensor noise, so that the PNG
-// encoder and decoder do realistic work.
-QImage capture(const QSize& size) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(1552);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int noise = int(random.bounded(12));
-            line[x] = qRgb((x * 255 / size.width() + noise) & 0xff,
-                           (y * 255 / size.height() + noise) & 0xff, ((x + y) / 12 + noise) & 0xff);
-        }
-    }
-    return image;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
@@ -45,7 +20,7 @@ int main(int argc, char** argv) {
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        capture({1920, 1080}).save(&buffer, "PNG");
+        bench::syntheticCapture({1920, 1080}).save(&buffer, "PNG");
     }
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -75,8 +50,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double d = median(decode);
-    const double p = median(prepare);
+    const double d = bench::median(decode);
+    const double p = bench::median(prepare);
     std::printf("capture 1920x1080 PNG, %lld bytes, %d runs each\n",
                 static_cast<long long>(bytes.size()), runs);
     std::printf("decode alone:      median %.2f ms\n", d);

@@ -1,23 +1,32 @@
-// The longest stall of the event loop while a Completo screen takes a photo and sends the
-// record, against the real demo service. The demo service runs on free loopback ports with a
-// state folder of its own; the bench signs in as the demo employee of mode "1", stores the
-// session as the login screen would, and drives the screen with a still-image camera serving a
-// 1920 × 1080 PNG. A 1 ms timer measures the gaps between its ticks. Target: under 50 ms.
+// The longest stall of the event loop while a Completo screen takes a photo, against the real
+// demo service. The demo service runs on free loopback ports with a state folder of its own; the
+// bench signs in as the demo employee of mode "1" and stores the session as the login screen
+// would. A 1 ms timer measures the gaps between its ticks. Three cameras, one after the other:
 //
-// For comparison, measured in the same run: the idle loop, and the same photo preparation done
-// inline on the UI thread. For each stall the UI thread's own CPU time within it is printed too:
-// on a loaded machine a stall with almost none is the thread waiting for a processor, not work
-// of the app. QUELVAN_BENCH_TRACE=1 also names every event whose delivery took over 30 ms.
+//  1. The still-image camera serving a 1920 × 1080 PNG; each run takes the photo, confirms and
+//     uploads it, and closes the notice. Target: every stall under 50 ms.
+//  2. and 3. The Qt camera adapter on a camera of the bench's own that hands over a decoded
+//     1920 × 1080, then 3840 × 2160 frame at each capture, as QtMultimedia does; each run takes
+//     the photo and cancels the confirmation. Targets: every stall from the tap until the
+//     confirmation is shown under 16 ms (one frame at 60 Hz), and the frame's way from the
+//     camera to the written photo file ("capture to file", median) at most 1.5 times the
+//     scaling, encoding and writing of the 400-pixel photo alone (saveUiImageAsFile on the same
+//     frame, median, timed between the runs).
+//
+// For comparison, measured in the same run: the idle loop; for the still-image camera the photo
+// preparation done inline on the UI thread; for the adapter the frame PNG-encoded on the UI
+// thread, as the adapter did before it handed frames over. For each stall the UI thread's own
+// CPU time within it is printed too: on a loaded machine a stall with almost none is the thread
+// waiting for a processor, not work of the app. QUELVAN_BENCH_TRACE=N also names every event
+// whose delivery took over N ms (N=1: over 30 ms).
 //
 // Usage: bench_stall [--demo PATH] [--runs N]
 //   PATH: the demo-service executable (default: the one built with this tree, or the
 //   QUELVAN_DEMO_SERVICE environment variable).
-// Exits with 0 when every run stays under the target, 1 when one does not, 2 on a setup failure.
+// Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app/app.h"
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
-#include "ui/shell.h"
+#include "bench_support.h"
 #include "core/console.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
@@ -26,25 +35,30 @@
 #include "core/platform/url_opener.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
+#include "host/qt_camera_service.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
 #include "registration/avisero.h"
 #include "registration/boton_imagen.h"
 #include "registration/pantalla_registro.h"
 #include "registration/vista_registro.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
+#include "ui/shell.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,7 +70,9 @@
 #endif
 
 namespace {
-constexpr double kTargetMs = 50.0;
+constexpr double kStillTargetMs = 50.0;
+constexpr double kAdapterTargetMs = 16.0;
+constexpr double kToFileTargetRatio = 1.5;
 
 // --- Services of the bench ---------------------------------------------------------------------
 
@@ -88,6 +104,48 @@ class NoBrowser : public UrlOpener {
 public:
     bool canOpen(const QUrl&) const override { return false; }
     bool open(const QUrl&) override { return false; }
+};
+
+// A camera whose still captures hand over one decoded frame, as QtMultimedia hands over the
+// frame its stack has decoded: on the event loop, on the interface thread. `handedOver` runs
+// just before the frame leaves the camera.
+class FrameCamera : public OpenedCamera {
+public:
+    FrameCamera(QImage frame, std::function<void()> handedOver)
+        : m_frame(std::move(frame)), m_handedOver(std::move(handedOver)) {}
+    void start() override {
+        QTimer::singleShot(0, this, [this] { emit activeChanged(true); });
+    }
+    bool isReadyForCapture() const override { return true; }
+    int capture(QString*) override {
+        const int id = ++m_captures;
+        QTimer::singleShot(0, this, [this, id] {
+            m_handedOver();
+            emit frameCaptured(id, m_frame);
+        });
+        return id;
+    }
+
+private:
+    QImage m_frame;
+    std::function<void()> m_handedOver;
+    int m_captures = 0;
+};
+
+// One camera, the FrameCamera.
+class FrameCameras : public CameraDevices {
+public:
+    FrameCameras(QImage frame, std::function<void()> handedOver)
+        : m_frame(std::move(frame)), m_handedOver(std::move(handedOver)) {}
+    QStringList ids() const override { return {QStringLiteral("synthetic")}; }
+    QString defaultId() const override { return QStringLiteral("synthetic"); }
+    std::unique_ptr<OpenedCamera> open(const QString&, QVideoSink*, QString*) override {
+        return std::make_unique<FrameCamera>(m_frame, m_handedOver);
+    }
+
+private:
+    QImage m_frame;
+    std::function<void()> m_handedOver;
 };
 
 // --- Measuring -----------------------------------------------------------------------------------
@@ -167,18 +225,19 @@ public:
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const double ms = clock.nsecsElapsed() / 1e6;
-        if (m_tracing && ms > 30.0) {
+        if (m_traceMs > 0 && ms > m_traceMs) {
             std::printf("  slow event: %.1f ms, depth %d, %s \"%s\", event type %d\n", ms, m_depth,
                         receiver ? receiver->metaObject()->className() : "?",
                         receiver ? qPrintable(receiver->objectName()) : "", int(type));
         }
         return result;
     }
-    void setTracing(bool on) { m_tracing = on; }
+    // Events slower than this are named; 0 names none.
+    void setTracing(double ms) { m_traceMs = ms; }
 
 private:
     int m_depth = 0;
-    bool m_tracing = false;
+    double m_traceMs = 0;
 };
 
 // --- Set-up ----------------------------------------------------------------------------------
@@ -188,21 +247,6 @@ quint16 freePort() {
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
-}
-
-// Something like a camera picture: smooth gradients with sensor noise.
-QImage capture(const QSize& size) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(1552);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int noise = int(random.bounded(12));
-            line[x] = qRgb((x * 255 / size.width() + noise) & 0xff,
-                           (y * 255 / size.height() + noise) & 0xff, ((x + y) / 12 + noise) & 0xff);
-        }
-    }
-    return image;
 }
 
 QString demoPath(const QStringList& args) {
@@ -228,18 +272,16 @@ ModalDialog* topDialog(Navigator& navigator) {
     return qobject_cast<ModalDialog*>(navigator.top());
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TracingApplication application(argc, argv);
-    application.setTracing(qEnvironmentVariableIsSet("QUELVAN_BENCH_TRACE"));
+    if (qEnvironmentVariableIsSet("QUELVAN_BENCH_TRACE")) {
+        const int ms = qEnvironmentVariableIntValue("QUELVAN_BENCH_TRACE");
+        application.setTracing(ms > 1 ? ms : 30);
+    }
     const QStringList args = application.arguments();
     const int runs = runsFrom(args);
 
@@ -322,9 +364,12 @@ int main(int argc, char** argv) {
         preferences.flush();
     }
 
-    // The still-image camera serves a 1920 × 1080 PNG.
+    // The still-image camera serves a 1920 × 1080 PNG; the adapter's cameras hand over decoded
+    // frames of 1920 × 1080 and 3840 × 2160.
+    const QImage frame1080 = bench::syntheticCapture({1920, 1080});
+    const QImage frame2160 = bench::syntheticCapture({3840, 2160});
     const QString picture = dir.filePath(QStringLiteral("camara.png"));
-    if (!capture({1920, 1080}).save(picture, "PNG")) {
+    if (!frame1080.save(picture, "PNG")) {
         stopService();
         return 2;
     }
@@ -332,27 +377,56 @@ int main(int argc, char** argv) {
         QFile file(picture);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
+    const QString referenceFolder = dir.filePath(QStringLiteral("reference"));
+    QDir().mkpath(referenceFolder);
 
-    StillImageCameraService camera(picture);
+    // When the adapter's camera handed its frame over, and when the screen held the written
+    // photo file: the frame's way from the camera to the file.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 handedAt = -1;
+    qint64 writtenAt = -1;
+    auto handedOver = [&] { handedAt = clock.nsecsElapsed(); };
+
+    StillImageCameraService stillCamera(picture);
+    FrameCameras cameras1080(frame1080, handedOver);
+    FrameCameras cameras2160(frame2160, handedOver);
+    QtCameraService adapter1080(&cameras1080);
+    QtCameraService adapter2160(&cameras2160);
+
     FixedGeolocation geolocation;
     TempFolder folder(dir.path());
     NoBrowser browser;
-    PluginRegistry registry;
-    registry.registerService(QString::fromLatin1(services::camera), &camera);
-    registry.registerService(QString::fromLatin1(services::geolocation), &geolocation);
-    registry.registerService(QString::fromLatin1(services::folder), &folder);
-    registry.registerService(QString::fromLatin1(services::preferences), &preferences);
-    registry.registerService(QString::fromLatin1(services::urlOpener), &browser);
-
     Console console(nullptr); // the app's console lines are not the bench's output
     ErrorLog errors(nullptr);
-    QWidget view;
-    view.resize(950, 750);
-    App::Options options;
-    options.followApplicationState = false;
-    options.prepareWindow = false;
-    int exitCode = 0;
-    {
+
+    struct Scenario {
+        const char* name;
+        CameraService* camera;
+        QImage frame; // the adapter's frame; null for the still-image camera
+    };
+    const Scenario scenarios[] = {
+        {"still-image camera, 1920x1080 PNG: capture, upload and notice", &stillCamera, QImage()},
+        {"Qt camera adapter, 1920x1080 frame: capture", &adapter1080, frame1080},
+        {"Qt camera adapter, 3840x2160 frame: capture", &adapter2160, frame2160},
+    };
+
+    // One scenario: a fresh app on the scenario's camera, its Completo screen, and a script of
+    // steps run in the application's own event loop (exec) and checked by a coarse timer: no
+    // spinning of the loop by the bench during the measured part.
+    auto runScenario = [&](const Scenario& scenario) -> int {
+        const bool adapter = !scenario.frame.isNull();
+        PluginRegistry registry;
+        registry.registerService(QString::fromLatin1(services::camera), scenario.camera);
+        registry.registerService(QString::fromLatin1(services::geolocation), &geolocation);
+        registry.registerService(QString::fromLatin1(services::folder), &folder);
+        registry.registerService(QString::fromLatin1(services::preferences), &preferences);
+        registry.registerService(QString::fromLatin1(services::urlOpener), &browser);
+        App::Options options;
+        options.followApplicationState = false;
+        options.prepareWindow = false;
+        QWidget view;
+        view.resize(950, 750);
         App app(registry, config, &view, options, &console, &errors);
         view.show();
         Navigator& nav = app.shell().navigator();
@@ -367,11 +441,13 @@ int main(int argc, char** argv) {
                           20000);
         if (!ready) {
             std::fprintf(stderr, "the Completo screen did not get ready\n");
-            stopService();
             return 2;
         }
-        // The measured part runs in the application's own event loop (exec), driven by a
-        // script of steps that a coarse timer checks: no spinning of the loop by the bench.
+        QObject::connect(screen, &PantallaRegistro::redibujado, &application, [&, screen] {
+            if (handedAt >= 0 && writtenAt < 0 && !screen->estado().fotoRetenida.isEmpty())
+                writtenAt = clock.nsecsElapsed();
+        });
+
         struct Step {
             std::function<bool()> ready;
             std::function<void()> act;
@@ -385,10 +461,12 @@ int main(int argc, char** argv) {
 
         StallMeter meter;
         QElapsedTimer phase;
-        double idleStall = 0, inlineStall = 0;
+        double idleStall = 0, referenceStall = 0;
+        bool referenceDone = false;
         double captureStall = 0, captureCpu = 0, captureMs = 0;
         double uploadStall = 0, uploadCpu = 0, uploadMs = 0;
-        std::vector<double> captureStalls, uploadStalls, totals, busy, work;
+        std::vector<double> captureStalls, uploadStalls, totals, busy, work, toFile, alone;
+        int exitCode = 0;
         auto confirmation = [&nav] { return topDialog(nav) && topDialog(nav)->button(1); };
         auto answered = [&nav] {
             // The notice of the demo company opens above the success message; anything else
@@ -397,24 +475,75 @@ int main(int argc, char** argv) {
                    (topDialog(nav) && !topDialog(nav)->button(1) &&
                     !topDialog(nav)->text().startsWith(QStringLiteral("Tu ")));
         };
+        auto backOnTheScreen = [&nav, screen] {
+            return nav.top() == screen && screen->estado().fotoRetenida.isEmpty();
+        };
 
         steps.push_back({after(500), [&] { meter.start(); }}); // the design and promotions settle
         steps.push_back({after(1000), [&] { idleStall = meter.stop(); }});
-        // The same preparation inline, on the UI thread, as a reference.
+        // A reference of what the capture would cost on the UI thread: the still-image camera's
+        // preparation done inline, or the adapter's former PNG encoding of the whole frame.
         steps.push_back({now, [&] {
                              meter.start();
                              QTimer::singleShot(0, &application, [&] {
-                                 const photo::LoadedImage loaded = photo::loadImage(pictureBytes);
-                                 photo::saveUiImageAsFile(loaded.image, dir.path());
+                                 if (adapter) {
+                                     QByteArray bytes;
+                                     QBuffer buffer(&bytes);
+                                     buffer.open(QIODevice::WriteOnly);
+                                     scenario.frame.save(&buffer, "PNG");
+                                 } else {
+                                     const photo::LoadedImage loaded =
+                                         photo::loadImage(pictureBytes);
+                                     photo::saveUiImageAsFile(loaded.image, referenceFolder);
+                                 }
+                                 referenceDone = true;
                              });
                          }});
-        steps.push_back({after(300), [&] { inlineStall = meter.stop(); }});
+        steps.push_back({[&] { return referenceDone && stepClock.elapsed() >= 50; },
+                         [&] { referenceStall = meter.stop(); }});
         for (int run = 0; run <= runs; ++run) { // run 0 warms up
             steps.push_back({now, [&] {
+                                 handedAt = writtenAt = -1;
                                  meter.start();
                                  phase.start();
                                  screen->vista()->entrada()->click();
                              }});
+            if (adapter) {
+                steps.push_back(
+                    {confirmation, [&, run] {
+                         captureStall = meter.stop();
+                         captureCpu = meter.longestCpu();
+                         captureMs = phase.elapsed();
+                         const double file = (writtenAt - handedAt) / 1e6;
+                         topDialog(nav)->button(1)->click(); // "Cancelar"
+                         if (handedAt < 0 || writtenAt < 0) {
+                             std::fprintf(stderr, "the photo did not come from the frame\n");
+                             exitCode = 2;
+                             QCoreApplication::exit(2);
+                             return;
+                         }
+                         if (run == 0)
+                             return;
+                         captureStalls.push_back(captureStall);
+                         totals.push_back(captureStall);
+                         busy.push_back(captureCpu);
+                         work.push_back(captureCpu);
+                         toFile.push_back(file);
+                         std::printf("run %d: capture %.0f ms (longest stall %.1f ms, UI thread "
+                                     "busy %.1f ms of it), capture to file %.1f ms\n",
+                                     run, captureMs, captureStall, captureCpu, file);
+                     }});
+                // The 400-pixel photo alone, on the same frame, between the measured parts.
+                steps.push_back({backOnTheScreen, [&, run] {
+                                     QElapsedTimer timer;
+                                     timer.start();
+                                     photo::saveUiImageAsFile(scenario.frame, referenceFolder);
+                                     if (run > 0)
+                                         alone.push_back(timer.nsecsElapsed() / 1e6);
+                                 }});
+                steps.push_back({after(300), [] {}});
+                continue;
+            }
             steps.push_back({confirmation, [&] {
                                  captureStall = meter.stop();
                                  captureCpu = meter.longestCpu();
@@ -452,12 +581,11 @@ int main(int argc, char** argv) {
                  }});
             steps.push_back({[&nav] { return topDialog(nav) != nullptr; },
                              [&nav] { topDialog(nav)->button(0)->click(); }});
-            steps.push_back(
-                {[&] { return nav.top() == screen && screen->estado().fotoRetenida.isEmpty(); },
-                 [] {}});
+            steps.push_back({backOnTheScreen, [] {}});
             steps.push_back({after(300), [] {}});
         }
 
+        std::printf("\n%s\n", scenario.name);
         size_t current = 0;
         QTimer driver;
         driver.setInterval(2);
@@ -481,28 +609,57 @@ int main(int argc, char** argv) {
         stepClock.start();
         driver.start();
         QCoreApplication::exec();
+        driver.stop();
+        if (exitCode != 0 || totals.empty())
+            return exitCode ? exitCode : 2;
 
-        if (exitCode == 0 && !totals.empty()) {
-            const double worst = *std::max_element(totals.begin(), totals.end());
-            const size_t at =
-                size_t(std::max_element(totals.begin(), totals.end()) - totals.begin());
-            std::printf("idle loop, 1 s: longest stall %.1f ms\n", idleStall);
+        const double target = adapter ? kAdapterTargetMs : kStillTargetMs;
+        const double worst = *std::max_element(totals.begin(), totals.end());
+        const size_t at = size_t(std::max_element(totals.begin(), totals.end()) - totals.begin());
+        std::printf("idle loop, 1 s: longest stall %.1f ms\n", idleStall);
+        if (adapter) {
+            std::printf("the frame PNG-encoded on the UI thread, as the adapter did before "
+                        "(reference): stall %.1f ms\n",
+                        referenceStall);
+        } else {
             std::printf("photo preparation inline on the UI thread (reference): stall %.1f ms\n",
-                        inlineStall);
-            std::printf("capture: median of longest stalls %.1f ms\n", median(captureStalls));
-            std::printf("upload:  median of longest stalls %.1f ms\n", median(uploadStalls));
-            std::printf("median over the runs of the longest stall: %.1f ms\n", median(totals));
-            std::printf("longest event-loop stall during a capture and an upload, %d runs: "
-                        "%.1f ms (target < %.0f ms): %s\n",
-                        int(totals.size()), worst, kTargetMs, worst < kTargetMs ? "met" : "MISSED");
-            std::printf("of that longest stall, the UI thread itself ran %.1f ms (the rest it "
-                        "waited for a processor or the disk)\n",
-                        busy[at]);
-            std::printf("longest stretch of the app's own work on the UI thread within a stall: "
-                        "%.1f ms\n",
-                        *std::max_element(work.begin(), work.end()));
-            exitCode = worst < kTargetMs ? 0 : 1;
+                        referenceStall);
+            std::printf("capture: median of longest stalls %.1f ms\n",
+                        bench::median(captureStalls));
+            std::printf("upload:  median of longest stalls %.1f ms\n", bench::median(uploadStalls));
         }
+        std::printf("median over the runs of the longest stall: %.1f ms\n", bench::median(totals));
+        std::printf("longest event-loop stall %s, %d runs: %.1f ms (target < %.0f ms): %s\n",
+                    adapter ? "from the tap to the confirmation" : "during a capture and an upload",
+                    int(totals.size()), worst, target, worst < target ? "met" : "MISSED");
+        std::printf("of that longest stall, the UI thread itself ran %.1f ms (the rest it "
+                    "waited for a processor or the disk)\n",
+                    busy[at]);
+        std::printf("longest stretch of the app's own work on the UI thread within a stall: "
+                    "%.1f ms\n",
+                    *std::max_element(work.begin(), work.end()));
+        bool met = worst < target;
+        if (adapter) {
+            const double file = bench::median(toFile);
+            const double photoAlone = bench::median(alone);
+            const double ratio = file / photoAlone;
+            std::printf("capture to file: median %.1f ms; the 400-pixel photo alone (scale, "
+                        "encode, write): median %.1f ms; ratio %.2f (target at most %.2f): %s\n",
+                        file, photoAlone, ratio, kToFileTargetRatio,
+                        ratio <= kToFileTargetRatio ? "met" : "MISSED");
+            met = met && ratio <= kToFileTargetRatio;
+        }
+        return met ? 0 : 1;
+    };
+
+    int exitCode = 0;
+    for (const Scenario& scenario : scenarios) {
+        const int result = runScenario(scenario);
+        if (result == 2) {
+            stopService();
+            return 2;
+        }
+        exitCode = std::max(exitCode, result);
     }
     stopService();
     return exitCode;

@@ -37,16 +37,23 @@ QGeoPositionInfoSource::PositioningMethods methodsFor(LocationAccuracy accuracy)
 } // namespace
 
 QtGeolocationService::QtGeolocationService(QString nmeaLogFile, QObject* parent)
-    : GeolocationService(parent), m_nmeaLogFile(std::move(nmeaLogFile)) {}
+    : GeolocationService(parent), m_nmeaLogFile(std::move(nmeaLogFile)) {
+    m_createSource = [log = m_nmeaLogFile](QObject* parent) -> QGeoPositionInfoSource* {
+        if (log.isEmpty())
+            return QGeoPositionInfoSource::createDefaultSource(parent);
+        // An unreadable log is a location service that is off, not a source that never answers.
+        if (!QFileInfo(log).isReadable())
+            return nullptr;
+        const QVariantMap parameters{{QStringLiteral("nmea.source"), log}};
+        return QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, parent);
+    };
+}
+
+QtGeolocationService::QtGeolocationService(SourceFactory createSource, QObject* parent)
+    : GeolocationService(parent), m_createSource(std::move(createSource)) {}
 
 QGeoPositionInfoSource* QtGeolocationService::createSource(QObject* parent) const {
-    if (m_nmeaLogFile.isEmpty())
-        return QGeoPositionInfoSource::createDefaultSource(parent);
-    // An unreadable log is a location service that is off, not a source that never answers.
-    if (!QFileInfo(m_nmeaLogFile).isReadable())
-        return nullptr;
-    const QVariantMap parameters{{QStringLiteral("nmea.source"), m_nmeaLogFile}};
-    return QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, parent);
+    return m_createSource ? m_createSource(parent) : nullptr;
 }
 
 void QtGeolocationService::isLocationServiceEnabled(QObject* context,
@@ -58,13 +65,28 @@ void QtGeolocationService::isLocationServiceEnabled(QObject* context,
 
 void QtGeolocationService::checkPermission(QObject* context,
                                            std::function<void(LocationPermission)> done) {
-    std::unique_ptr<QGeoPositionInfoSource> source(createSource(nullptr));
-    LocationPermission permission = LocationPermission::WhileInUse;
-    if (!source)
-        permission = LocationPermission::UnableToDetermine;
-    else if (m_accessDenied || source->error() == QGeoPositionInfoSource::AccessError)
-        permission = LocationPermission::Denied;
-    QTimer::singleShot(0, context, [done, permission] { done(permission); });
+    auto answer = [context, done](LocationPermission permission) {
+        QTimer::singleShot(0, context, [done, permission] { done(permission); });
+    };
+    QGeoPositionInfoSource* source = createSource(this);
+    if (!source) {
+        answer(LocationPermission::UnableToDetermine);
+        return;
+    }
+    if (source->error() == QGeoPositionInfoSource::AccessError)
+        m_accessDenied = true;
+    if (!m_accessDenied) {
+        delete source;
+        answer(LocationPermission::WhileInUse);
+        return;
+    }
+    // Refused before: ask the source again, since the user may have granted access meanwhile
+    // (and nothing else asks for a position while the answer is "denied").
+    runUntilFirstAnswer(
+        source, context, [done](std::optional<GeoPosition>, QGeoPositionInfoSource::Error error) {
+            done(error == QGeoPositionInfoSource::AccessError ? LocationPermission::Denied
+                                                              : LocationPermission::WhileInUse);
+        });
 }
 
 void QtGeolocationService::getCurrentPosition(
@@ -79,13 +101,22 @@ void QtGeolocationService::getCurrentPosition(
         return;
     }
     source->setPreferredPositioningMethods(methodsFor(accuracy));
+    runUntilFirstAnswer(
+        source, context,
+        [done](std::optional<GeoPosition> position, QGeoPositionInfoSource::Error error) {
+            done(position, position ? QString() : errorText(error));
+        });
+}
 
-    // The request ends once: with its first position, its first real error, or the
-    // destruction of the context that asked for it.
+void QtGeolocationService::runUntilFirstAnswer(QGeoPositionInfoSource* source, QObject* context,
+                                               FirstAnswer done) {
+    source->setParent(this);
+    // The run ends once: with its first position, its first real error, or the destruction of
+    // the context that asked for it.
     QPointer<QObject> asker(context);
     const bool hasContext = context != nullptr;
     auto finish = [source, asker, hasContext, done](std::optional<GeoPosition> position,
-                                                    QString error) {
+                                                    QGeoPositionInfoSource::Error error) {
         QObject::disconnect(source, &QGeoPositionInfoSource::positionUpdated, nullptr, nullptr);
         QObject::disconnect(source, &QGeoPositionInfoSource::errorOccurred, nullptr, nullptr);
         source->stopUpdates();
@@ -99,7 +130,8 @@ void QtGeolocationService::getCurrentPosition(
                 if (!info.isValid() || !coordinate.isValid())
                     return;
                 m_accessDenied = false;
-                finish(GeoPosition{coordinate.latitude(), coordinate.longitude()}, QString());
+                finish(GeoPosition{coordinate.latitude(), coordinate.longitude()},
+                       QGeoPositionInfoSource::NoError);
             });
     connect(source, &QGeoPositionInfoSource::errorOccurred, source,
             [this, finish](QGeoPositionInfoSource::Error error) {
@@ -107,13 +139,13 @@ void QtGeolocationService::getCurrentPosition(
                     return;
                 if (error == QGeoPositionInfoSource::AccessError)
                     m_accessDenied = true;
-                finish(std::nullopt, errorText(error));
+                finish(std::nullopt, error);
             });
     if (context)
         connect(context, &QObject::destroyed, source, [source] {
             source->stopUpdates();
             source->deleteLater();
         });
-    // Started on the event loop, so that every answer comes after this call has returned.
+    // Started on the event loop, so that every answer comes after the call has returned.
     QTimer::singleShot(0, source, [source] { source->startUpdates(); });
 }

@@ -8,7 +8,7 @@ StillImageCameraController::StillImageCameraController(QString imageFile, QObjec
     : CameraController(parent), m_imageFile(std::move(imageFile)) {}
 
 void StillImageCameraController::takePicture(QObject* context,
-                                             std::function<void(QByteArray, QString)> done) {
+                                             std::function<void(CapturedPicture, QString)> done) {
     QByteArray bytes;
     QString error;
     QFile file(m_imageFile);
@@ -20,8 +20,9 @@ void StillImageCameraController::takePicture(QObject* context,
         if (bytes.isEmpty())
             error = QStringLiteral("la imagen %1 está vacía").arg(m_imageFile);
     }
-    QTimer::singleShot(
-        0, context, [done, bytes, error] { done(error.isEmpty() ? bytes : QByteArray(), error); });
+    QTimer::singleShot(0, context, [done, bytes, error] {
+        done(CapturedPicture{error.isEmpty() ? bytes : QByteArray(), QImage()}, error);
+    });
 }
 
 StillImageCameraPreview::StillImageCameraPreview(QString imageFile, QWidget* parent)

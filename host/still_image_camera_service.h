@@ -10,8 +10,9 @@ class StillImageCameraController : public CameraController {
     Q_OBJECT
 public:
     StillImageCameraController(QString imageFile, QObject* parent);
+    // Answers the file's bytes as they are on disk.
     void takePicture(QObject* context,
-                     std::function<void(QByteArray bytes, QString error)> done) override;
+                     std::function<void(CapturedPicture picture, QString error)> done) override;
 
 private:
     QString m_imageFile;

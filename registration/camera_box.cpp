@@ -18,6 +18,11 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
     if (camera) {
         m_preview = camera->createPreview(this);
         connect(m_preview, &CameraPreview::controllerReady, this, &CameraBox::controllerReady);
+        // A camera opened (again, once plugged in): the live picture comes back.
+        connect(m_preview, &CameraPreview::controllerReady, this, [this] {
+            m_unavailable = false;
+            actualizarVista();
+        });
         connect(m_preview, &CameraPreview::unavailable, this, &CameraBox::mostrarNoDisponible);
     }
 

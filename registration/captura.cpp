@@ -15,9 +15,12 @@ namespace {
 constexpr int kEsperaFoto = 500;
 
 // Decoding a full-resolution capture, scaling it and encoding the PNG take far longer than a
-// frame: they run on a worker thread, on values only, and hand back the written file.
-photo::SavedPhoto prepararEnSegundoPlano(const QByteArray& bytes, const QString& carpeta) {
-    const photo::LoadedImage picture = photo::loadImage(bytes);
+// frame: they run on a worker thread, on values only, and hand back the written file. A frame
+// that the camera has already decoded needs no decoding.
+photo::SavedPhoto prepararEnSegundoPlano(const CapturedPicture& captura, const QString& carpeta) {
+    const photo::LoadedImage picture = captura.frame.isNull()
+                                           ? photo::loadImage(captura.bytes)
+                                           : photo::LoadedImage{captura.frame, QString()};
     if (!picture.ok())
         return {QString(), picture.error};
     return photo::saveUiImageAsFile(picture.image, carpeta);
@@ -40,22 +43,22 @@ void PantallaRegistro::tomarFoto(const QString& palabra, QPointer<Navigator> con
         falloFoto(QStringLiteral("No hay ninguna cámara abierta."));
         return;
     }
-    controller->takePicture(this, [this, palabra, context](QByteArray bytes, QString error) {
+    controller->takePicture(this, [this, palabra, context](CapturedPicture captura, QString error) {
         if (!enPila())
             return;
         if (!error.isEmpty()) {
             falloFoto(error);
             return;
         }
-        if (bytes.isEmpty()) {
+        if (captura.isEmpty()) {
             falloFoto(QStringLiteral("La cámara no entregó ninguna imagen."));
             return;
         }
-        prepararFoto(bytes, palabra, context);
+        prepararFoto(captura, palabra, context);
     });
 }
 
-void PantallaRegistro::prepararFoto(const QByteArray& bytes, const QString& palabra,
+void PantallaRegistro::prepararFoto(const CapturedPicture& captura, const QString& palabra,
                                     QPointer<Navigator> context) {
     // The temporary folder is asked for at each capture.
     const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
@@ -79,7 +82,7 @@ void PantallaRegistro::prepararFoto(const QByteArray& bytes, const QString& pala
                 if (context)
                     enviar_registro(palabra, *context);
             });
-    m_preparacion = QtConcurrent::run(prepararEnSegundoPlano, bytes, carpeta);
+    m_preparacion = QtConcurrent::run(prepararEnSegundoPlano, captura, carpeta);
     watcher->setFuture(m_preparacion);
 }
 

@@ -12,6 +12,7 @@
 
 struct AppContext;
 class CameraBox;
+struct CapturedPicture;
 struct DatosRegistro;
 class DialogOverlay;
 class Diseno;
@@ -111,7 +112,8 @@ private:
     void crearVistaLista();
     // foto, after the wait: takes the picture and prepares the photo file off the UI thread.
     void tomarFoto(const QString& palabra, QPointer<Navigator> context);
-    void prepararFoto(const QByteArray& bytes, const QString& palabra, QPointer<Navigator> context);
+    void prepararFoto(const CapturedPicture& captura, const QString& palabra,
+                      QPointer<Navigator> context);
     void falloFoto(const QString& error);
     // subir_imagen and subir_registro read the record from the state.
     DatosRegistro datosRegistro() const;

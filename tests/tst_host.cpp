@@ -24,9 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageCapture>
 #include <QLabel>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QScreen>
 #include <QSignalSpy>
@@ -217,9 +215,9 @@ void TestHost::stillCameraReturnsTheFileAsItIsOnDisk() {
 
     auto capture = [&] {
         auto result = std::make_shared<Picture>();
-        controller->takePicture(this, [result](QByteArray bytes, QString error) {
+        controller->takePicture(this, [result](CapturedPicture picture, QString error) {
             result->answered = true;
-            result->bytes = bytes;
+            result->bytes = picture.bytes;
             result->error = error;
         });
         return result;
@@ -256,9 +254,9 @@ void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
     auto* controller = ready.first().first().value<CameraController*>();
 
     auto result = std::make_shared<Picture>();
-    controller->takePicture(this, [result](QByteArray bytes, QString error) {
+    controller->takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
-        result->bytes = bytes;
+        result->bytes = picture.bytes;
         result->error = error;
     });
     QTRY_VERIFY(result->answered);
@@ -272,9 +270,9 @@ void TestHost::stillCameraAnswersAnErrorForAMissingFile() {
     file.close();
     StillImageCameraController emptyCamera(empty, nullptr);
     auto emptyResult = std::make_shared<Picture>();
-    emptyCamera.takePicture(this, [emptyResult](QByteArray bytes, QString error) {
+    emptyCamera.takePicture(this, [emptyResult](CapturedPicture picture, QString error) {
         emptyResult->answered = true;
-        emptyResult->bytes = bytes;
+        emptyResult->bytes = picture.bytes;
         emptyResult->error = error;
     });
     QTRY_VERIFY(emptyResult->answered);
@@ -306,15 +304,13 @@ void TestHost::qtCameraWithoutCameraShowsEmptyStateAndNeverHangs() {
     QVERIFY(empty);
     QVERIFY(!empty->isHidden());
 
-    // A capture without a ready camera answers an error instead of waiting for ever.
-    QMediaCaptureSession session;
-    QImageCapture capture;
-    session.setImageCapture(&capture);
-    QtCameraController controller(&capture, nullptr);
+    // A capture without a camera answers an error instead of waiting for ever.
+    auto* controller = static_cast<QtCameraPreview*>(preview)->controller();
+    QVERIFY(controller);
     auto result = std::make_shared<Picture>();
-    controller.takePicture(this, [result](QByteArray bytes, QString error) {
+    controller->takePicture(this, [result](CapturedPicture picture, QString error) {
         result->answered = true;
-        result->bytes = bytes;
+        result->bytes = picture.bytes;
         result->error = error;
     });
     QTRY_VERIFY(result->answered);

@@ -16,8 +16,11 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     preferences->flush();
     view.resize(950, 750);
 
-    registry.registerService(QString::fromLatin1(services::camera), &camera);
-    registry.registerService(QString::fromLatin1(services::geolocation), &geolocation);
+    registry.registerService(QString::fromLatin1(services::camera),
+                             m_options.camera ? static_cast<QObject*>(m_options.camera) : &camera);
+    registry.registerService(QString::fromLatin1(services::geolocation),
+                             m_options.geolocation ? static_cast<QObject*>(m_options.geolocation)
+                                                   : &geolocation);
     registry.registerService(QString::fromLatin1(services::folder), &folder);
     registry.registerService(QString::fromLatin1(services::preferences), preferences.get());
     registry.registerService(QString::fromLatin1(services::urlOpener), &urlOpener);

@@ -24,6 +24,10 @@ public:
         bool start = true; // open "/home" at once
         // Keys written to the settings file before the app starts.
         QList<QPair<QString, QString>> storedKeys;
+        // Devices registered instead of the fakes (the host's adapters on devices of the
+        // test's own); not owned.
+        CameraService* camera = nullptr;
+        GeolocationService* geolocation = nullptr;
     };
 
     AppHarness();

@@ -60,15 +60,15 @@ int FakeGeolocation::pendingPositions() const {
 }
 
 void FakeCameraController::takePicture(QObject* context,
-                                       std::function<void(QByteArray, QString)> done) {
+                                       std::function<void(CapturedPicture, QString)> done) {
     ++pictures;
     const QByteArray result = bytes;
     const QString failure = error;
     later(context, [self = QPointer<FakeCameraController>(this), done, result, failure] {
         if (!failure.isEmpty())
-            done(QByteArray(), failure);
+            done(CapturedPicture(), failure);
         else
-            done(result, QString());
+            done(CapturedPicture{result, QImage()}, QString());
         if (self)
             emit self->delivered();
     });

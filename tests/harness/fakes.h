@@ -83,7 +83,7 @@ public:
     QByteArray bytes; // what the next picture returns
     QString error;    // when set, the picture fails with this text
     int pictures = 0;
-    void takePicture(QObject* context, std::function<void(QByteArray, QString)> done) override;
+    void takePicture(QObject* context, std::function<void(CapturedPicture, QString)> done) override;
 
 signals:
     // A picture's result has been handed to the one who asked for it.

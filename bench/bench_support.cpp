@@ -1,0 +1,30 @@
+#include "bench_support.h"
+
+#include <algorithm>
+#include <QRandomGenerator>
+
+namespace bench {
+
+QImage syntheticCapture(const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(1552);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int noise = int(random.bounded(12));
+            line[x] = qRgb((x * 255 / size.width() + noise) & 0xff,
+                           (y * 255 / size.height() + noise) & 0xff, ((x + y) / 12 + noise) & 0xff);
+        }
+    }
+    return image;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace bench

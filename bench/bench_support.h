@@ -1,0 +1,17 @@
+#pragma once
+
+// What the benchmarks share: a synthetic camera picture and the median of a series.
+
+#include <QImage>
+#include <QSize>
+#include <vector>
+
+namespace bench {
+
+// Something like a camera picture: smooth gradients with sensor noise, so that the PNG encoder
+// and decoder do realistic work. The same size always gives the same picture.
+QImage syntheticCapture(const QSize& size);
+
+double median(std::vector<double> values);
+
+} // namespace bench
