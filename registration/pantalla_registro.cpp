@@ -8,6 +8,7 @@
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/upload.h"
+#include "location_fetcher.h"
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
@@ -29,6 +30,9 @@ PantallaRegistro::PantallaRegistro(AppContext& context, const RegistrationMode& 
     if (m_modo.photo)
         m_uploader = new MultipartUploader(context.client, this);
     connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
+    m_location = new LocationFetcher(
+        context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
+    connect(m_location, &LocationFetcher::positionReceived, this, &PantallaRegistro::holdPosition);
     setAutoFillBackground(true);
     m_diseno = new Diseno(context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, &PantallaRegistro::aplicarDiseno);
@@ -206,6 +210,21 @@ void PantallaRegistro::registrar(const QString& codigo, const QString& palabra) 
         foto(palabra, m_context.navigator);
     else
         enviar_registro(palabra, m_context.navigator);
+}
+
+void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
+    m_location->getPermission(std::move(done));
+}
+
+void PantallaRegistro::getCurrentLocation(std::function<void(bool ok)> done) {
+    m_location->getCurrentLocation(std::move(done));
+}
+
+void PantallaRegistro::holdPosition(const GeoPosition& position) {
+    // The last position to arrive wins.
+    m_estado.posicion = position;
+    m_estado.ubicacionLista = true;
+    redibujar();
 }
 
 void PantallaRegistro::alRegresar() {

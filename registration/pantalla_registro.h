@@ -15,6 +15,7 @@ class CameraBox;
 struct CapturedPicture;
 struct DatosRegistro;
 class DialogOverlay;
+class LocationFetcher;
 class Diseno;
 class MultipartUploader;
 class TitleBar;
@@ -49,12 +50,11 @@ public:
     // the moment it leaves, it opens nothing and goes on with none of its operations.
     bool enPila() const;
 
-    // Location modes: checks the location service and the permission and, when the permission
-    // is there, fetches one position. `done` runs once at the end with false when the position
-    // request failed (the error then also goes to the log of unhandled errors).
+    // Location modes: the location's getPermission and getCurrentLocation; the position they
+    // fetch is held in the state.
     void getPermission(std::function<void(bool ok)> done = {});
-    // Requests one position and holds it.
     void getCurrentLocation(std::function<void(bool ok)> done = {});
+    LocationFetcher& location() const { return *m_location; }
 
     // Takes, prepares and holds the photo for `palabra`, then calls enviar_registro with the
     // same arguments. `context` is the screen stack that its dialogs open on. The overlay is
@@ -103,8 +103,7 @@ protected:
 
 private:
     void alRegresar();
-    void aplicarRechazo();
-    void mostrarDialogoPermiso();
+    void holdPosition(const GeoPosition& position);
     void listarCamaras();
     void abrirMenu();
     void aplicarDiseno();
@@ -131,6 +130,7 @@ private:
     TitleBar* m_barraCarga = nullptr;
     VistaRegistro* m_vista = nullptr;
     MultipartUploader* m_uploader = nullptr;
+    LocationFetcher* m_location;
     QPointer<DialogOverlay> m_overlay;
     QFuture<photo::SavedPhoto> m_preparacion; // the capture being prepared on a worker
     int m_cargas = 0;

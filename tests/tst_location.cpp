@@ -3,6 +3,7 @@
 // permission dialog, the console lines and the held position.
 
 #include "registration/boton_imagen.h"
+#include "registration/location_fetcher.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"
@@ -78,7 +79,7 @@ void TestLocation::grantedAtCreation() {
     QCOMPARE(screen->estado().posicion->latitude, 19.4326);
     QCOMPARE(screen->estado().posicion->longitude, -99.1332);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
-    QCOMPARE(screen->estado().reintentosPermiso, 0);
+    QCOMPARE(screen->location().permissionRetries(), 0);
 }
 
 void TestLocation::refusalRepeatsOnceThenShowsTheDialog_data() {
@@ -110,7 +111,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     QCOMPARE(harness->geolocation.permissionChecks, 2);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(harness->consoleLines.count(line), 2);
-    QCOMPARE(screen->estado().reintentosPermiso, 1);
+    QCOMPARE(screen->location().permissionRetries(), 1);
     QVERIFY(!screen->estado().ubicacionLista);
     QVERIFY(!buttonsShown(screen));
     QVERIFY(screen->vista()->avisoUbicacion()->isVisibleTo(screen));
@@ -141,7 +142,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(buttonsShown(screen));
     QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
-    QCOMPARE(screen->estado().reintentosPermiso, 1);
+    QCOMPARE(screen->location().permissionRetries(), 1);
 }
 
 void TestLocation::serviceOffOnlyWritesItsLine_data() {
@@ -159,7 +160,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     QCOMPARE(harness->consoleLines, QStringList{kApagado});
     QCOMPARE(harness->geolocation.permissionChecks, 0);
     QCOMPARE(harness->geolocation.positionRequests, 0);
-    QCOMPARE(screen->estado().reintentosPermiso, 0);
+    QCOMPARE(screen->location().permissionRetries(), 0);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QVERIFY(!buttonsShown(screen));
 
