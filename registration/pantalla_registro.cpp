@@ -9,6 +9,7 @@
 #include "core/preference_keys.h"
 #include "core/upload.h"
 #include "location_fetcher.h"
+#include "photo_capture.h"
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
@@ -27,8 +28,12 @@ PantallaRegistro::PantallaRegistro(AppContext& context, const RegistrationMode& 
                                    QWidget* parent)
     : QWidget(parent), m_context(context), m_modo(modo), m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
-    if (m_modo.photo)
+    if (m_modo.photo) {
         m_uploader = new MultipartUploader(context.client, this);
+        m_capture = new PhotoCapture(
+            context, [this]() -> CameraController* { return m_estado.macOSController; },
+            [this] { return enPila(); }, this);
+    }
     connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
     m_location = new LocationFetcher(
         context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
@@ -57,12 +62,7 @@ PantallaRegistro::~PantallaRegistro() {
         QFile::remove(carpeta + QLatin1Char('/') + photo::kFileName);
     if (!m_estado.fotoRetenida.isEmpty())
         QFile::remove(m_estado.fotoRetenida);
-    if (m_preparacion.isRunning()) {
-        m_preparacion.then([](const photo::SavedPhoto& saved) {
-            if (saved.ok())
-                QFile::remove(saved.path);
-        });
-    }
+    // A capture still being prepared removes its file as it is written (PhotoCapture).
 }
 
 QWidget* PantallaRegistro::crearVistaCarga() {
@@ -150,20 +150,36 @@ void PantallaRegistro::inicio() {
 }
 
 void PantallaRegistro::listarCamaras() {
-    CameraService* camera = m_context.camera;
-    if (!camera)
-        return; // the preview shows that no camera is available
-    camera->listCameras(this, [this](QStringList ids, QString error) {
-        if (!enPila())
-            return;
-        if (!error.isEmpty()) {
-            m_context.errors.unhandled(error);
-            return;
-        }
-        // The new identifier reaches the preview at the next redraw.
-        if (!ids.isEmpty())
-            m_estado.camaraId = ids.first();
-    });
+    // The new identifier reaches the preview at the next redraw.
+    m_capture->listCameras([this](QString id) { m_estado.camaraId = id; });
+}
+
+void PantallaRegistro::foto(const QString& palabra, Navigator& context) {
+    // Shown at once, within the tap: a second click or key press already lands on the overlay.
+    mostrar_loading();
+    m_capture->capture(
+        [this, palabra, nav = QPointer<Navigator>(&context)](photo::SavedPhoto saved) {
+            if (!saved.ok()) {
+                falloFoto(saved.error);
+                return;
+            }
+            quitar_loading();
+            holdPhoto(saved.path);
+            if (nav)
+                enviar_registro(palabra, *nav);
+        });
+}
+
+void PantallaRegistro::holdPhoto(const QString& path) {
+    m_estado.fotoRetenida = path;
+    ++m_estado.capturas;
+    redibujar(); // the box now shows the photo
+}
+
+void PantallaRegistro::falloFoto(const QString& error) {
+    // The held photo stays as it was and nothing is sent.
+    quitar_loading();
+    mensaje_final(QStringLiteral("Error al tomar la foto: ") + error);
 }
 
 void PantallaRegistro::mostrar_loading() {

@@ -6,16 +6,15 @@
 #include "ui/navigator.h"
 
 #include <functional>
-#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
 struct AppContext;
 class CameraBox;
-struct CapturedPicture;
 struct DatosRegistro;
 class DialogOverlay;
 class LocationFetcher;
+class PhotoCapture;
 class Diseno;
 class MultipartUploader;
 class TitleBar;
@@ -55,12 +54,12 @@ public:
     void getPermission(std::function<void(bool ok)> done = {});
     void getCurrentLocation(std::function<void(bool ok)> done = {});
     LocationFetcher& location() const { return *m_location; }
+    // Photo modes: the capture step; nullptr in the other modes.
+    PhotoCapture* capture() const { return m_capture; }
 
-    // Takes, prepares and holds the photo for `palabra`, then calls enviar_registro with the
-    // same arguments. `context` is the screen stack that its dialogs open on. The overlay is
-    // shown at once; the decoding, scaling, encoding and writing run on a worker thread, whose
-    // result comes back through a watcher owned by the screen, so that a screen destroyed
-    // meanwhile never receives it.
+    // Takes, prepares and holds the photo for `palabra` (through the capture), then calls
+    // enviar_registro with the same arguments. `context` is the screen stack that its dialogs
+    // open on. The overlay is shown at once.
     virtual void foto(const QString& palabra, Navigator& context);
     // Asks for confirmation and sends the record of kind `palabra`. The modes without photo
     // pass the screen's own stack as `context`.
@@ -105,14 +104,11 @@ private:
     void alRegresar();
     void holdPosition(const GeoPosition& position);
     void listarCamaras();
+    void holdPhoto(const QString& path);
     void abrirMenu();
     void aplicarDiseno();
     QWidget* crearVistaCarga();
     void crearVistaLista();
-    // foto, after the wait: takes the picture and prepares the photo file off the UI thread.
-    void tomarFoto(const QString& palabra, QPointer<Navigator> context);
-    void prepararFoto(const CapturedPicture& captura, const QString& palabra,
-                      QPointer<Navigator> context);
     void falloFoto(const QString& error);
     // subir_imagen and subir_registro read the record from the state.
     DatosRegistro datosRegistro() const;
@@ -131,7 +127,7 @@ private:
     VistaRegistro* m_vista = nullptr;
     MultipartUploader* m_uploader = nullptr;
     LocationFetcher* m_location;
+    PhotoCapture* m_capture = nullptr;
     QPointer<DialogOverlay> m_overlay;
-    QFuture<photo::SavedPhoto> m_preparacion; // the capture being prepared on a worker
     int m_cargas = 0;
 };
