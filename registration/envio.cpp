@@ -1,8 +1,6 @@
-// Sending a record: the confirmation, the upload of each mode, the answer and the message.
+// Sending a record: the confirmation, the hand-over to the submission, and the message.
 
-#include "avisero.h"
 #include "core/console.h"
-#include "core/image_loader.h"
 #include "core/upload.h"
 #include "pantalla_registro.h"
 #include "ui/app_context.h"
@@ -17,10 +15,6 @@ const QString kAceptar = QStringLiteral("Aceptar");
 const QString kCancelar = QStringLiteral("Cancelar");
 // After the message's "Aceptar" the form modes remove an overlay still shown this much later.
 constexpr int kRetiroCarga = 250;
-
-QString exito(const QString& palabra) {
-    return QStringLiteral("Tu ") + palabra + QStringLiteral(" se registró correctamente");
-}
 } // namespace
 
 DatosRegistro PantallaRegistro::datosRegistro() const {
@@ -65,104 +59,11 @@ void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& contex
 }
 
 void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
-    // The confirmation dialog is already closed.
-    mostrar_loading();
-    const QString ruta = m_estado.fotoRetenida;
-    const QString nombre = nombreArchivo(ruta);
-    const DatosRegistro datos = datosRegistro();
-
-    auto fallo = [this, ruta](const QString& descripcion) {
-        m_context.console.line(descripcion);
-        QFile::remove(ruta);
-        soltarFoto();
-        quitar_loading();
-        mensaje_final(descripcion);
-    };
-
-    // Posted with the screen as context and no time-out: a screen gone before the answer
-    // hears nothing of it.
-    m_uploader->subirRegistro(
-        m_modo, datos, ruta, this,
-        [this, palabra, ruta, nombre, datos, fallo](RespuestaMultipart respuesta) {
-            if (!enPila())
-                return;
-            if (!respuesta.ok) {
-                fallo(respuesta.error);
-                return;
-            }
-            quitar_loading();
-            const QString& texto = respuesta.texto;
-            if (m_modo.answerOnConsole)
-                m_context.console.line(QStringLiteral("Respuesta:") + texto);
-            if (texto == QLatin1String("1")) {
-                // The notice opens above the message when its answer comes.
-                avisero(m_context, datos.usuario, datos.tipo, this,
-                        [this](const QString& mensaje) { mensaje_final(mensaje); });
-                mensaje_final(exito(palabra));
-            } else {
-                mensaje_final(texto);
-            }
-            if (m_modo.fileNameOnConsole)
-                m_context.console.line(nombre);
-            if (!m_modo.startsAgainAfterAnswer)
-                return;
-            inicio(); // not waited for: it reselects the camera (and the position in Completo)
-            m_context.images.clear();
-            QFile archivo(ruta);
-            if (archivo.exists() && !archivo.remove()) {
-                fallo(ruta + QStringLiteral(": ") + archivo.errorString());
-                return;
-            }
-            soltarFoto();
-        });
+    m_submission->subir_imagen(palabra, datosRegistro(), m_estado.fotoRetenida);
 }
 
 void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
-    mostrar_loading();
-    const DatosRegistro datos = datosRegistro();
-
-    auto fallo = [this](const QString& descripcion) {
-        quitar_loading();
-        m_context.console.line(kHttpConnectionError);
-        mensaje_final(m_modo.genericFailure ? kHttpConnectionError : descripcion);
-    };
-
-    m_context.client.postForm(
-        paths::subirMedia, camposRegistro(m_modo, datos), m_modo.timesOut, this,
-        [this, palabra, datos, fallo](HttpResult result) {
-            if (!enPila())
-                return;
-            if (result.outcome == HttpResult::Outcome::TimedOut) {
-                quitar_loading();
-                m_context.console.line(kConnectionTimeout);
-                mensaje_final(kConnectionTimeout);
-                return;
-            }
-            if (!result.answered()) {
-                fallo(result.error.isEmpty() ? kHttpConnectionError : result.error);
-                return;
-            }
-            // The status is not examined: whatever the service says is shown.
-            const std::optional<QString> cuerpo = decodeText(result.body, result.contentType);
-            if (!cuerpo) {
-                fallo(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
-                                     "caracteres."));
-                return;
-            }
-            if (m_modo.statusOnConsole) {
-                m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
-                m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
-            }
-            if (m_modo.overlayOffOnAnswer)
-                quitar_loading();
-            if (*cuerpo == QLatin1String("1")) {
-                avisero(m_context, datos.usuario, datos.tipo, this,
-                        [this](const QString& mensaje) { mensaje_final(mensaje); });
-                mensaje_final(exito(palabra));
-            } else {
-                mensaje_final(*cuerpo);
-            }
-        });
+    m_submission->subir_registro(palabra, datosRegistro());
 }
 
 void PantallaRegistro::mensaje_final(const QString& texto) {

@@ -29,12 +29,12 @@ PantallaRegistro::PantallaRegistro(AppContext& context, const RegistrationMode& 
     : QWidget(parent), m_context(context), m_modo(modo), m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
     if (m_modo.photo) {
-        m_uploader = new MultipartUploader(context.client, this);
         m_capture = new PhotoCapture(
             context, [this]() -> CameraController* { return m_estado.macOSController; },
             [this] { return enPila(); }, this);
     }
     connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
+    m_submission = new RecordSubmission(context, m_modo, *this, this, this);
     m_location = new LocationFetcher(
         context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this, &PantallaRegistro::holdPosition);

@@ -3,6 +3,7 @@
 #include "core/photo.h"
 #include "core/registration_mode.h"
 #include "estado_registro.h"
+#include "record_submission.h"
 #include "ui/navigator.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ class QStackedLayout;
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
 // mode, shows a loading view until they are read and then the ready view, where the entry and
 // exit buttons start a registration. What differs between the modes is their RegistrationMode.
-class PantallaRegistro : public QWidget, public BackHandler {
+class PantallaRegistro : public QWidget, public BackHandler, private SubmissionHost {
     Q_OBJECT
 public:
     ~PantallaRegistro() override;
@@ -64,11 +65,11 @@ public:
     // Asks for confirmation and sends the record of kind `palabra`. The modes without photo
     // pass the screen's own stack as `context`.
     virtual void enviar_registro(const QString& palabra, Navigator& context);
-    // Photo modes: uploads the record with the held photo as a multipart body, without a
-    // time-out, and handles the answer. Run by the confirmation's "Aceptar", once it is closed.
+    // Photo modes: the submission's subir_imagen with the held photo. Run by the
+    // confirmation's "Aceptar", once it is closed.
     void subir_imagen(const QString& palabra, Navigator& context);
-    // Modes without photo: posts the record as a form with the 90-second time-out and handles
-    // the answer. Run by the confirmation's "Aceptar", once it is closed.
+    // Modes without photo: the submission's subir_registro. Run by the confirmation's
+    // "Aceptar", once it is closed.
     void subir_registro(const QString& palabra, Navigator& context);
     // The message dialog "Quelvan Desktop" with `texto` and "Aceptar"; returns at once.
     void mensaje_final(const QString& texto);
@@ -85,7 +86,8 @@ public:
     TitleBar* barraCarga() const { return m_barraCarga; }
     CameraBox* cajaCamara() const;
     // Photo modes: the uploader of records with a photo, created with the screen.
-    MultipartUploader* uploader() const { return m_uploader; }
+    MultipartUploader* uploader() const { return m_submission->uploader(); }
+    RecordSubmission& submission() const { return *m_submission; }
 
 signals:
     // The screen has been redrawn after a change of its state.
@@ -114,6 +116,13 @@ private:
     DatosRegistro datosRegistro() const;
     // Drops the held photo; the box shows the live camera again.
     void soltarFoto();
+    // What the submission asks of the screen.
+    bool submissionActive() const override { return enPila(); }
+    void showLoading() override { mostrar_loading(); }
+    void hideLoading() override { quitar_loading(); }
+    void showMessage(const QString& text) override { mensaje_final(text); }
+    void dropPhoto() override { soltarFoto(); }
+    void startAgain() override { inicio(); }
     // Removes the top overlay, if one is shown, as one of this screen's.
     void retirarCarga();
     // The loading overlays this screen has shown and not yet removed; they are removed when
@@ -125,7 +134,7 @@ private:
     QStackedLayout* m_vistas;
     TitleBar* m_barraCarga = nullptr;
     VistaRegistro* m_vista = nullptr;
-    MultipartUploader* m_uploader = nullptr;
+    RecordSubmission* m_submission;
     LocationFetcher* m_location;
     PhotoCapture* m_capture = nullptr;
     QPointer<DialogOverlay> m_overlay;
