@@ -61,10 +61,10 @@ public:
     // Takes, prepares and holds the photo for `palabra` (through the capture), then calls
     // enviar_registro with the same arguments. `context` is the screen stack that its dialogs
     // open on. The overlay is shown at once.
-    virtual void foto(const QString& palabra, Navigator& context);
+    void foto(const QString& palabra, Navigator& context);
     // Asks for confirmation and sends the record of kind `palabra`. The modes without photo
     // pass the screen's own stack as `context`.
-    virtual void enviar_registro(const QString& palabra, Navigator& context);
+    void enviar_registro(const QString& palabra, Navigator& context);
     // Photo modes: the submission's subir_imagen with the held photo. Run by the
     // confirmation's "Aceptar", once it is closed.
     void subir_imagen(const QString& palabra, Navigator& context);

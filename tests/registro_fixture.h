@@ -47,48 +47,6 @@ inline PantallaRegistro* openRoute(AppHarness& harness, const QString& route) {
     return qobject_cast<PantallaRegistro*>(harness.navigator().replaceRoute(route));
 }
 
-// What the capture and submission hooks were called with, and how many location checks had
-// been started by then.
-struct Hooks {
-    QStringList calls;
-    QList<int> serviceChecksAtCall;
-};
-
-template <class Screen> class Probe : public Screen {
-public:
-    Probe(AppContext& context, Hooks& hooks, const FakeGeolocation& geo)
-        : Screen(context), m_hooks(hooks), m_geo(geo) {}
-    void foto(const QString& palabra, Navigator&) override {
-        record(QStringLiteral("foto:") + palabra);
-    }
-    void enviar_registro(const QString& palabra, Navigator&) override {
-        record(QStringLiteral("enviar_registro:") + palabra);
-    }
-
-private:
-    void record(const QString& call) {
-        m_hooks.calls << call;
-        m_hooks.serviceChecksAtCall << m_geo.serviceChecks;
-    }
-    Hooks& m_hooks;
-    const FakeGeolocation& m_geo;
-};
-
-inline PantallaRegistro* openProbe(AppHarness& harness, const QString& route, Hooks& hooks) {
-    AppContext& context = harness.context();
-    PantallaRegistro* screen = nullptr;
-    if (route == QLatin1String("/completo"))
-        screen = new Probe<Completo>(context, hooks, harness.geolocation);
-    else if (route == QLatin1String("/sinfoto"))
-        screen = new Probe<SinFoto>(context, hooks, harness.geolocation);
-    else if (route == QLatin1String("/sinubicacion"))
-        screen = new Probe<SinUbicacion>(context, hooks, harness.geolocation);
-    else
-        screen = new Probe<SinNada>(context, hooks, harness.geolocation);
-    harness.navigator().pushScreen(screen);
-    return screen;
-}
-
 // The modal dialogs on the stack with this title.
 inline QList<ModalDialog*> dialogsTitled(Navigator& navigator, const QString& title) {
     QList<ModalDialog*> found;

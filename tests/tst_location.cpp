@@ -259,16 +259,17 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
 
 void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
-    harness->app();
     harness->geolocation.autoPosition.reset();
-    Hooks hooks;
-    PantallaRegistro* screen = openProbe(*harness, QStringLiteral("/sinfoto"), hooks);
+    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({5.5, 6.5});
     QTRY_VERIFY(buttonsShown(screen));
 
     QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
-    QCOMPARE(hooks.calls, QStringList{QStringLiteral("enviar_registro:Salida")});
+    const QList<ModalDialog*> confirmation =
+        dialogsTitled(harness->navigator(), QStringLiteral("Quelvan Desktop"));
+    QCOMPARE(confirmation.size(), 1);
+    QCOMPARE(confirmation.first()->text(), QStringLiteral("Realmente quieres registrar tu Salida"));
     QCOMPARE(screen->estado().posicion->latitude, 5.5);
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({7.5, 8.5});

@@ -12,8 +12,10 @@
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
 #include "ui/image_view.h"
 #include "ui/menu.h"
+#include "ui/modal_dialog.h"
 #include "ui/title_bar.h"
 
 #include <cmath>
@@ -29,6 +31,8 @@ using namespace registro_test;
 using StoredKeys = QList<QPair<QString, QString>>;
 
 namespace {
+const QString kTitulo = QStringLiteral("Quelvan Desktop");
+
 bool shown(const QWidget* widget) {
     return widget && widget->isVisible();
 }
@@ -322,55 +326,91 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
     QCOMPARE(bar->logo()->width(), 120);
 }
 
+// A tap records its kind and, in the location modes, starts a fresh position before it goes
+// on without waiting for it: to foto (the overlay covers the screen at once) or to
+// enviar_registro (the confirmation opens at once).
 void TestRegistrationModes::taps_data() {
     QTest::addColumn<QString>("route");
-    QTest::addColumn<QString>("hook");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("photo");
     QTest::addColumn<bool>("freshPosition");
 
-    QTest::newRow("Completo") << "/completo"
-                              << "foto" << true;
-    QTest::newRow("SinFoto") << "/sinfoto"
-                             << "enviar_registro" << true;
-    QTest::newRow("SinUbicacion") << "/sinubicacion"
-                                  << "foto" << false;
-    QTest::newRow("SinNada") << "/sinnada"
-                             << "enviar_registro" << false;
+    const struct {
+        const char* name;
+        const char* route;
+        bool photo;
+        bool fresh;
+    } modes[] = {{"Completo", "/completo", true, true},
+                 {"SinFoto", "/sinfoto", false, true},
+                 {"SinUbicacion", "/sinubicacion", true, false},
+                 {"SinNada", "/sinnada", false, false}};
+    for (const auto& mode : modes) {
+        QTest::addRow("%s, Entrada", mode.name)
+            << mode.route << "Entrada" << false << mode.photo << mode.fresh;
+        QTest::addRow("%s, Salida", mode.name)
+            << mode.route << "Salida" << false << mode.photo << mode.fresh;
+        QTest::addRow("%s, Entrada by keyboard", mode.name)
+            << mode.route << "Entrada" << true << mode.photo << mode.fresh;
+    }
 }
 
 void TestRegistrationModes::taps() {
     QFETCH(QString, route);
-    QFETCH(QString, hook);
+    QFETCH(QString, button);
+    QFETCH(bool, keyboard);
+    QFETCH(bool, photo);
     QFETCH(bool, freshPosition);
 
     auto harness = harnessFor(route);
-    harness->app();
-    Hooks hooks;
-    PantallaRegistro* screen = openProbe(*harness, route, hooks);
+    PantallaRegistro* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista() && shown(screen->vista()->entrada()));
-    settle();
+    QTRY_VERIFY(!photo || screen->estado().macOSController);
+    // The start steps have asked for their position (if any) before the tap.
+    QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 1 : 0);
     const int checksBefore = harness->geolocation.serviceChecks;
 
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    // What the tap leads to, seen as it first shows, with the location checks started by then.
+    QString first;
+    int checksAtFirst = -1;
+    auto look = [&] {
+        if (!first.isEmpty())
+            return;
+        const QList<ModalDialog*> dialogs = dialogsTitled(harness->navigator(), kTitulo);
+        if (!dialogs.isEmpty())
+            first = QStringLiteral("enviar_registro:") + dialogs.last()->text();
+        else if (harness->overlay().isShowing())
+            first = QStringLiteral("foto");
+        else
+            return;
+        checksAtFirst = harness->geolocation.serviceChecks;
+    };
+    connect(&harness->overlay(), &DialogOverlay::changed, this, look);
+    connect(&harness->navigator(), &Navigator::changed, this, look);
+
+    QAbstractButton* target =
+        button == QLatin1String("Entrada") ? screen->vista()->entrada() : screen->vista()->salida();
+    if (keyboard) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
     QVERIFY(screen->estado().tipoRegistro);
-    QCOMPARE(screen->estado().tipoRegistro->codigo, QStringLiteral("1"));
-    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Entrada"));
-    QCOMPARE(hooks.calls, QStringList{hook + QStringLiteral(":Entrada")});
-    // The fresh position is started before the hook, and not waited for.
-    QCOMPARE(hooks.serviceChecksAtCall.last(), checksBefore + (freshPosition ? 1 : 0));
-
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
-    QCOMPARE(screen->estado().tipoRegistro->codigo, QStringLiteral("2"));
-    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Salida"));
-    QCOMPARE(hooks.calls.last(), hook + QStringLiteral(":Salida"));
-
-    // The keyboard reaches the buttons too.
-    screen->vista()->entrada()->setFocus();
-    QTest::keyClick(screen->vista()->entrada(), Qt::Key_Space);
-    QCOMPARE(hooks.calls.size(), 3);
-    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Entrada"));
-    settle();
-    QCOMPARE(harness->geolocation.positionRequests,
-             (freshPosition ? 1 : 0) + (freshPosition ? 3 : 0));
+    QCOMPARE(screen->estado().tipoRegistro->codigo,
+             QString::fromLatin1(button == QLatin1String("Entrada") ? "1" : "2"));
+    QCOMPARE(screen->estado().tipoRegistro->palabra, button);
+    QCOMPARE(first,
+             photo ? QStringLiteral("foto")
+                   : QStringLiteral("enviar_registro:Realmente quieres registrar tu ") + button);
+    // The fresh position is started before, and not waited for.
+    QCOMPARE(checksAtFirst, checksBefore + (freshPosition ? 1 : 0));
+    QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 2 : 0);
+    if (photo) { // the confirmation follows the picture
+        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+        QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).first()->text(),
+                 QStringLiteral("Realmente quieres registrar tu ") + button);
+    }
 }
 
 void TestRegistrationModes::backRequests() {
