@@ -89,7 +89,6 @@ void Promos::mostrar_promo() {
         // looked at.
         m_mostrar = result.body == QByteArrayLiteral("1");
         redibujar();
-        emit consultaRespondida();
     });
 }
 
