@@ -11,7 +11,8 @@
 //     confirmation is shown under 16 ms (one frame at 60 Hz), and the frame's way from the
 //     camera to the written photo file ("capture to file", median) at most 1.5 times the
 //     scaling, encoding and writing of the 400-pixel photo alone (saveUiImageAsFile on the same
-//     frame, median, timed between the runs).
+//     frame on a thread of the global pool, as the screen runs it; median, timed between the
+//     runs).
 //
 // For comparison, measured in the same run: the idle loop; for the still-image camera the photo
 // preparation done inline on the UI thread; for the adapter the frame PNG-encoded on the UI
@@ -47,6 +48,7 @@
 #include "ui/shell.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -61,6 +63,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <vector>
@@ -466,6 +469,7 @@ int main(int argc, char** argv) {
         double captureStall = 0, captureCpu = 0, captureMs = 0;
         double uploadStall = 0, uploadCpu = 0, uploadMs = 0;
         std::vector<double> captureStalls, uploadStalls, totals, busy, work, toFile, alone;
+        std::atomic<double> aloneMs{-1};
         int exitCode = 0;
         auto confirmation = [&nav] { return topDialog(nav) && topDialog(nav)->button(1); };
         auto answered = [&nav] {
@@ -533,13 +537,22 @@ int main(int argc, char** argv) {
                                      "busy %.1f ms of it), capture to file %.1f ms\n",
                                      run, captureMs, captureStall, captureCpu, file);
                      }});
-                // The 400-pixel photo alone, on the same frame, between the measured parts.
-                steps.push_back({backOnTheScreen, [&, run] {
-                                     QElapsedTimer timer;
-                                     timer.start();
-                                     photo::saveUiImageAsFile(scenario.frame, referenceFolder);
+                // The 400-pixel photo alone, on the same frame, between the measured parts, on a
+                // thread of the global pool as the screen prepares it: there Qt scales on that
+                // one thread, while from the UI thread it would spread the scaling over the pool.
+                steps.push_back({backOnTheScreen, [&] {
+                                     aloneMs = -1;
+                                     QThreadPool::globalInstance()->start([&] {
+                                         QElapsedTimer timer;
+                                         timer.start();
+                                         photo::saveUiImageAsFile(scenario.frame, referenceFolder);
+                                         aloneMs = timer.nsecsElapsed() / 1e6;
+                                     });
+                                 }});
+                steps.push_back({[&] { return aloneMs >= 0; },
+                                 [&, run] {
                                      if (run > 0)
-                                         alone.push_back(timer.nsecsElapsed() / 1e6);
+                                         alone.push_back(aloneMs);
                                  }});
                 steps.push_back({after(300), [] {}});
                 continue;
