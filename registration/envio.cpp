@@ -2,7 +2,7 @@
 
 #include "core/console.h"
 #include "core/upload.h"
-#include "pantalla_registro.h"
+#include "registration_screen.h"
 #include "ui/app_context.h"
 #include "ui/modal_dialog.h"
 
@@ -17,7 +17,7 @@ const QString kCancelar = QStringLiteral("Cancelar");
 constexpr int kRetiroCarga = 250;
 } // namespace
 
-DatosRegistro PantallaRegistro::datosRegistro() const {
+DatosRegistro RegistrationScreen::datosRegistro() const {
     DatosRegistro datos;
     datos.usuario = m_estado.usuario;
     if (m_modo.location)
@@ -28,16 +28,16 @@ DatosRegistro PantallaRegistro::datosRegistro() const {
     return datos;
 }
 
-void PantallaRegistro::soltarFoto() {
+void RegistrationScreen::soltarFoto() {
     m_estado.fotoRetenida.clear();
     redibujar();
 }
 
-void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& context) {
+void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& context) {
     if (!enPila())
         return;
     quitar_loading();
-    QPointer<PantallaRegistro> self(this);
+    QPointer<RegistrationScreen> self(this);
     QPointer<Navigator> nav(&context);
     // The dialog is closed before its handler runs; only its buttons close it.
     showModalDialog(context, kTitulo, QStringLiteral("Realmente quieres registrar tu ") + palabra,
@@ -58,25 +58,25 @@ void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& contex
                     });
 }
 
-void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
+void RegistrationScreen::subir_imagen(const QString& palabra, Navigator&) {
     m_submission->subir_imagen(palabra, datosRegistro(), m_estado.fotoRetenida);
 }
 
-void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
+void RegistrationScreen::subir_registro(const QString& palabra, Navigator&) {
     m_submission->subir_registro(palabra, datosRegistro());
 }
 
-void PantallaRegistro::mensaje_final(const QString& texto) {
+void RegistrationScreen::mensaje_final(const QString& texto) {
     if (!enPila())
         return;
     const bool retira = m_modo.messageClearsOverlay;
     if (retira)
         quitar_loading();
-    QPointer<PantallaRegistro> self(this);
+    QPointer<RegistrationScreen> self(this);
     showModalDialog(m_context.navigator, kTitulo, texto, {kAceptar}, false, [self, retira](int) {
         if (!self || !retira)
             return;
-        PantallaRegistro* pantalla = self;
+        RegistrationScreen* pantalla = self;
         QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
             pantalla->quitar_loading();
             pantalla->redibujar();

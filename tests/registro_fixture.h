@@ -7,7 +7,7 @@
 #include "core/preference_keys.h"
 #include "core/registration_mode.h"
 #include "registration/completo.h"
-#include "registration/pantalla_registro.h"
+#include "registration/registration_screen.h"
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
@@ -42,9 +42,9 @@ inline std::unique_ptr<AppHarness> harnessFor(const QString& route,
     return harness;
 }
 
-inline PantallaRegistro* openRoute(AppHarness& harness, const QString& route) {
+inline RegistrationScreen* openRoute(AppHarness& harness, const QString& route) {
     harness.app();
-    return qobject_cast<PantallaRegistro*>(harness.navigator().replaceRoute(route));
+    return qobject_cast<RegistrationScreen*>(harness.navigator().replaceRoute(route));
 }
 
 // The modal dialogs on the stack with this title.

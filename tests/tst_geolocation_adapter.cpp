@@ -2,11 +2,11 @@
 // refuses and grants as the system settings would: a refusal is asked again at every permission
 // check, so that access granted later brings the position, and the buttons, back.
 
-#include "ui/app_lifecycle.h"
 #include "host/qt_geolocation_service.h"
 #include "registration/boton_imagen.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
 
 #include <memory>
 #include <QGeoPositionInfoSource>
@@ -195,7 +195,7 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     options.geolocation = &service;
     AppHarness harness(options);
     harness.config.httpPort = harness.config.httpsPort = TestHttpServer::refusedPort();
-    PantallaRegistro* screen = openRoute(harness, route);
+    RegistrationScreen* screen = openRoute(harness, route);
     QVERIFY(screen);
 
     QTRY_VERIFY(screen->vista() && access->starts == 1);

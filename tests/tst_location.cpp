@@ -20,7 +20,7 @@ const QString kPermanente =
     QStringLiteral("El permiso de ubicación está permanentemente denegado.");
 const QString kApagado = QStringLiteral("El servicio de ubicación está desactivado.");
 
-bool buttonsShown(PantallaRegistro* screen) {
+bool buttonsShown(RegistrationScreen* screen) {
     return screen->vista() && screen->vista()->entrada()->isVisible() &&
            screen->vista()->salida()->isVisible();
 }
@@ -65,7 +65,7 @@ void TestLocation::grantedAtCreation() {
     QFETCH(QStringList, lines);
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista());
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     QVERIFY(!buttonsShown(screen));
@@ -101,7 +101,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
 
     auto harness = harnessFor(route);
     harness->geolocation.permission = permission;
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     Navigator& navigator = harness->navigator();
 
     // Creation: a silent repeat, then one dialog; the buttons stay hidden.
@@ -153,7 +153,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     QFETCH(QString, route);
     auto harness = harnessFor(route);
     harness->geolocation.serviceEnabled = false;
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista());
     QTRY_COMPARE(harness->consoleLines, QStringList{kApagado});
     settle();
@@ -173,7 +173,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
 void TestLocation::overlappingChecksKeepTheLastPosition() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     emit harness->context().lifecycle.resumed();
     emit harness->context().lifecycle.resumed();
@@ -192,7 +192,7 @@ void TestLocation::overlappingChecksKeepTheLastPosition() {
 void TestLocation::failedPositionKeepsWhatWasHeld() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
 
     // Before any position: the flag stays off, nothing is shown to the employee.
@@ -221,7 +221,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
     {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.autoPosition.reset();
-        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         harness->geolocation.failPosition(QStringLiteral("sin señal"));
         settle();
@@ -239,7 +239,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
     {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.permission = LocationPermission::Denied;
-        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->camera.listCalls, 1);
         QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>("fake-camera-0"));
     }
@@ -247,7 +247,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
     {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.autoPosition.reset();
-        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         settle();
         QCOMPARE(harness->camera.listCalls, 0);
@@ -260,7 +260,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
 void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({5.5, 6.5});
     QTRY_VERIFY(buttonsShown(screen));

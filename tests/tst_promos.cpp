@@ -238,7 +238,7 @@ void TestPromos::discountsPage() {
 
 void TestPromos::stripOnTheRegistrationScreen() {
     https->on(kPath) = answer("0");
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     Promos* strip = screen->vista()->promos();
     QTRY_COMPARE(https->requestsTo(kPath).size(), 1);

@@ -102,7 +102,7 @@ void TestRegistrationModes::codesAndRoutes() {
     QCOMPARE(mode->code, code);
     // The route table opens the mode's own screen.
     auto harness = harnessFor(route);
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QVERIFY(screen);
     QCOMPARE(&screen->modo(), mode);
 }
@@ -147,7 +147,7 @@ void TestRegistrationModes::modesTable() {
 
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset(); // positions wait for the test
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QVERIFY(screen);
     QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), className);
     QTRY_VERIFY(screen->vista());
@@ -236,7 +236,7 @@ void TestRegistrationModes::branchBand() {
 
     for (const QString& route : {QStringLiteral("/sinnada"), QStringLiteral("/completo")}) {
         auto harness = harnessFor(route, stored);
-        PantallaRegistro* screen = openRoute(*harness, route);
+        RegistrationScreen* screen = openRoute(*harness, route);
         QTRY_VERIFY(screen->vista());
         QLabel* label = screen->vista()->bandaSucursal();
         QCOMPARE(shown(label), band);
@@ -261,7 +261,7 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
                              .arg(folder.filePath(QStringLiteral("tubo")));
     auto harness =
         harnessFor(QStringLiteral("/sinnada"), {{keys::sucursal, "7"}, {keys::nsucursal, name}});
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     QLabel* label = screen->vista()->bandaSucursal();
     QTRY_VERIFY(shown(label));
@@ -274,7 +274,7 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
 void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     auto harness =
         harnessFor(QStringLiteral("/sinfoto"), {{keys::sucursal, "9"}, {keys::nsucursal, "Norte"}});
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_VERIFY(!screen->estado().cargando);
     QCOMPARE(screen->estado().usuario, QStringLiteral("42"));
     QCOMPARE(screen->estado().tipoChecador, QStringLiteral("2"));
@@ -285,7 +285,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     AppHarness::Options options;
     options.start = false;
     AppHarness empty(options);
-    PantallaRegistro* bare = openRoute(empty, QStringLiteral("/sinnada"));
+    RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
     QTRY_VERIFY(!bare->estado().cargando);
     QCOMPARE(bare->estado().usuario, QString());
     QCOMPARE(bare->estado().tipoChecador, QString());
@@ -296,7 +296,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
 
 void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     // Right after creation: the loading view, without menu or controls.
     QVERIFY(screen->estado().cargando);
     QVERIFY(!screen->vista());
@@ -314,7 +314,7 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
     auto harness = harnessFor(QStringLiteral("/sinnada"), {{keys::cfondo, "#123456"},
                                                            {keys::ciconos, "#FF0000"},
                                                            {keys::imglogo, "imagenes/logo.png"}});
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->diseno().leido());
     QCOMPARE(screen->barraCarga()->backgroundColor().rgba(), 0xFF123456u);
     QTRY_VERIFY(screen->vista());
@@ -363,7 +363,7 @@ void TestRegistrationModes::taps() {
     QFETCH(bool, freshPosition);
 
     auto harness = harnessFor(route);
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista() && shown(screen->vista()->entrada()));
     QTRY_VERIFY(!photo || screen->estado().macOSController);
     // The start steps have asked for their position (if any) before the tap.
@@ -419,7 +419,7 @@ void TestRegistrationModes::backRequests() {
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
 
     // The ready view stays and asks the application to end.
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     harness->navigator().back();
     QCOMPARE(quit.count(), 1);
@@ -436,7 +436,7 @@ void TestRegistrationModes::backRequests() {
 
 void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
     Navigator& navigator = harness->navigator();
@@ -453,7 +453,7 @@ void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
 
 void TestRegistrationModes::cameraBoxGeometry() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();
     const QWidget* row = box->parentWidget();
@@ -477,7 +477,7 @@ void TestRegistrationModes::cameraBoxGeometry() {
 
 void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     auto harness = harnessFor(QStringLiteral("/completo"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
     QTRY_VERIFY(screen->cajaCamara());
     QTRY_VERIFY(screen->estado().macOSController);
     settle();
@@ -499,7 +499,7 @@ void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
 void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     harness->camera.cameras = {QStringLiteral("cam-a"), QStringLiteral("cam-b")};
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
     QVERIFY(preview);
@@ -531,7 +531,7 @@ void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     harness->camera.autoOpen = false;
     harness->camera.cameras.clear();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();
     emit box->preview()->unavailable(QStringLiteral("no device"));
@@ -547,7 +547,7 @@ void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
 
 void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();
     QVERIFY(shown(box->preview()));
@@ -561,7 +561,7 @@ void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
 
 void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     // The box is driven directly here, once the screen has stopped redrawing it.
     QTRY_VERIFY(screen->estado().macOSController);
     settle();

@@ -126,7 +126,7 @@ private slots:
 private:
     // Opens the mode's screen on a fresh harness and server and waits until a tap can work:
     // the first position in the location modes, an opened camera in the photo modes.
-    PantallaRegistro* open(const QString& route);
+    RegistrationScreen* open(const QString& route);
     QString photoPath() const { return harness->tempPath() + QStringLiteral("/captura.png"); }
     // Photo modes: waits for the first camera listed and opens it as the next redraw would, so
     // that the controller a test scripts is the one the tap uses.
@@ -138,7 +138,7 @@ private:
 
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<AppHarness> harness;
-    PantallaRegistro* screen = nullptr;
+    RegistrationScreen* screen = nullptr;
 };
 
 void TestSubmission::cleanup() {
@@ -147,7 +147,7 @@ void TestSubmission::cleanup() {
     server.reset();
 }
 
-PantallaRegistro* TestSubmission::open(const QString& route) {
+RegistrationScreen* TestSubmission::open(const QString& route) {
     server = std::make_unique<TestHttpServer>();
     server->on(paths::subirMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
@@ -673,7 +673,7 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
 
     // Something else puts the loading overlay up while the message waits.
     harness->overlay().showLoading();
-    QSignalSpy redraws(screen, &PantallaRegistro::redibujado);
+    QSignalSpy redraws(screen, &RegistrationScreen::redibujado);
     shown->button(0)->click();
     QVERIFY(!harness->navigator().contains(shown));
     QVERIFY(harness->overlay().isShowing()); // not at once
@@ -755,7 +755,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     // A short time-out, so that the form modes' timer would fire too.
     harness->context().client.setTimeout(std::chrono::milliseconds(200));
 
-    QPointer<PantallaRegistro> gone(screen);
+    QPointer<RegistrationScreen> gone(screen);
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     answerConfirmation(0);
     QTRY_COMPARE(server->requestsTo(paths::subirMedia).size(), 1);
@@ -774,7 +774,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
 
 void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QVERIFY(open(QStringLiteral("/completo")));
-    QPointer<PantallaRegistro> gone(screen);
+    QPointer<RegistrationScreen> gone(screen);
     QPointer<FakeCameraController> controller = harness->camera.controller();
     // The screen is replaced once the picture's preparation has ended on its worker thread,
     // and the result reaches the screen after it has left the stack but before its deletion:
@@ -805,7 +805,7 @@ void TestSubmission::thePhotoGoesWithItsScreen() {
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QVERIFY(QFile::exists(photoPath()));
-    QPointer<PantallaRegistro> gone(screen);
+    QPointer<RegistrationScreen> gone(screen);
     harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
     screen = nullptr;
     QTRY_VERIFY(gone.isNull());

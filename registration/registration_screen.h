@@ -25,10 +25,10 @@ class QStackedLayout;
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
 // mode, shows a loading view until they are read and then the ready view, where the entry and
 // exit buttons start a registration. What differs between the modes is their RegistrationMode.
-class PantallaRegistro : public QWidget, public BackHandler, private SubmissionHost {
+class RegistrationScreen : public QWidget, public BackHandler, private SubmissionHost {
     Q_OBJECT
 public:
-    ~PantallaRegistro() override;
+    ~RegistrationScreen() override;
 
     const RegistrationMode& modo() const { return m_modo; }
     const EstadoRegistro& estado() const { return m_estado; }
@@ -94,7 +94,8 @@ signals:
     void redibujado();
 
 protected:
-    PantallaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
+    RegistrationScreen(AppContext& context, const RegistrationMode& modo,
+                       QWidget* parent = nullptr);
 
     // Shows the current state; every change of state ends with it.
     void redibujar();
