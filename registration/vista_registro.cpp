@@ -4,8 +4,8 @@
 #include "camera_box.h"
 #include "core/registration_mode.h"
 #include "estado_registro.h"
-#include "fila_doce.h"
 #include "information/promos.h"
+#include "twelve_column_row.h"
 #include "ui/app_context.h"
 #include "ui/title_bar.h"
 
@@ -64,7 +64,7 @@ VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, 
     // Camera box: the middle 4 columns, ten twelfths of that width.
     if (m_modo.photo) {
         columna->addSpacing(espacioCamara);
-        m_filaCamara = new FilaDoce(contenido);
+        m_filaCamara = new TwelveColumnRow(contenido);
         m_filaCamara->setObjectName(QStringLiteral("filaCamara"));
         const QColor fondo = m_modo.cameraBoxShade == RegistrationMode::CameraBoxShade::White
                                  ? QColor(0xFFFFFFFF)
@@ -76,9 +76,9 @@ VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, 
 
     // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
     columna->addSpacing(m_modo.buttonsGap);
-    m_filaControles = new FilaDoce(contenido);
+    m_filaControles = new TwelveColumnRow(contenido);
     m_filaControles->setObjectName(QStringLiteral("filaControles"));
-    m_controles = new FilaDoce;
+    m_controles = new TwelveColumnRow;
     m_controles->setObjectName(QStringLiteral("controles"));
     m_entrada =
         new BotonImagen(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));

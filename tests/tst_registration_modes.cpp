@@ -7,7 +7,7 @@
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
-#include "registration/fila_doce.h"
+#include "registration/twelve_column_row.h"
 #include "registration/foto_retenida.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
