@@ -16,6 +16,7 @@
 #include "ui/navigator.h"
 #include "ui/platform/camera_service.h"
 #include "ui/shell.h"
+#include "ui/theme.h"
 #include "window_preparation.h"
 
 #include <QApplication>
@@ -49,6 +50,12 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
          Options options, Console* console, ErrorLog* errors)
     : QObject(nullptr) {
     registerAppFonts();
+    // The app draws its own light look: a dark desktop palette would otherwise reach every
+    // dialog, field, label and the calendar. The host's window may have been made before
+    // this with the desktop's palette, and a palette set before the event loop runs does not
+    // reach widgets that already exist: the shell, which holds everything the app shows,
+    // takes it too.
+    QApplication::setPalette(theme::lightPalette());
     if (!console) {
         m_ownConsole = std::make_unique<Console>();
         console = m_ownConsole.get();
@@ -68,6 +75,7 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     m_clock = std::make_unique<SystemClock>();
 
     m_shell = new Shell(view);
+    m_shell->setPalette(theme::lightPalette());
     if (view) {
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -1,10 +1,16 @@
 // Start-up benchmark, run on demand: starts QuelvanDesktop (offscreen, with the demo devices)
 // until its first screen has been shown and it exits (QUELVAN_EXIT_AFTER_FIRST_SCREEN=1), and
-// a bare Qt Widgets window started and ended the same way; 10 runs each, alternating. Reports
-// the median wall time and the median peak memory (the child's ru_maxrss) of each and their
-// ratios; the target is QuelvanDesktop at most 1.5 times the bare window.
+// a bare Qt Widgets window of the same size started and ended the same way; 15 runs each,
+// alternating. Reports the median wall time and the median peak memory (the child's ru_maxrss)
+// of each and their ratios; the target is QuelvanDesktop at most 1.5 times the bare window.
+// Exits 0 when both ratios are within the target, 1 when one is over, 2 when a run failed.
 //
-//   bench_startup [runs]
+//   bench_startup [runs] [name=library[:library...]]...
+//
+// Each name=libraries argument measures a group of libraries by what it costs the bare window:
+// the bare window is run as often again with the group preloaded (LD_PRELOAD, so the libraries
+// and everything they link are mapped and initialised before main), and the difference of its
+// medians is reported. It does not change the exit status.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +30,8 @@ struct Run {
 
 Run runOnce(const char* program, const std::vector<std::string>& environment) {
     Run run;
+    // What is printed so far must not be written again by the child's copy of the buffer.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0)
@@ -58,11 +66,11 @@ template <class T> T median(std::vector<T> values) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     char stateDir[] = "/tmp/bench_startup-XXXXXX";
     if (!mkdtemp(stateDir)) {
         std::perror("mkdtemp");
-        return 1;
+        return 2;
     }
     const std::string state = stateDir;
     const std::vector<std::string> environment = {
@@ -82,7 +90,7 @@ int main(int argc, char* argv[]) {
         if (!app.ok || !bare.ok) {
             std::fprintf(stderr, "run %d failed (QuelvanDesktop %s, bare window %s)\n", i + 1,
                          app.ok ? "ok" : "failed", bare.ok ? "ok" : "failed");
-            return 1;
+            return 2;
         }
         appWall.push_back(app.wallMs);
         bareWall.push_back(bare.wallMs);
@@ -101,6 +109,33 @@ int main(int argc, char* argv[]) {
                 memoryRatio);
     std::printf("time: %s, memory: %s\n", timeRatio <= 1.5 ? "within target" : "OVER target",
                 memoryRatio <= 1.5 ? "within target" : "OVER target");
+
+    if (argc > 2)
+        std::printf("\nlibrary groups loaded into the bare window, %d runs each\n%-24s %10s %10s\n",
+                    runs, "", "+ms", "+MB");
+    for (int g = 2; g < argc; ++g) {
+        const std::string group = argv[g];
+        const size_t equals = group.find('=');
+        if (equals == std::string::npos) {
+            std::fprintf(stderr, "not a name=libraries group: %s\n", group.c_str());
+            return 2;
+        }
+        std::vector<std::string> preloaded = environment;
+        preloaded.push_back("LD_PRELOAD=" + group.substr(equals + 1));
+        std::vector<double> wall;
+        std::vector<long> rss;
+        for (int i = 0; i < runs; ++i) {
+            const Run run = runOnce(BARE_WINDOW_EXE, preloaded);
+            if (!run.ok) {
+                std::fprintf(stderr, "group %s: run %d failed\n", group.c_str(), i + 1);
+                return 2;
+            }
+            wall.push_back(run.wallMs);
+            rss.push_back(run.maxRssKb);
+        }
+        std::printf("%-24s %+10.1f %+10.1f\n", group.substr(0, equals).c_str(),
+                    median(wall) - bareMs, median(rss) / 1024.0 - bareMb);
+    }
     rmdir(stateDir);
-    return 0;
+    return timeRatio <= 1.5 && memoryRatio <= 1.5 ? 0 : 1;
 }

@@ -60,10 +60,16 @@ struct Pending {
 } // namespace
 
 ServiceClient::ServiceClient(ServiceConfig config, QObject* parent)
-    : QObject(parent), m_config(std::move(config)) {
-    m_network.setCookieJar(new NoCookies(&m_network));
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network.setStrictTransportSecurityEnabled(false);
+    : QObject(parent), m_config(std::move(config)) {}
+
+QNetworkAccessManager& ServiceClient::network() {
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network->setCookieJar(new NoCookies(m_network.get()));
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m_network->setStrictTransportSecurityEnabled(false);
+    }
+    return *m_network;
 }
 
 void ServiceClient::setMaxAnswerBytes(AnswerKind kind, qint64 bytes) {
@@ -100,19 +106,19 @@ void ServiceClient::postForm(const QString& path, const FormFields& fields, bool
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     auto* body = new OneShotBody(encodeForm(fields));
-    QNetworkReply* reply = m_network.post(req, body);
+    QNetworkReply* reply = network().post(req, body);
     body->setParent(reply);
     track(reply, timed, AnswerKind::Text, context, std::move(done));
 }
 
 void ServiceClient::get(const QUrl& url, bool timed, AnswerKind kind, QObject* context,
                         Callback done) {
-    track(m_network.get(request(url)), timed, kind, context, std::move(done));
+    track(network().get(request(url)), timed, kind, context, std::move(done));
 }
 
 void ServiceClient::postMultipart(const QString& path, QHttpMultiPart* multipart, bool timed,
                                   QObject* context, Callback done) {
-    QNetworkReply* reply = m_network.post(request(m_config.httpUrl(path)), multipart);
+    QNetworkReply* reply = network().post(request(m_config.httpUrl(path)), multipart);
     multipart->setParent(reply);
     track(reply, timed, AnswerKind::Text, context, std::move(done));
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -53,7 +54,9 @@ enum class AnswerKind {
 };
 
 // The one client of the web service. It owns the app's only QNetworkAccessManager, keeps no
-// cookies and no cache, and sends no headers of its own beyond the body's content type.
+// cookies and no cache, and sends no headers of its own beyond the body's content type. The
+// manager is made on the first request (or the first call of network()): its proxy lookup, TLS
+// back end and connection machinery cost nothing while the login form comes up.
 //
 // Every answer is untrusted: no redirect is followed, every status delivers its body, answers
 // are read up to a size limit, a time-out aborts its request so that the connection is freed,
@@ -72,7 +75,7 @@ public:
     explicit ServiceClient(ServiceConfig config, QObject* parent = nullptr);
 
     const ServiceConfig& config() const { return m_config; }
-    QNetworkAccessManager& network() { return m_network; }
+    QNetworkAccessManager& network();
 
     // The time-out of the calls that have one; tests shorten it.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -105,7 +108,7 @@ private:
     void track(QNetworkReply* reply, bool timed, AnswerKind kind, QObject* context, Callback done);
 
     ServiceConfig m_config;
-    QNetworkAccessManager m_network;
+    std::unique_ptr<QNetworkAccessManager> m_network;
     std::chrono::milliseconds m_timeout = defaultTimeout;
     std::chrono::milliseconds m_inactivity = defaultInactivityLimit;
     qint64 m_maxText = kMaxTextBytes;

@@ -3,9 +3,8 @@
 #include "core/console.h"
 #include "core/platform/plugin_registry.h"
 #include "keychain_credential_store.h"
-#include "qt_camera_service.h"
+#include "lazy_device_services.h"
 #include "qt_folder_service.h"
-#include "qt_geolocation_service.h"
 #include "qt_location_service.h"
 #include "qt_screen_service.h"
 #include "qt_url_opener.h"
@@ -19,13 +18,13 @@
 #include <QWidget>
 
 namespace {
-CameraService* createCamera(QObject* owner) {
+CameraService* createCamera(DeviceModuleLoader* devices, QObject* owner) {
 #ifdef QUELVAN_DEMO_DEVICES
     const QString stillImage = qEnvironmentVariable("QUELVAN_STILL_CAMERA");
     if (!stillImage.isEmpty())
         return new StillImageCameraService(stillImage, owner);
 #endif
-    return new QtCameraService(owner);
+    return new LazyCameraService(devices, owner);
 }
 
 // The NMEA log to replay instead of the positioning service, or "" for the real one.
@@ -40,9 +39,12 @@ QString nmeaLog() {
 
 void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window, Console* console) {
     QtScreenService* screens = nullptr;
+    // The camera and the position open the device module on their first call, not here.
+    auto* devices = new DeviceModuleLoader(DeviceModuleLoader::defaultPath(), console, window);
     const std::pair<const char*, std::function<QObject*()>> plugins[] = {
-        {services::camera, [window] { return createCamera(window); }},
-        {services::geolocation, [window] { return new QtGeolocationService(nmeaLog(), window); }},
+        {services::camera, [window, devices] { return createCamera(devices, window); }},
+        {services::geolocation,
+         [window, devices] { return new LazyGeolocationService(devices, nmeaLog(), window); }},
         {services::location, [window] { return new QtLocationService(window); }},
         {services::folder, [window] { return new QtFolderService(window); }},
         {services::screen,

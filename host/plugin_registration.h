@@ -10,6 +10,10 @@ class QWidget;
 // writes a line naming the service and the error to `console` (when given), and the others go
 // on.
 //
+// The camera and the geolocation are stand-ins that open the device module (QtMultimedia,
+// QtPositioning) on their first call; a module that cannot be opened writes one line to
+// `console` and leaves both unavailable.
+//
 // In builds with the demo devices (QUELVAN_DEMO_DEVICES), two environment variables choose
 // stand-ins for machines without the devices:
 //  - QUELVAN_STILL_CAMERA names an image file: the camera serves that file as its picture;

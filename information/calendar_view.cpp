@@ -11,6 +11,7 @@
 CalendarView::CalendarView(const QDate& today, QWidget* parent)
     : QCalendarWidget(parent), m_today(today), m_todayCircle(theme::darkBlue) {
     setObjectName(QStringLiteral("calendarView"));
+    setAccessibleName(QStringLiteral("Calendario"));
     setLocale(QLocale(QLocale::English));
     setFirstDayOfWeek(Qt::Sunday);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
@@ -51,6 +52,9 @@ CalendarView::CalendarView(const QDate& today, QWidget* parent)
             layout->insertWidget(prev + 1, m_title, 1);
         }
     }
+    // The grid of days takes the keyboard focus in the widget's place.
+    if (auto* days = findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+        days->setAccessibleName(QStringLiteral("Calendario"));
     if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         prev->setAccessibleName(QStringLiteral("Mes anterior"));
     if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))

@@ -16,6 +16,7 @@
 #include "ui/menu.h"
 #include "ui/platform/camera_service.h"
 #include "ui/spinner.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 #include "vista_registro.h"
 
@@ -39,7 +40,7 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMo
         context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this,
             &RegistrationScreen::holdPosition);
-    setAutoFillBackground(true);
+    theme::makeOpaquePage(this);
     m_diseno = new Diseno(context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, &RegistrationScreen::aplicarDiseno);
 

@@ -48,6 +48,7 @@ VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to its controls, not to the area
     auto* contenido = new QWidget;
     contenido->setObjectName(QStringLiteral("registroContenido"));
     auto* columna = new QVBoxLayout(contenido);

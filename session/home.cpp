@@ -48,14 +48,18 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #c8c8c8;"
                        " border-radius: 4px; padding: 8px 6px; lineedit-password-character: 8226; }"
-                       "QLineEdit:focus { border: 1px solid %1; }")
-            .arg(theme::darkBlue.name()));
+                       "QLineEdit:focus { border: %1px solid %2; padding: %3px %4px; }")
+            .arg(theme::focusFrameWidth)
+            .arg(theme::focusFrame.name())
+            .arg(9 - theme::focusFrameWidth)
+            .arg(7 - theme::focusFrameWidth));
     return field;
 }
 } // namespace
 
 Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
+    theme::makeOpaquePage(this);
     m_diseno = new Diseno(m_context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, [this] {
         applyDesign();
@@ -111,7 +115,6 @@ void Home::buildForm() {
     m_remember->setAccessibleName(m_remember->text());
     m_remember->setFont(theme::regularFont(16));
     m_remember->setChecked(true);
-    m_remember->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
     layout->addWidget(m_remember, 0, Qt::AlignHCenter);
 
     m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
@@ -137,6 +140,15 @@ void Home::applyDesign() {
     QPalette palette = m_scroll->viewport()->palette();
     palette.setColor(QPalette::Window, fondo);
     m_scroll->viewport()->setPalette(palette);
+    // The remember text, and the frame that shows its focus, take black or white, whichever
+    // reads on the company's colour.
+    const QString remember = theme::readableOn(fondo).name();
+    m_remember->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; padding: 2px 4px; border-radius: 4px;"
+                       " border: %2px solid transparent; }"
+                       "QCheckBox:focus { border-color: %1; }")
+            .arg(remember)
+            .arg(theme::focusFrameWidth));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
@@ -204,7 +216,20 @@ void Home::finishLoadingIfReady() {
         return;
     m_loading = false;
     m_pages->setCurrentIndex(1);
+    focusFirstEmptyField();
     emit formShown();
+}
+
+void Home::focusFirstEmptyField() {
+    // The caret starts where there is something to type: the user field, or the password when
+    // a remembered user fills the first; with every field filled, on "Ingresar".
+    for (QLineEdit* field : {m_user, m_password, m_company}) {
+        if (field->text().isEmpty()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_button->setFocus(Qt::OtherFocusReason);
 }
 
 void Home::ingresar(const QString& correo, const QString& pass, const QString& idemp,

@@ -56,6 +56,7 @@ private:
     void buildForm();
     void applyDesign();
     void finishLoadingIfReady();
+    void focusFirstEmptyField();
     void onSignIn();
     void onAnswer(const QString& correo, const QString& pass, const QString& idemp,
                   const QString& answer);

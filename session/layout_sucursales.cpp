@@ -64,11 +64,16 @@ void Layout_Sucursales::redraw() {
         card->setAutoDefault(false);
         card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(56);
-        card->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; padding: 0 16px; background: white; color: #212121;"
-            " border: 1px solid #dddddd; border-radius: 6px; }"
-            "QPushButton:hover, QPushButton:focus { background: #eef3f8; }"
-            "QPushButton:disabled { color: #9e9e9e; }"));
+        card->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 0 16px; background: white;"
+                           " color: #212121; border: 1px solid #dddddd; border-radius: 6px; }"
+                           "QPushButton:hover { background: #eef3f8; }"
+                           "QPushButton:focus { background: #eef3f8; border: %1px solid %2;"
+                           " padding: 0 %3px; }"
+                           "QPushButton:disabled { color: #9e9e9e; }")
+                .arg(theme::focusFrameWidth)
+                .arg(theme::focusFrame.name())
+                .arg(17 - theme::focusFrameWidth));
         // An entry without its mode and identifier cannot be chosen: storing it would leave a
         // half-configured branch behind.
         card->setEnabled(sucursal.completa);

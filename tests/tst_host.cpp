@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/platform/plugin_registry.h"
 #include "host/keychain_credential_store.h"
+#include "host/lazy_device_services.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
 #include "host/qt_camera_service.h"
@@ -161,14 +162,18 @@ void TestHost::registersTheNativeServicesInOrder() {
         auto* still = registry.get<StillImageCameraService>(services::camera);
         QVERIFY(still);
         QCOMPARE(still->imageFile(), image);
-        auto* geo = registry.get<QtGeolocationService>(services::geolocation);
+        auto* geo = registry.get<LazyGeolocationService>(services::geolocation);
         QVERIFY(geo);
         QCOMPARE(geo->nmeaLogFile(), log);
     } else {
-        QVERIFY(registry.get<QtCameraService>(services::camera));
-        auto* geo = registry.get<QtGeolocationService>(services::geolocation);
+        // The platform's devices: stand-ins that open the device module on their first call.
+        auto* camera = registry.get<LazyCameraService>(services::camera);
+        QVERIFY(camera);
+        QVERIFY(!camera->camera());
+        auto* geo = registry.get<LazyGeolocationService>(services::geolocation);
         QVERIFY(geo);
         QVERIFY(geo->nmeaLogFile().isEmpty());
+        QVERIFY(!geo->geolocation());
     }
     QVERIFY(registry.get<QtLocationService>(services::location));
     QVERIFY(registry.get<QtFolderService>(services::folder));

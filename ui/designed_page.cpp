@@ -11,10 +11,7 @@
 DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget* parent)
     : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
       m_cfondo(Diseno::defaultFondo), m_fixedBar(options.fixedBar) {
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, theme::white);
-    setPalette(colours);
+    theme::makeOpaquePage(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,8 @@
 
 #include "core/image_loader.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 
@@ -12,7 +14,13 @@ ImageView::ImageView(int width, int placeholderHeight, QWidget* parent)
 
 void ImageView::setResource(const QString& path) {
     m_source = path;
-    setImage(QImage(path));
+    // The app's own pictures are read by the decoder their suffix names. Left to detect the
+    // format, the reader would first ask every image plug-in whether it claims the file, which
+    // opens them all and the libraries they need (TIFF, WebP, MNG, colour management...) while
+    // the first screen comes up.
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    setImage(reader.read());
 }
 
 void ImageView::setUrl(const QString& url, ImageLoader& loader) {

@@ -104,9 +104,13 @@ QToolButton* Menu::addEntry(const QString& title, const QString& icon, const QCo
     entry->setStyleSheet(
         QStringLiteral("QToolButton { background: %2; color: %1; border: none;"
                        " border-bottom: 1px solid %3; padding-left: 16px; text-align: left; }"
-                       "QToolButton:focus { background: %4; }")
+                       "QToolButton:focus { background: %4; border: %5px solid %6;"
+                       " padding-left: %7px; }")
             .arg(color.name(), theme::lightGrey.name(), theme::lineGrey.name(),
-                 theme::bandGrey.name()));
+                 theme::bandGrey.name())
+            .arg(theme::focusFrameWidth)
+            .arg(theme::focusFrame.name())
+            .arg(16 - theme::focusFrameWidth));
     connect(entry, &QToolButton::clicked, this, std::move(action));
     layout()->addWidget(entry);
     m_entradas.append(entry);

@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -16,7 +17,12 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     setObjectName(QStringLiteral("modalDialog"));
     setAccessibleName(title);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#modalDialog { background: white; border-radius: 12px; }"));
+    // The card and its texts carry their own colours: the desktop's palette never makes them
+    // light on light or dark on dark.
+    setStyleSheet(QStringLiteral("#modalDialog { background: %1; border-radius: 12px; }"
+                                 "#dialogTitle { color: %2; }"
+                                 "#dialogText { color: %3; }")
+                      .arg(theme::page.name(), theme::black.name(), theme::darkGrey.name()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 12);
@@ -55,10 +61,12 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(
             QStringLiteral(
-                "QPushButton { color: %1; padding: 8px 12px; border: none; font-size: 15px;"
-                " outline: none; }"
-                "QPushButton:focus { background: #e3edf7; border-radius: 4px; }")
-                .arg(theme::darkBlue.name()));
+                "QPushButton { color: %1; background: %2; padding: 6px 10px; font-size: 15px;"
+                " border: %3px solid %2; border-radius: 4px; outline: none; }"
+                "QPushButton:focus { background: #e3edf7; border-color: %4; }")
+                .arg(theme::darkBlue.name(), theme::page.name())
+                .arg(theme::focusFrameWidth)
+                .arg(theme::focusFrame.name()));
         connect(button, &QPushButton::clicked, this, [this, i] { emit buttonClicked(i); });
         row->addWidget(button);
         m_buttons.append(button);
@@ -76,6 +84,33 @@ QString ModalDialog::text() const {
 }
 QPushButton* ModalDialog::button(int index) const {
     return m_buttons.value(index);
+}
+
+QPushButton* ModalDialog::cancelButton() const {
+    for (QPushButton* button : m_buttons)
+        if (button->text() == QLatin1String("Cancelar"))
+            return button;
+    return nullptr;
+}
+
+bool ModalDialog::handleBackRequest() {
+    if (QPushButton* cancel = cancelButton()) {
+        cancel->click();
+        return true;
+    }
+    return false;
+}
+
+void ModalDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && !m_buttons.isEmpty()) {
+        // Buttons leave Enter to the card, so it is the default button's whichever has the
+        // focus; Space presses the focused one.
+        m_buttons.first()->click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 QSize ModalDialog::sizeHint() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigator.h"
+
 #include <QFrame>
 #include <QStringList>
 
@@ -7,8 +9,10 @@ class QLabel;
 class QPushButton;
 
 // A modal dialog's card: a title, a text in a scrollable area and a row of buttons. The
-// Navigator places it behind a barrier; the owner decides what each button does.
-class ModalDialog : public QFrame {
+// Navigator places it behind a barrier; the owner decides what each button does. The first
+// button is the default one: Enter presses it wherever the focus is in the card. A back request
+// (Escape) presses "Cancelar" where the dialog has one; otherwise the stack decides.
+class ModalDialog : public QFrame, public BackHandler {
     Q_OBJECT
 public:
     ModalDialog(const QString& title, const QString& text, const QStringList& buttons,
@@ -17,10 +21,17 @@ public:
     QString title() const;
     QString text() const;
     QPushButton* button(int index) const;
+    // The button that Escape presses, or nullptr.
+    QPushButton* cancelButton() const;
     QSize sizeHint() const override;
+
+    bool handleBackRequest() override;
 
 signals:
     void buttonClicked(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* m_title;

@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "modal_barrier.h"
+#include "theme.h"
 
 #include <QResizeEvent>
 
@@ -69,22 +70,21 @@ void Navigator::showPanel(QWidget* panel, Qt::Edge edge) {
 
 void Navigator::push(Entry entry) {
     if (entry.kind == Kind::Page || entry.kind == Kind::FullScreenDialog) {
-        // Pages stand on the light theme's white unless they paint a background of their own.
-        if (!entry.layer->autoFillBackground() && entry.layer->styleSheet().isEmpty()) {
-            QPalette palette = entry.layer->palette();
-            palette.setColor(QPalette::Window, Qt::white);
-            entry.layer->setPalette(palette);
-            entry.layer->setAutoFillBackground(true);
-        }
+        // Pages are opaque: the main window is see-through and shows whatever a page leaves
+        // unpainted, and its transparent window colour reaches every page that does not set
+        // one of its own. A page that fills itself with an opaque colour of its own keeps it.
+        QWidget* layer = entry.layer;
+        const bool ownOpaqueFill = layer->autoFillBackground() &&
+                                   layer->testAttribute(Qt::WA_SetPalette) &&
+                                   layer->palette().color(QPalette::Window).alpha() == 255;
+        if (!ownOpaqueFill)
+            theme::makeOpaquePage(layer);
     }
     entry.layer->setParent(this);
     entry.layer->setGeometry(rect());
     m_entries.push_back(entry);
     relayout();
-    if (entry.kind == Kind::Page || entry.kind == Kind::FullScreenDialog)
-        entry.layer->setFocus(Qt::OtherFocusReason);
-    else
-        entry.content->setFocus(Qt::OtherFocusReason);
+    focusEntry(entry);
     emit changed();
 }
 
@@ -93,18 +93,42 @@ void Navigator::pop() {
         return;
     removeAt(int(m_entries.size()) - 1);
     relayout();
+    focusTop();
     emit changed();
 }
 
 void Navigator::remove(QWidget* content) {
     for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
         if (m_entries[size_t(i)].content == content) {
+            const bool wasTop = i == int(m_entries.size()) - 1;
             removeAt(i);
             relayout();
+            if (wasTop)
+                focusTop();
             emit changed();
             return;
         }
     }
+}
+
+void Navigator::focusTop() {
+    if (!m_entries.empty())
+        focusEntry(m_entries.back());
+}
+
+void Navigator::focusEntry(const Entry& entry) {
+    const bool page = entry.kind == Kind::Page || entry.kind == Kind::FullScreenDialog;
+    QWidget* target = page ? entry.layer.data() : entry.content.data();
+    if (!target)
+        return;
+    // A page may have placed the focus itself (the login form's first empty field) or have
+    // lost it to a dialog above it: that control gets it back.
+    QWidget* last = target->focusWidget();
+    if (last && last != target && target->isAncestorOf(last) && last->isVisibleTo(target) &&
+        last->isEnabled() && last->focusPolicy() != Qt::NoFocus)
+        last->setFocus(Qt::OtherFocusReason);
+    else
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::removeAt(int index) {
@@ -127,7 +151,11 @@ void Navigator::back() {
         pop();
         return;
     case Kind::Dialog:
-        // Dialogs that only their buttons close ignore back requests.
+        // A dialog may answer it itself (by its "Cancelar"); otherwise dialogs that only their
+        // buttons close ignore back requests.
+        if (auto* handler = dynamic_cast<BackHandler*>(entry.content.data());
+            handler && handler->handleBackRequest())
+            return;
         if (entry.dismissible)
             pop();
         return;

@@ -59,6 +59,9 @@ public:
     bool contains(const QWidget* content) const;
     // The widget that currently receives input: the top entry's layer.
     QWidget* activeLayer() const;
+    // Gives the keyboard focus to the top entry: back to the control that last had it there,
+    // otherwise to the entry itself (a dialog passes it on to its first button).
+    void focusTop();
 
 signals:
     void routePushed(const QString& name);
@@ -81,6 +84,7 @@ private:
     void push(Entry entry);
     void removeAt(int index);
     void relayout();
+    static void focusEntry(const Entry& entry);
 
     QHash<QString, Factory> m_routes;
     std::vector<Entry> m_entries;

@@ -12,10 +12,8 @@ Shell::Shell(QWidget* parent) : QWidget(parent) {
     m_navigator = new Navigator(this);
     m_overlay = new DialogOverlay(this);
     connect(m_overlay, &DialogOverlay::changed, this, [this] {
-        if (!m_overlay->isShowing()) {
-            if (QWidget* layer = m_navigator->activeLayer())
-                layer->setFocus(Qt::OtherFocusReason);
-        }
+        if (!m_overlay->isShowing())
+            m_navigator->focusTop();
     });
     qApp->installEventFilter(this);
 }

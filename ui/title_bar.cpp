@@ -114,6 +114,15 @@ void TitleBar::setColors(const QColor& icons, const QColor& background) {
 }
 
 void TitleBar::refreshIcons() {
+    // The focus frame takes black or white, whichever reads on the bar's colour.
+    const QString frame =
+        QStringLiteral("QToolButton { border: %1px solid transparent; border-radius: 6px; }"
+                       "QToolButton:focus { border-color: %2; }")
+            .arg(theme::focusFrameWidth)
+            .arg(theme::readableOn(m_background).name());
+    for (QToolButton* button : {m_leading, m_trailing})
+        if (button)
+            button->setStyleSheet(frame);
     if (m_leading)
         m_leading->setIcon(tintedIcon(iconName(m_leadingKind), m_icons));
     if (m_trailing)

@@ -1,0 +1,223 @@
+// The device module (camera and positioning) stays closed until its first use: the login form
+// comes up and paints without QtMultimedia, QtPositioning or the module in the process; the
+// first call of the camera or the geolocation service opens it; a module that cannot be opened
+// leaves both unavailable with one console line, and nothing crashes.
+//
+// This test links the app and the host as the executable does, without the adapters
+// themselves, so that the process maps are the app's own.
+
+#include "app/app.h"
+#include "core/console.h"
+#include "core/platform/plugin_registry.h"
+#include "host/lazy_device_services.h"
+#include "host/main_window.h"
+#include "host/plugin_registration.h"
+
+#include <memory>
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+constexpr int kBoundMs = 30000;
+
+// The shared objects mapped into this process whose file name holds one of `names`.
+QStringList mappedLibraries(const QStringList& names) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(cannot read /proc/self/maps)")};
+    QStringList found;
+    const QList<QByteArray> lines = maps.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        for (const QString& name : names) {
+            if (path.contains(name) && !found.contains(path))
+                found << path;
+        }
+    }
+    return found;
+}
+
+// What the login form must come up without.
+const QStringList kDeviceLibraries = {
+    QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Positioning"),
+    QStringLiteral("quelvan-devices"), QStringLiteral("libpulse"), QStringLiteral("libgst")};
+
+// Notes the first paint of a widget with this object name.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == m_name)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QString m_name;
+    bool m_painted = false;
+};
+} // namespace
+
+class TestDeviceModule : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void loginFormPaintsWithoutTheDeviceModule();
+    void firstUseOpensTheModule();
+    void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data();
+    void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable();
+
+private:
+    QTemporaryDir m_dir;
+    Console m_console{nullptr};
+    QStringList m_lines;
+    std::unique_ptr<MainWindow> m_window;
+    PluginRegistry m_registry;
+    std::unique_ptr<App> m_app;
+};
+
+void TestDeviceModule::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // The platform devices, as employees run the app.
+    qunsetenv("QUELVAN_STILL_CAMERA");
+    qunsetenv("QUELVAN_NMEA_LOG");
+    connect(&m_console, &Console::lineWritten, this, [this](const QString& l) { m_lines << l; });
+}
+
+void TestDeviceModule::cleanupTestCase() {
+    m_app.reset();
+    m_window.reset();
+}
+
+void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
+    QVERIFY2(mappedLibraries(kDeviceLibraries).isEmpty(),
+             qPrintable(mappedLibraries(kDeviceLibraries).join('\n')));
+
+    FirstPaint paint(QStringLiteral("homeForm"));
+    m_window = std::make_unique<MainWindow>();
+    registerGeneratedPlugins(m_registry, m_window.get(), &m_console);
+    m_app = quelvanMain(m_registry, m_window->contentView());
+    QTRY_VERIFY_WITH_TIMEOUT(paint.painted(), kBoundMs);
+
+    const QStringList mapped = mappedLibraries(kDeviceLibraries);
+    QVERIFY2(mapped.isEmpty(), qPrintable(mapped.join('\n')));
+    auto* camera = m_registry.get<LazyCameraService>(services::camera);
+    auto* geolocation = m_registry.get<LazyGeolocationService>(services::geolocation);
+    QVERIFY(camera);
+    QVERIFY(geolocation);
+    QVERIFY(!camera->camera());
+    QVERIFY(!geolocation->geolocation());
+}
+
+void TestDeviceModule::firstUseOpensTheModule() {
+    QVERIFY(m_app);
+    auto* geolocation = m_registry.get<LazyGeolocationService>(services::geolocation);
+    auto* camera = m_registry.get<LazyCameraService>(services::camera);
+    QVERIFY(geolocation && camera);
+
+    bool permissionAnswered = false;
+    geolocation->checkPermission(this, [&](LocationPermission) { permissionAnswered = true; });
+    QVERIFY(geolocation->geolocation());
+    QTRY_VERIFY_WITH_TIMEOUT(permissionAnswered, kBoundMs);
+    QVERIFY2(!mappedLibraries({QStringLiteral("libQt6Positioning")}).isEmpty(),
+             "QtPositioning is not mapped after the first position call");
+
+    bool listed = false;
+    camera->listCameras(this, [&](QStringList, QString) { listed = true; });
+    QVERIFY(camera->camera());
+    QTRY_VERIFY_WITH_TIMEOUT(listed, kBoundMs);
+    QVERIFY(!mappedLibraries({QStringLiteral("quelvan-devices")}).isEmpty());
+    QVERIFY(!mappedLibraries({QStringLiteral("libQt6Multimedia")}).isEmpty());
+    // Found where it was built, next to the app library: no line about it.
+    QVERIFY2(m_lines.isEmpty(), qPrintable(m_lines.join('\n')));
+}
+
+void TestDeviceModule::moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data() {
+    QTest::addColumn<QString>("path");
+    const QString notALibrary = m_dir.filePath(QStringLiteral("quelvan-devices.so"));
+    QFile file(notALibrary);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a shared object\n");
+    file.close();
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing/quelvan-devices.so"));
+    QTest::newRow("not a library") << notALibrary;
+    QTest::newRow("a program, no module") << QCoreApplication::applicationFilePath();
+}
+
+void TestDeviceModule::moduleThatCannotBeOpenedLeavesTheDevicesUnavailable() {
+    QFETCH(QString, path);
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+    DeviceModuleLoader loader(path, &console);
+    LazyCameraService camera(&loader);
+    LazyGeolocationService geolocation(&loader);
+
+    struct Answers {
+        int count = 0;
+        QStringList cameras{QStringLiteral("unset")};
+        QString cameraError;
+        bool enabled = true;
+        LocationPermission permission = LocationPermission::Always;
+        bool hasPosition = true;
+        QString positionError;
+    } answers;
+    camera.listCameras(this, [&answers](QStringList ids, QString error) {
+        ++answers.count;
+        answers.cameras = ids;
+        answers.cameraError = error;
+    });
+    geolocation.isLocationServiceEnabled(this, [&answers](bool enabled) {
+        ++answers.count;
+        answers.enabled = enabled;
+    });
+    geolocation.checkPermission(this, [&answers](LocationPermission permission) {
+        ++answers.count;
+        answers.permission = permission;
+    });
+    geolocation.getCurrentPosition(LocationAccuracy::High, 0, this,
+                                   [&answers](std::optional<GeoPosition> position, QString error) {
+                                       ++answers.count;
+                                       answers.hasPosition = position.has_value();
+                                       answers.positionError = error;
+                                   });
+    // Answered on the event loop, never inside the call.
+    QCOMPARE(answers.count, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.count, 4, kBoundMs);
+    QVERIFY(answers.cameras.isEmpty());
+    QCOMPARE(answers.cameraError, QStringLiteral("la cámara no está disponible"));
+    QVERIFY(!answers.enabled);
+    QCOMPARE(answers.permission, LocationPermission::UnableToDetermine);
+    QVERIFY(!answers.hasPosition);
+    QCOMPARE(answers.positionError, QStringLiteral("el servicio de ubicación no está disponible"));
+
+    QWidget parent;
+    CameraPreview* preview = camera.createPreview(&parent);
+    QVERIFY(preview);
+    QSignalSpy unavailable(preview, &CameraPreview::unavailable);
+    preview->setCameraId(QString());
+    QVERIFY(unavailable.wait(kBoundMs));
+    QVERIFY(!loader.isLoaded());
+
+    // One line for the whole run, naming the module and the reason.
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QStringLiteral("módulo de dispositivos")),
+             qPrintable(lines.first()));
+    QVERIFY(!loader.error().isEmpty());
+}
+
+QTEST_MAIN(TestDeviceModule)
+#include "tst_device_module.moc"
