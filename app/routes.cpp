@@ -1,7 +1,6 @@
 #include "routes.h"
 
-#include "ui/app_context.h"
-#include "session/home.h"
+#include "core/registration_mode.h"
 #include "information/beneficios.h"
 #include "information/calendario.h"
 #include "information/perfil.h"
@@ -9,6 +8,8 @@
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
+#include "session/home.h"
+#include "ui/app_context.h"
 
 #include <QWidget>
 
@@ -19,10 +20,10 @@ QHash<QString, Navigator::Factory> routeTable(AppContext& context) {
     routes.insert(QStringLiteral("/perfil"), [&context] { return new Perfil(context); });
     routes.insert(QStringLiteral("/beneficios"), [&context] { return new Beneficios(context); });
     routes.insert(QStringLiteral("/calendario"), [&context] { return new Calendario(context); });
-    routes.insert(QStringLiteral("/completo"), [&context] { return new Completo(context); });
-    routes.insert(QStringLiteral("/sinfoto"), [&context] { return new SinFoto(context); });
-    routes.insert(QStringLiteral("/sinubicacion"),
+    routes.insert(RegistrationMode::completo().route, [&context] { return new Completo(context); });
+    routes.insert(RegistrationMode::sinFoto().route, [&context] { return new SinFoto(context); });
+    routes.insert(RegistrationMode::sinUbicacion().route,
                   [&context] { return new SinUbicacion(context); });
-    routes.insert(QStringLiteral("/sinnada"), [&context] { return new SinNada(context); });
+    routes.insert(RegistrationMode::sinNada().route, [&context] { return new SinNada(context); });
     return routes;
 }

@@ -41,7 +41,7 @@
 #include "host/still_image_camera_service.h"
 #include "registration/avisero.h"
 #include "registration/boton_imagen.h"
-#include "registration/pantalla_registro.h"
+#include "registration/registration_screen.h"
 #include "registration/vista_registro.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
         view.show();
         Navigator& nav = app.shell().navigator();
         auto* screen =
-            qobject_cast<PantallaRegistro*>(nav.replaceRoute(QStringLiteral("/completo")));
+            qobject_cast<RegistrationScreen*>(nav.replaceRoute(QStringLiteral("/completo")));
         const bool ready =
             screen && runUntil(
                           [&] {
@@ -446,7 +446,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the Completo screen did not get ready\n");
             return 2;
         }
-        QObject::connect(screen, &PantallaRegistro::redibujado, &application, [&, screen] {
+        QObject::connect(screen, &RegistrationScreen::redibujado, &application, [&, screen] {
             if (handedAt >= 0 && writtenAt < 0 && !screen->estado().fotoRetenida.isEmpty())
                 writtenAt = clock.nsecsElapsed();
         });

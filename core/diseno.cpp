@@ -41,18 +41,6 @@ QColor serviceColor(const QString& text, const QColor& fallback) {
     return colorFromServiceText(text).value_or(fallback);
 }
 
-QString routeForMode(const QString& mode) {
-    if (mode == QLatin1String("1"))
-        return QStringLiteral("/completo");
-    if (mode == QLatin1String("2"))
-        return QStringLiteral("/sinfoto");
-    if (mode == QLatin1String("3"))
-        return QStringLiteral("/sinubicacion");
-    if (mode == QLatin1String("4"))
-        return QStringLiteral("/sinnada");
-    return QString();
-}
-
 Diseno::Diseno(PreferenceStore* store, QObject* parent) : QObject(parent), m_store(store) {
     QTimer::singleShot(0, this, &Diseno::ver_diseno);
 }

@@ -18,6 +18,3 @@ inline const QString ciconos = QStringLiteral("ciconos");
 inline const QString imglogin = QStringLiteral("imglogin");
 inline const QString imglogo = QStringLiteral("imglogo");
 } // namespace keys
-
-// The route of a registration mode ("1" to "4"), or "" for any other value.
-QString routeForMode(const QString& mode);

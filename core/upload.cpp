@@ -9,31 +9,15 @@
 #include <QPointer>
 #include <QTimer>
 
-std::optional<ModoEnvio> modoEnvio(const QString& codigo) {
-    if (codigo == QLatin1String("1"))
-        return ModoEnvio::Completo;
-    if (codigo == QLatin1String("2"))
-        return ModoEnvio::SinFoto;
-    if (codigo == QLatin1String("3"))
-        return ModoEnvio::SinUbicacion;
-    if (codigo == QLatin1String("4"))
-        return ModoEnvio::SinNada;
-    return std::nullopt;
-}
-
-bool conFoto(ModoEnvio modo) {
-    return modo == ModoEnvio::Completo || modo == ModoEnvio::SinUbicacion;
-}
-
-FormFields camposRegistro(ModoEnvio modo, const DatosRegistro& datos) {
+FormFields camposRegistro(const RegistrationMode& modo, const DatosRegistro& datos) {
     QString latitud;
     QString longitud;
-    if (modo == ModoEnvio::Completo || modo == ModoEnvio::SinFoto) {
+    if (modo.location) {
         if (datos.posicion) {
             latitud = coordenada(datos.posicion->latitude);
             longitud = coordenada(datos.posicion->longitude);
-        } else if (modo == ModoEnvio::SinFoto) {
-            latitud = longitud = QStringLiteral("null");
+        } else {
+            latitud = longitud = modo.noPosition;
         }
     }
     return {
@@ -65,7 +49,7 @@ bool isJsonType(const QByteArray& contentType) {
 }
 } // namespace
 
-CuerpoMultipart cuerpoMultipart(ModoEnvio modo, const DatosRegistro& datos,
+CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const DatosRegistro& datos,
                                 const QString& rutaFoto) {
     CuerpoMultipart result;
     QFile file(rutaFoto);
@@ -143,7 +127,7 @@ void MultipartUploader::send(const QString& path, std::unique_ptr<QHttpMultiPart
         [done = std::move(done)](HttpResult result) { done(textoRespuestaMultipart(result)); });
 }
 
-void MultipartUploader::subirRegistro(ModoEnvio modo, const DatosRegistro& datos,
+void MultipartUploader::subirRegistro(const RegistrationMode& modo, const DatosRegistro& datos,
                                       const QString& rutaFoto, QObject* context, Done done) {
     CuerpoMultipart built = cuerpoMultipart(modo, datos, rutaFoto);
     if (!built.ok()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/geolocation_service.h"
+#include "core/registration_mode.h"
 #include "core/service_client.h"
 
 #include <functional>
@@ -13,14 +14,6 @@ class QHttpMultiPart;
 
 // The record that goes to subir_media.php, and the answer of the multipart upload.
 
-// Which registration screen sends the record: decides the location fields and the body format.
-enum class ModoEnvio { Completo, SinFoto, SinUbicacion, SinNada };
-
-// The screen's mode from its code ("1" Completo, "2" SinFoto, "3" SinUbicacion, "4" SinNada).
-std::optional<ModoEnvio> modoEnvio(const QString& codigo);
-// Completo and SinUbicacion send a photo in a multipart body; the others post a form.
-bool conFoto(ModoEnvio modo);
-
 // What the registration screen holds for one record.
 struct DatosRegistro {
     QString usuario;                     // value1: employee identifier
@@ -31,9 +24,9 @@ struct DatosRegistro {
 };
 
 // The seven fields "value1" to "value7", in order. The location fields carry the held position
-// in Completo and SinFoto; without one they are empty in Completo and "null" in SinFoto; they
-// are always empty in SinUbicacion and SinNada. "value5" is always empty.
-FormFields camposRegistro(ModoEnvio modo, const DatosRegistro& datos);
+// in the location modes, and the mode's noPosition text while there is none ("" in Completo,
+// "null" in SinFoto); they are always empty in the other modes. "value5" is always empty.
+FormFields camposRegistro(const RegistrationMode& modo, const DatosRegistro& datos);
 
 // The last "/"-separated segment of a path: the photo's file name.
 QString nombreArchivo(const QString& ruta);
@@ -50,7 +43,7 @@ struct CuerpoMultipart {
 // "file" with the photo's file name, Content-Type application/octet-stream and the file's bytes
 // as they are on disk now (read into memory here, so a later rewrite of the file changes
 // nothing). A file that cannot be read gives the file system's error and no body.
-CuerpoMultipart cuerpoMultipart(ModoEnvio modo, const DatosRegistro& datos,
+CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const DatosRegistro& datos,
                                 const QString& rutaFoto);
 
 // The text of a multipart upload's answer, or the failure's description.
@@ -81,8 +74,8 @@ public:
               Done done);
     // Builds the record's body (reading the photo file now) and posts it to subir_media.php.
     // A body that cannot be built is answered as a failure with its error, on the event loop.
-    void subirRegistro(ModoEnvio modo, const DatosRegistro& datos, const QString& rutaFoto,
-                       QObject* context, Done done);
+    void subirRegistro(const RegistrationMode& modo, const DatosRegistro& datos,
+                       const QString& rutaFoto, QObject* context, Done done);
 
 private:
     ServiceClient& m_client;

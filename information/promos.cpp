@@ -1,11 +1,11 @@
 #include "promos.h"
 
-#include "ui/app_context.h"
-#include "ui/app_lifecycle.h"
-#include "ui/icons.h"
 #include "core/console.h"
 #include "core/platform/url_opener.h"
 #include "core/service_client.h"
+#include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
+#include "ui/icons.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -89,7 +89,6 @@ void Promos::mostrar_promo() {
         // looked at.
         m_mostrar = result.body == QByteArrayLiteral("1");
         redibujar();
-        emit consultaRespondida();
     });
 }
 

@@ -35,10 +35,6 @@ public:
     bool mostrar() const { return m_mostrar; }
     BotonPromos* boton() const { return m_boton; }
 
-signals:
-    // A query has answered and the strip has been redrawn.
-    void consultaRespondida();
-
 private:
     void redibujar();
 

@@ -1,9 +1,9 @@
 #include "camera_box.h"
 
-#include "ui/icons.h"
-#include "ui/platform/camera_service.h"
 #include "core/console.h"
 #include "foto_retenida.h"
+#include "ui/icons.h"
+#include "ui/platform/camera_service.h"
 
 #include <QLabel>
 #include <QPainter>

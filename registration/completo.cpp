@@ -1,6 +1,6 @@
 #include "completo.h"
 
 Completo::Completo(AppContext& context, QWidget* parent)
-    : PantallaRegistro(context, ModoRegistro::completo(), parent) {
+    : RegistrationScreen(context, RegistrationMode::completo(), parent) {
     setObjectName(QStringLiteral("Completo"));
 }

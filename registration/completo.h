@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pantalla_registro.h"
+#include "registration_screen.h"
 
 // The registration screen of mode "1": photo and location.
-class Completo : public PantallaRegistro {
+class Completo : public RegistrationScreen {
     Q_OBJECT
 public:
     explicit Completo(AppContext& context, QWidget* parent = nullptr);

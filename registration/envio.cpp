@@ -1,12 +1,10 @@
-// Sending a record: the confirmation, the upload of each mode, the answer and the message.
+// Sending a record: the confirmation, the hand-over to the submission, and the message.
 
+#include "core/console.h"
+#include "core/upload.h"
+#include "registration_screen.h"
 #include "ui/app_context.h"
 #include "ui/modal_dialog.h"
-#include "avisero.h"
-#include "core/console.h"
-#include "core/image_loader.h"
-#include "core/upload.h"
-#include "pantalla_registro.h"
 
 #include <QFile>
 #include <QTimer>
@@ -17,16 +15,12 @@ const QString kAceptar = QStringLiteral("Aceptar");
 const QString kCancelar = QStringLiteral("Cancelar");
 // After the message's "Aceptar" the form modes remove an overlay still shown this much later.
 constexpr int kRetiroCarga = 250;
-
-QString exito(const QString& palabra) {
-    return QStringLiteral("Tu ") + palabra + QStringLiteral(" se registró correctamente");
-}
 } // namespace
 
-DatosRegistro PantallaRegistro::datosRegistro() const {
+DatosRegistro RegistrationScreen::datosRegistro() const {
     DatosRegistro datos;
     datos.usuario = m_estado.usuario;
-    if (m_modo.ubicacion)
+    if (m_modo.location)
         datos.posicion = m_estado.posicion; // read now: a position received meanwhile counts
     datos.tipo = m_estado.tipoRegistro ? m_estado.tipoRegistro->codigo : QString();
     datos.sucursal = m_estado.sucursal;
@@ -34,16 +28,16 @@ DatosRegistro PantallaRegistro::datosRegistro() const {
     return datos;
 }
 
-void PantallaRegistro::soltarFoto() {
+void RegistrationScreen::soltarFoto() {
     m_estado.fotoRetenida.clear();
     redibujar();
 }
 
-void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& context) {
+void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& context) {
     if (!enPila())
         return;
     quitar_loading();
-    QPointer<PantallaRegistro> self(this);
+    QPointer<RegistrationScreen> self(this);
     QPointer<Navigator> nav(&context);
     // The dialog is closed before its handler runs; only its buttons close it.
     showModalDialog(context, kTitulo, QStringLiteral("Realmente quieres registrar tu ") + palabra,
@@ -51,7 +45,7 @@ void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& contex
                         if (!self || !nav)
                             return;
                         if (boton == 0) {
-                            if (self->m_modo.foto)
+                            if (self->m_modo.upload == RegistrationMode::Upload::Multipart)
                                 self->subir_imagen(palabra, *nav);
                             else
                                 self->subir_registro(palabra, *nav);
@@ -59,124 +53,33 @@ void PantallaRegistro::enviar_registro(const QString& palabra, Navigator& contex
                         }
                         // Nothing is sent; the photo file stays until the next capture.
                         self->quitar_loading();
-                        if (self->m_modo.foto)
+                        if (self->m_modo.cancelDropsPhoto)
                             self->soltarFoto();
                     });
 }
 
-void PantallaRegistro::subir_imagen(const QString& palabra, Navigator&) {
-    // The confirmation dialog is already closed.
-    mostrar_loading();
-    const QString ruta = m_estado.fotoRetenida;
-    const QString nombre = nombreArchivo(ruta);
-    const std::optional<ModoEnvio> modo = modoEnvio(m_modo.codigo);
-    const DatosRegistro datos = datosRegistro();
-
-    auto fallo = [this, ruta](const QString& descripcion) {
-        m_context.console.line(descripcion);
-        QFile::remove(ruta);
-        soltarFoto();
-        quitar_loading();
-        mensaje_final(descripcion);
-    };
-
-    // Posted with the screen as context and no time-out: a screen gone before the answer
-    // hears nothing of it.
-    m_uploader->subirRegistro(
-        modo.value_or(ModoEnvio::Completo), datos, ruta, this,
-        [this, palabra, ruta, nombre, datos, fallo](RespuestaMultipart respuesta) {
-            if (!enPila())
-                return;
-            if (!respuesta.ok) {
-                fallo(respuesta.error);
-                return;
-            }
-            quitar_loading();
-            const QString& texto = respuesta.texto;
-            if (m_modo.respuestaEnConsola)
-                m_context.console.line(QStringLiteral("Respuesta:") + texto);
-            if (texto == QLatin1String("1")) {
-                // The notice opens above the message when its answer comes.
-                avisero(m_context, datos.usuario, datos.tipo, this,
-                        [this](const QString& mensaje) { mensaje_final(mensaje); });
-                mensaje_final(exito(palabra));
-            } else {
-                mensaje_final(texto);
-            }
-            m_context.console.line(nombre);
-            inicio(); // not waited for: it reselects the camera (and the position in Completo)
-            m_context.images.clear();
-            QFile archivo(ruta);
-            if (archivo.exists() && !archivo.remove()) {
-                fallo(ruta + QStringLiteral(": ") + archivo.errorString());
-                return;
-            }
-            soltarFoto();
-        });
+void RegistrationScreen::subir_imagen(const QString& palabra, Navigator&) {
+    m_submission->subir_imagen(palabra, datosRegistro(), m_estado.fotoRetenida);
 }
 
-void PantallaRegistro::subir_registro(const QString& palabra, Navigator&) {
-    mostrar_loading();
-    const std::optional<ModoEnvio> modo = modoEnvio(m_modo.codigo);
-    const DatosRegistro datos = datosRegistro();
-
-    auto fallo = [this](const QString& descripcion) {
-        quitar_loading();
-        m_context.console.line(kHttpConnectionError);
-        mensaje_final(m_modo.falloGenerico ? kHttpConnectionError : descripcion);
-    };
-
-    m_context.client.postForm(
-        paths::subirMedia, camposRegistro(modo.value_or(ModoEnvio::SinNada), datos), true, this,
-        [this, palabra, datos, fallo](HttpResult result) {
-            if (!enPila())
-                return;
-            if (result.outcome == HttpResult::Outcome::TimedOut) {
-                quitar_loading();
-                m_context.console.line(kConnectionTimeout);
-                mensaje_final(kConnectionTimeout);
-                return;
-            }
-            if (!result.answered()) {
-                fallo(result.error.isEmpty() ? kHttpConnectionError : result.error);
-                return;
-            }
-            // The status is not examined: whatever the service says is shown.
-            const std::optional<QString> cuerpo = decodeText(result.body, result.contentType);
-            if (!cuerpo) {
-                fallo(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
-                                     "caracteres."));
-                return;
-            }
-            m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
-            m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
-            if (m_modo.quitaCargaAlResponder)
-                quitar_loading();
-            if (*cuerpo == QLatin1String("1")) {
-                avisero(m_context, datos.usuario, datos.tipo, this,
-                        [this](const QString& mensaje) { mensaje_final(mensaje); });
-                mensaje_final(exito(palabra));
-            } else {
-                mensaje_final(*cuerpo);
-            }
-        });
+void RegistrationScreen::subir_registro(const QString& palabra, Navigator&) {
+    m_submission->subir_registro(palabra, datosRegistro());
 }
 
-void PantallaRegistro::mensaje_final(const QString& texto) {
+void RegistrationScreen::mensaje_final(const QString& texto) {
     if (!enPila())
         return;
-    const bool formulario = !m_modo.foto;
-    if (formulario)
+    const bool retira = m_modo.messageClearsOverlay;
+    if (retira)
         quitar_loading();
-    QPointer<PantallaRegistro> self(this);
-    showModalDialog(m_context.navigator, kTitulo, texto, {kAceptar}, false,
-                    [self, formulario](int) {
-                        if (!self || !formulario)
-                            return;
-                        PantallaRegistro* pantalla = self;
-                        QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
-                            pantalla->quitar_loading();
-                            pantalla->redibujar();
-                        });
-                    });
+    QPointer<RegistrationScreen> self(this);
+    showModalDialog(m_context.navigator, kTitulo, texto, {kAceptar}, false, [self, retira](int) {
+        if (!self || !retira)
+            return;
+        RegistrationScreen* pantalla = self;
+        QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
+            pantalla->quitar_loading();
+            pantalla->redibujar();
+        });
+    });
 }

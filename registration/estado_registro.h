@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/platform/camera_service.h"
 #include "core/platform/geolocation_service.h"
+#include "ui/platform/camera_service.h"
 
 #include <optional>
 #include <QPointer>
@@ -28,7 +28,6 @@ struct EstadoRegistro {
     // Location modes.
     std::optional<GeoPosition> posicion; // the last position received
     bool ubicacionLista = false;         // on at the first position, never turned off
-    int reintentosPermiso = 0;           // raised to 1 at the first refusal
 
     // Photo modes.
     std::optional<QString> camaraId;            // first camera listed by inicio

@@ -1,6 +1,6 @@
 #include "sinfoto.h"
 
 SinFoto::SinFoto(AppContext& context, QWidget* parent)
-    : PantallaRegistro(context, ModoRegistro::sinFoto(), parent) {
+    : RegistrationScreen(context, RegistrationMode::sinFoto(), parent) {
     setObjectName(QStringLiteral("SinFoto"));
 }

@@ -1,6 +1,6 @@
 #include "sinnada.h"
 
 SinNada::SinNada(AppContext& context, QWidget* parent)
-    : PantallaRegistro(context, ModoRegistro::sinNada(), parent) {
+    : RegistrationScreen(context, RegistrationMode::sinNada(), parent) {
     setObjectName(QStringLiteral("SinNada"));
 }

@@ -1,6 +1,6 @@
 #include "sinubicacion.h"
 
 SinUbicacion::SinUbicacion(AppContext& context, QWidget* parent)
-    : PantallaRegistro(context, ModoRegistro::sinUbicacion(), parent) {
+    : RegistrationScreen(context, RegistrationMode::sinUbicacion(), parent) {
     setObjectName(QStringLiteral("SinUbicacion"));
 }

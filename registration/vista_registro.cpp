@@ -1,13 +1,13 @@
 #include "vista_registro.h"
 
-#include "ui/app_context.h"
-#include "ui/title_bar.h"
 #include "boton_imagen.h"
 #include "camera_box.h"
+#include "core/registration_mode.h"
 #include "estado_registro.h"
-#include "fila_doce.h"
 #include "information/promos.h"
-#include "modo_registro.h"
+#include "twelve_column_row.h"
+#include "ui/app_context.h"
+#include "ui/title_bar.h"
 
 #include <cmath>
 #include <QLabel>
@@ -31,7 +31,7 @@ QLabel* banda(const QString& texto, const QString& objectName, const char* fondo
 }
 } // namespace
 
-VistaRegistro::VistaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent)
+VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent)
     : QWidget(parent), m_modo(modo) {
     setObjectName(QStringLiteral("readyView"));
     auto* layout = new QVBoxLayout(this);
@@ -63,20 +63,23 @@ VistaRegistro::VistaRegistro(AppContext& context, const ModoRegistro& modo, QWid
     columna->addWidget(m_sucursal);
 
     // Camera box: the middle 4 columns, ten twelfths of that width.
-    if (m_modo.foto) {
+    if (m_modo.photo) {
         columna->addSpacing(espacioCamara);
-        m_filaCamara = new FilaDoce(contenido);
+        m_filaCamara = new TwelveColumnRow(contenido);
         m_filaCamara->setObjectName(QStringLiteral("filaCamara"));
-        m_cajaCamara = new CameraBox(context.camera, m_modo.cajaCamara, context.console);
+        const QColor fondo = m_modo.cameraBoxShade == RegistrationMode::CameraBoxShade::White
+                                 ? QColor(0xFFFFFFFF)
+                                 : QColor(0xFFE0E0E0);
+        m_cajaCamara = new CameraBox(context.camera, fondo, context.console);
         m_filaCamara->colocar(m_cajaCamara, 4, 4, 10.0 / 12.0);
         columna->addWidget(m_filaCamara);
     }
 
     // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
-    columna->addSpacing(m_modo.espacioControles);
-    m_filaControles = new FilaDoce(contenido);
+    columna->addSpacing(m_modo.buttonsGap);
+    m_filaControles = new TwelveColumnRow(contenido);
     m_filaControles->setObjectName(QStringLiteral("filaControles"));
-    m_controles = new FilaDoce;
+    m_controles = new TwelveColumnRow;
     m_controles->setObjectName(QStringLiteral("controles"));
     m_entrada =
         new BotonImagen(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));
@@ -90,8 +93,8 @@ VistaRegistro::VistaRegistro(AppContext& context, const ModoRegistro& modo, QWid
     m_filaControles->colocar(m_controles, 1, 10);
     m_aviso = crearAvisoUbicacion();
     m_filaControles->colocar(m_aviso, 1, 10);
-    m_aviso->setVisible(m_modo.ubicacion);
-    m_controles->setVisible(!m_modo.ubicacion);
+    m_aviso->setVisible(m_modo.location);
+    m_controles->setVisible(!m_modo.location);
     columna->addWidget(m_filaControles);
     columna->addStretch(1);
 
@@ -129,7 +132,7 @@ void VistaRegistro::aplicar(const EstadoRegistro& estado) {
     m_sucursal->setVisible(estado.haySucursal);
     m_sucursal->setText(estado.nsucursal);
     // In the location modes the buttons wait for the first position.
-    const bool botones = !m_modo.ubicacion || estado.ubicacionLista;
+    const bool botones = !m_modo.location || estado.ubicacionLista;
     m_controles->setVisible(botones);
     m_aviso->setVisible(!botones);
     m_filaControles->actualizar();

@@ -4,10 +4,10 @@
 
 struct AppContext;
 struct EstadoRegistro;
-struct ModoRegistro;
+struct RegistrationMode;
 class BotonImagen;
 class CameraBox;
-class FilaDoce;
+class TwelveColumnRow;
 class Promos;
 class QLabel;
 class QScrollArea;
@@ -21,7 +21,7 @@ class VistaRegistro : public QWidget {
 public:
     static constexpr int espacioCamara = 20;
 
-    VistaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent = nullptr);
+    VistaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
 
     // Shows the screen's state.
     void aplicar(const EstadoRegistro& estado);
@@ -30,7 +30,7 @@ public:
     CameraBox* cajaCamara() const { return m_cajaCamara; }
     BotonImagen* entrada() const { return m_entrada; }
     BotonImagen* salida() const { return m_salida; }
-    FilaDoce* controles() const { return m_controles; }
+    TwelveColumnRow* controles() const { return m_controles; }
     QWidget* avisoUbicacion() const { return m_aviso; }
     QLabel* bandaSucursal() const { return m_sucursal; }
     Promos* promos() const { return m_promos; }
@@ -48,16 +48,16 @@ private:
     QWidget* crearAvisoUbicacion();
     void ajustarCajaCamara();
 
-    const ModoRegistro& m_modo;
+    const RegistrationMode& m_modo;
     TitleBar* m_titleBar;
     QScrollArea* m_scroll;
     QLabel* m_sucursal;
-    FilaDoce* m_filaControles;
-    FilaDoce* m_controles;
+    TwelveColumnRow* m_filaControles;
+    TwelveColumnRow* m_controles;
     QWidget* m_aviso;
     BotonImagen* m_entrada;
     BotonImagen* m_salida;
     CameraBox* m_cajaCamara = nullptr;
-    FilaDoce* m_filaCamara = nullptr;
+    TwelveColumnRow* m_filaCamara = nullptr;
     Promos* m_promos;
 };

@@ -4,6 +4,7 @@
 #include "core/diseno.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
+#include "core/registration_mode.h"
 #include "core/service_client.h"
 #include "core/sign_in_answer.h"
 #include "layout_sucursales.h"
@@ -232,9 +233,9 @@ void Home::ver_preferencias() {
             m_valuesRead = true;
 
             if (m_storedUser && !m_storedUser->isEmpty()) {
-                const QString route = routeForMode(m_storedMode.value_or(QString()));
-                if (!route.isEmpty())
-                    m_context.navigator.replaceRoute(route);
+                if (const RegistrationMode* mode =
+                        RegistrationMode::forCode(m_storedMode.value_or(QString())))
+                    m_context.navigator.replaceRoute(mode->route);
             }
             m_context.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
             m_context.console.line(QStringLiteral("tipo_checador: ") +
@@ -304,9 +305,8 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         }
         const QString modo = respuesta.modo;
         guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
-            const QString route = routeForMode(modo);
-            if (!route.isEmpty())
-                m_context.navigator.replaceRoute(route);
+            if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
+                m_context.navigator.replaceRoute(mode->route);
         });
     });
 }

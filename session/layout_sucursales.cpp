@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
+#include "core/registration_mode.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -89,9 +90,8 @@ void Layout_Sucursales::choose(int position) {
         return;
     const QString modo = sucursal.modo;
     guardar_prefs_sucursales_configuracion(modo, sucursal.id, sucursal.nombre, [this, modo] {
-        const QString route = routeForMode(modo);
-        if (!route.isEmpty())
-            m_context.navigator.replaceRoute(route);
+        if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
+            m_context.navigator.replaceRoute(mode->route);
     });
 }
 

@@ -3,30 +3,29 @@
 // and small finders for what the stack shows.
 #pragma once
 
-#include "ui/modal_dialog.h"
-#include "ui/navigator.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
+#include "core/registration_mode.h"
 #include "registration/completo.h"
-#include "registration/pantalla_registro.h"
+#include "registration/registration_screen.h"
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
 #include "test_http_server.h"
+#include "ui/modal_dialog.h"
+#include "ui/navigator.h"
 
 #include <memory>
 #include <QTest>
 
 namespace registro_test {
 
+// The code of the mode that `route` names.
 inline QString modeOf(const QString& route) {
-    if (route == QLatin1String("/completo"))
-        return QStringLiteral("1");
-    if (route == QLatin1String("/sinfoto"))
-        return QStringLiteral("2");
-    if (route == QLatin1String("/sinubicacion"))
-        return QStringLiteral("3");
-    return QStringLiteral("4");
+    for (const RegistrationMode* mode : RegistrationMode::all())
+        if (mode->route == route)
+            return mode->code;
+    return QString();
 }
 
 // A harness whose store holds a signed-in employee of the mode that `route` names.
@@ -43,51 +42,9 @@ inline std::unique_ptr<AppHarness> harnessFor(const QString& route,
     return harness;
 }
 
-inline PantallaRegistro* openRoute(AppHarness& harness, const QString& route) {
+inline RegistrationScreen* openRoute(AppHarness& harness, const QString& route) {
     harness.app();
-    return qobject_cast<PantallaRegistro*>(harness.navigator().replaceRoute(route));
-}
-
-// What the capture and submission hooks were called with, and how many location checks had
-// been started by then.
-struct Hooks {
-    QStringList calls;
-    QList<int> serviceChecksAtCall;
-};
-
-template <class Screen> class Probe : public Screen {
-public:
-    Probe(AppContext& context, Hooks& hooks, const FakeGeolocation& geo)
-        : Screen(context), m_hooks(hooks), m_geo(geo) {}
-    void foto(const QString& palabra, Navigator&) override {
-        record(QStringLiteral("foto:") + palabra);
-    }
-    void enviar_registro(const QString& palabra, Navigator&) override {
-        record(QStringLiteral("enviar_registro:") + palabra);
-    }
-
-private:
-    void record(const QString& call) {
-        m_hooks.calls << call;
-        m_hooks.serviceChecksAtCall << m_geo.serviceChecks;
-    }
-    Hooks& m_hooks;
-    const FakeGeolocation& m_geo;
-};
-
-inline PantallaRegistro* openProbe(AppHarness& harness, const QString& route, Hooks& hooks) {
-    AppContext& context = harness.context();
-    PantallaRegistro* screen = nullptr;
-    if (route == QLatin1String("/completo"))
-        screen = new Probe<Completo>(context, hooks, harness.geolocation);
-    else if (route == QLatin1String("/sinfoto"))
-        screen = new Probe<SinFoto>(context, hooks, harness.geolocation);
-    else if (route == QLatin1String("/sinubicacion"))
-        screen = new Probe<SinUbicacion>(context, hooks, harness.geolocation);
-    else
-        screen = new Probe<SinNada>(context, hooks, harness.geolocation);
-    harness.navigator().pushScreen(screen);
-    return screen;
+    return qobject_cast<RegistrationScreen*>(harness.navigator().replaceRoute(route));
 }
 
 // The modal dialogs on the stack with this title.

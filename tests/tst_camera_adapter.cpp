@@ -217,7 +217,7 @@ void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto() {
     devices.frameSize = frame;
     QtCameraService service(&devices);
     auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QVERIFY(screen);
     QTRY_VERIFY(screen->vista() && screen->estado().macOSController);
 
@@ -294,7 +294,7 @@ void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate() 
     QtCameraService service(&devices);
     auto harness = harnessWith(QStringLiteral("/completo"), &service);
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
     QVERIFY(screen);
     QTRY_VERIFY(screen->estado().macOSController);
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
@@ -352,7 +352,7 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     devices.plugged.clear();
     QtCameraService service(&devices);
     auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QVERIFY(screen);
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();

@@ -195,7 +195,7 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     options.geolocation = &service;
     AppHarness harness(options);
     harness.config.httpPort = harness.config.httpsPort = TestHttpServer::refusedPort();
-    PantallaRegistro* screen = openRoute(harness, route);
+    RegistrationScreen* screen = openRoute(harness, route);
     QVERIFY(screen);
 
     QTRY_VERIFY(screen->vista() && access->starts == 1);

@@ -330,7 +330,7 @@ private:
             if (!file.open(QIODevice::WriteOnly) || file.write("PNG") != 3)
                 return {};
             file.close();
-            CuerpoMultipart body = cuerpoMultipart(ModoEnvio::Completo, {}, photo);
+            CuerpoMultipart body = cuerpoMultipart(RegistrationMode::completo(), {}, photo);
             client->postMultipart(target, body.cuerpo.release(), false, this, done);
             break;
         }

@@ -2,10 +2,11 @@
 // the service and permission checks, the refusal rule with its one silent repeat, the
 // permission dialog, the console lines and the held position.
 
-#include "ui/app_lifecycle.h"
 #include "registration/boton_imagen.h"
+#include "registration/location_fetcher.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
 
 #include <QPushButton>
 
@@ -19,7 +20,7 @@ const QString kPermanente =
     QStringLiteral("El permiso de ubicación está permanentemente denegado.");
 const QString kApagado = QStringLiteral("El servicio de ubicación está desactivado.");
 
-bool buttonsShown(PantallaRegistro* screen) {
+bool buttonsShown(RegistrationScreen* screen) {
     return screen->vista() && screen->vista()->entrada()->isVisible() &&
            screen->vista()->salida()->isVisible();
 }
@@ -64,7 +65,7 @@ void TestLocation::grantedAtCreation() {
     QFETCH(QStringList, lines);
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista());
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     QVERIFY(!buttonsShown(screen));
@@ -78,7 +79,7 @@ void TestLocation::grantedAtCreation() {
     QCOMPARE(screen->estado().posicion->latitude, 19.4326);
     QCOMPARE(screen->estado().posicion->longitude, -99.1332);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
-    QCOMPARE(screen->estado().reintentosPermiso, 0);
+    QCOMPARE(screen->location().permissionRetries(), 0);
 }
 
 void TestLocation::refusalRepeatsOnceThenShowsTheDialog_data() {
@@ -100,7 +101,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
 
     auto harness = harnessFor(route);
     harness->geolocation.permission = permission;
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     Navigator& navigator = harness->navigator();
 
     // Creation: a silent repeat, then one dialog; the buttons stay hidden.
@@ -110,7 +111,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     QCOMPARE(harness->geolocation.permissionChecks, 2);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(harness->consoleLines.count(line), 2);
-    QCOMPARE(screen->estado().reintentosPermiso, 1);
+    QCOMPARE(screen->location().permissionRetries(), 1);
     QVERIFY(!screen->estado().ubicacionLista);
     QVERIFY(!buttonsShown(screen));
     QVERIFY(screen->vista()->avisoUbicacion()->isVisibleTo(screen));
@@ -141,7 +142,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(buttonsShown(screen));
     QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
-    QCOMPARE(screen->estado().reintentosPermiso, 1);
+    QCOMPARE(screen->location().permissionRetries(), 1);
 }
 
 void TestLocation::serviceOffOnlyWritesItsLine_data() {
@@ -152,14 +153,14 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     QFETCH(QString, route);
     auto harness = harnessFor(route);
     harness->geolocation.serviceEnabled = false;
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista());
     QTRY_COMPARE(harness->consoleLines, QStringList{kApagado});
     settle();
     QCOMPARE(harness->consoleLines, QStringList{kApagado});
     QCOMPARE(harness->geolocation.permissionChecks, 0);
     QCOMPARE(harness->geolocation.positionRequests, 0);
-    QCOMPARE(screen->estado().reintentosPermiso, 0);
+    QCOMPARE(screen->location().permissionRetries(), 0);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QVERIFY(!buttonsShown(screen));
 
@@ -172,7 +173,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
 void TestLocation::overlappingChecksKeepTheLastPosition() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     emit harness->context().lifecycle.resumed();
     emit harness->context().lifecycle.resumed();
@@ -191,7 +192,7 @@ void TestLocation::overlappingChecksKeepTheLastPosition() {
 void TestLocation::failedPositionKeepsWhatWasHeld() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
     harness->geolocation.autoPosition.reset();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
 
     // Before any position: the flag stays off, nothing is shown to the employee.
@@ -220,7 +221,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
     {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.autoPosition.reset();
-        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         harness->geolocation.failPosition(QStringLiteral("sin señal"));
         settle();
@@ -238,7 +239,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
     {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.permission = LocationPermission::Denied;
-        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->camera.listCalls, 1);
         QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>("fake-camera-0"));
     }
@@ -246,7 +247,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
     {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.autoPosition.reset();
-        PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+        RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         settle();
         QCOMPARE(harness->camera.listCalls, 0);
@@ -258,16 +259,17 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
 
 void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
     auto harness = harnessFor(QStringLiteral("/sinfoto"));
-    harness->app();
     harness->geolocation.autoPosition.reset();
-    Hooks hooks;
-    PantallaRegistro* screen = openProbe(*harness, QStringLiteral("/sinfoto"), hooks);
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({5.5, 6.5});
     QTRY_VERIFY(buttonsShown(screen));
 
     QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
-    QCOMPARE(hooks.calls, QStringList{QStringLiteral("enviar_registro:Salida")});
+    const QList<ModalDialog*> confirmation =
+        dialogsTitled(harness->navigator(), QStringLiteral("Quelvan Desktop"));
+    QCOMPARE(confirmation.size(), 1);
+    QCOMPARE(confirmation.first()->text(), QStringLiteral("Realmente quieres registrar tu Salida"));
     QCOMPARE(screen->estado().posicion->latitude, 5.5);
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({7.5, 8.5});

@@ -138,7 +138,7 @@ private slots:
 private:
     // Opens a registration screen of the mode that `route` names, against a server that
     // accepts every record, and waits until a tap can work.
-    PantallaRegistro* openRegistration(const QString& route);
+    RegistrationScreen* openRegistration(const QString& route);
     Home* openHome(const Keys& stored, const QString& password = {});
     // Where a key press from the keyboard goes: the window's focus widget.
     QWidget* focused() const { return harness->view.focusWidget(); }
@@ -152,20 +152,20 @@ void TestLook::cleanup() {
     server.reset();
 }
 
-PantallaRegistro* TestLook::openRegistration(const QString& route) {
+RegistrationScreen* TestLook::openRegistration(const QString& route) {
     server = std::make_unique<TestHttpServer>();
     server->on(paths::subirMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::sucursal, QStringLiteral("7")},
                                  {keys::nsucursal, QStringLiteral("Centro")}});
     harness->useServer(*server);
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     if (!screen || !QTest::qWaitFor([screen] { return screen->vista() != nullptr; }))
         return nullptr;
-    if (screen->modo().ubicacion &&
+    if (screen->modo().location &&
         !QTest::qWaitFor([screen] { return screen->estado().ubicacionLista; }))
         return nullptr;
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         // The camera that the tap uses: the first one listed, opened as the next redraw would.
         if (!QTest::qWaitFor([screen] { return screen->estado().camaraId.has_value(); }))
             return nullptr;
@@ -323,7 +323,7 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     QFETCH(int, key);
     QFETCH(bool, sent);
 
-    PantallaRegistro* screen = openRegistration(route);
+    RegistrationScreen* screen = openRegistration(route);
     QVERIFY(screen);
     Navigator& navigator = harness->navigator();
     QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
@@ -385,7 +385,7 @@ void TestLook::dialogTextsReadOnTheirCard() {
             dialogsTitled(harness->navigator(), QStringLiteral("Permiso requerido")).size(), 1);
         shown = topDialog(harness->navigator());
     } else {
-        PantallaRegistro* screen = openRegistration(QStringLiteral("/sinnada"));
+        RegistrationScreen* screen = openRegistration(QStringLiteral("/sinnada"));
         QVERIFY(screen);
         QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
         QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
@@ -548,7 +548,7 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
             return;
         if (auto* home = qobject_cast<Home*>(screen))
             QTRY_VERIFY2(!home->loading(), name.constData());
-        if (auto* registro = qobject_cast<PantallaRegistro*>(screen))
+        if (auto* registro = qobject_cast<RegistrationScreen*>(screen))
             QTRY_VERIFY2(registro->vista(), name.constData());
         checkOpaque("ready");
         if (QTest::currentTestFailed())

@@ -57,7 +57,7 @@ private:
     Menu* openMenu();
 
     std::unique_ptr<AppHarness> harness;
-    PantallaRegistro* screen = nullptr;
+    RegistrationScreen* screen = nullptr;
 };
 
 void TestMenu::init() {

@@ -2,13 +2,13 @@
 // every return to the foreground, failures that keep the strip as it was, and the discounts
 // page in the browser.
 
-#include "ui/app_lifecycle.h"
-#include "ui/dialog_overlay.h"
 #include "core/service_client.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
 
 #include <QSignalSpy>
 
@@ -103,19 +103,30 @@ void TestPromos::onlyExactlyOneShowsTheButton() {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(bool, shown);
-    https->on(kPath) = answer(body, status);
+    // The answer under test follows one that leaves the opposite state, so that its own
+    // effect can be seen.
+    https->enqueue(kPath, answer("1"));
+    if (shown)
+        https->enqueue(kPath, answer("0"));
+    https->enqueue(kPath, answer(body, status));
     auto strip = createStrip();
-    QSignalSpy answered(strip.get(), &Promos::consultaRespondida);
-    QVERIFY(answered.wait());
-    QCOMPARE(strip->mostrar(), shown);
+    QTRY_VERIFY(strip->mostrar());
+    if (shown) {
+        emit harness->context().lifecycle.resumed();
+        QTRY_VERIFY(!strip->mostrar());
+    }
+    emit harness->context().lifecycle.resumed();
+    QTRY_COMPARE(strip->mostrar(), shown);
     QCOMPARE(strip->boton()->isVisible(), shown);
     QCOMPARE(strip->sizeHint().height() > 0, shown);
 
-    // One GET over HTTPS, without parameters; nothing printed, no loading overlay.
+    // One GET over HTTPS each time, without parameters; nothing printed, no loading overlay.
     const auto requests = https->requestsTo(kPath);
-    QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().method, QByteArray("GET"));
-    QCOMPARE(requests.first().path, kPath.toUtf8());
+    QCOMPARE(requests.size(), shown ? 3 : 2);
+    for (const auto& request : requests) {
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, kPath.toUtf8());
+    }
     QVERIFY(http->requests().isEmpty());
     QVERIFY(harness->consoleLines.isEmpty());
     QVERIFY(!harness->overlay().isShowing());
@@ -126,18 +137,14 @@ void TestPromos::aLaterQueryHidesIt() {
     https->enqueue(kPath, answer("0"));
     https->enqueue(kPath, answer("1"));
     auto strip = createStrip();
-    QSignalSpy answered(strip.get(), &Promos::consultaRespondida);
-    QVERIFY(answered.wait());
-    QVERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->boton()->isVisible());
 
     emit harness->context().lifecycle.resumed();
-    QVERIFY(answered.wait());
-    QVERIFY(!strip->boton()->isVisible());
+    QTRY_VERIFY(!strip->boton()->isVisible());
     QCOMPARE(strip->sizeHint().height(), 0);
 
     emit harness->context().lifecycle.resumed();
-    QVERIFY(answered.wait());
-    QVERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->boton()->isVisible());
     QCOMPARE(https->requestsTo(kPath).size(), 3);
 }
 
@@ -159,20 +166,18 @@ void TestPromos::failuresKeepTheFlag() {
     https->enqueue(kPath, answer("1"));
     https->enqueue(kPath, failing);
     auto strip = createStrip();
-    QSignalSpy answered(strip.get(), &Promos::consultaRespondida);
     QTRY_COMPARE(harness->errorLines.size(), 1);
     QVERIFY(!strip->boton()->isVisible());
 
     // Set by a later answer, then a failure: stays shown.
     emit harness->context().lifecycle.resumed();
-    QVERIFY(answered.wait());
-    QVERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->boton()->isVisible());
     emit harness->context().lifecycle.resumed();
     QTRY_COMPARE(harness->errorLines.size(), 2);
     QVERIFY(strip->boton()->isVisible());
     if (mode == int(TestHttpServer::Response::NeverAnswer))
         QCOMPARE(harness->errorLines.last(), kConnectionTimeout);
-    QCOMPARE(answered.count(), 1);
+    QCOMPARE(https->requestsTo(kPath).size(), 3);
 }
 
 void TestPromos::unreachableHostIsLogged() {
@@ -233,7 +238,7 @@ void TestPromos::discountsPage() {
 
 void TestPromos::stripOnTheRegistrationScreen() {
     https->on(kPath) = answer("0");
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     Promos* strip = screen->vista()->promos();
     QTRY_COMPARE(https->requestsTo(kPath).size(), 1);

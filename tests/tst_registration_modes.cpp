@@ -2,19 +2,21 @@
 // the branch band, the entry and exit taps, returns to the foreground, back requests and the
 // camera box.
 
-#include "ui/app_lifecycle.h"
-#include "ui/image_view.h"
-#include "ui/menu.h"
-#include "ui/title_bar.h"
 #include "core/diseno.h"
 #include "file_watch.h"
 #include "information/promos.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
-#include "registration/fila_doce.h"
 #include "registration/foto_retenida.h"
+#include "registration/twelve_column_row.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
+#include "ui/image_view.h"
+#include "ui/menu.h"
+#include "ui/modal_dialog.h"
+#include "ui/title_bar.h"
 
 #include <cmath>
 #include <QLabel>
@@ -29,6 +31,8 @@ using namespace registro_test;
 using StoredKeys = QList<QPair<QString, QString>>;
 
 namespace {
+const QString kTitulo = QStringLiteral("Quelvan Desktop");
+
 bool shown(const QWidget* widget) {
     return widget && widget->isVisible();
 }
@@ -46,6 +50,8 @@ class TestRegistrationModes : public QObject {
     Q_OBJECT
 
 private slots:
+    void codesAndRoutes_data();
+    void codesAndRoutes();
     void modesTable_data();
     void modesTable();
     void branchBand_data();
@@ -65,6 +71,41 @@ private slots:
     void heldPhotoReplacesTheLivePicture();
     void heldPhotoIsReadFromTheFileEachTime();
 };
+
+// A stored code names a mode only when it is exactly "1" to "4".
+void TestRegistrationModes::codesAndRoutes_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("1") << "1"
+                       << "/completo";
+    QTest::newRow("2") << "2"
+                       << "/sinfoto";
+    QTest::newRow("3") << "3"
+                       << "/sinubicacion";
+    QTest::newRow("4") << "4"
+                       << "/sinnada";
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("5") << "5" << QString();
+    QTest::newRow("0") << "0" << QString();
+    QTest::newRow("leading zero") << "01" << QString();
+    QTest::newRow("blank around") << " 1 " << QString();
+    QTest::newRow("a number as text") << "1.0" << QString();
+}
+
+void TestRegistrationModes::codesAndRoutes() {
+    QFETCH(QString, code);
+    QFETCH(QString, route);
+    const RegistrationMode* mode = RegistrationMode::forCode(code);
+    QCOMPARE(mode ? mode->route : QString(), route);
+    if (!mode)
+        return;
+    QCOMPARE(mode->code, code);
+    // The route table opens the mode's own screen.
+    auto harness = harnessFor(route);
+    RegistrationScreen* screen = openRoute(*harness, route);
+    QVERIFY(screen);
+    QCOMPARE(&screen->modo(), mode);
+}
 
 // One row per mode: what starts at creation, what the ready view shows before and after the
 // first position, and what a return to the foreground does.
@@ -106,7 +147,7 @@ void TestRegistrationModes::modesTable() {
 
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset(); // positions wait for the test
-    PantallaRegistro* screen = openRoute(*harness, route);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QVERIFY(screen);
     QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), className);
     QTRY_VERIFY(screen->vista());
@@ -195,7 +236,7 @@ void TestRegistrationModes::branchBand() {
 
     for (const QString& route : {QStringLiteral("/sinnada"), QStringLiteral("/completo")}) {
         auto harness = harnessFor(route, stored);
-        PantallaRegistro* screen = openRoute(*harness, route);
+        RegistrationScreen* screen = openRoute(*harness, route);
         QTRY_VERIFY(screen->vista());
         QLabel* label = screen->vista()->bandaSucursal();
         QCOMPARE(shown(label), band);
@@ -220,7 +261,7 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
                              .arg(folder.filePath(QStringLiteral("tubo")));
     auto harness =
         harnessFor(QStringLiteral("/sinnada"), {{keys::sucursal, "7"}, {keys::nsucursal, name}});
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     QLabel* label = screen->vista()->bandaSucursal();
     QTRY_VERIFY(shown(label));
@@ -233,7 +274,7 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
 void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     auto harness =
         harnessFor(QStringLiteral("/sinfoto"), {{keys::sucursal, "9"}, {keys::nsucursal, "Norte"}});
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_VERIFY(!screen->estado().cargando);
     QCOMPARE(screen->estado().usuario, QStringLiteral("42"));
     QCOMPARE(screen->estado().tipoChecador, QStringLiteral("2"));
@@ -244,7 +285,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     AppHarness::Options options;
     options.start = false;
     AppHarness empty(options);
-    PantallaRegistro* bare = openRoute(empty, QStringLiteral("/sinnada"));
+    RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
     QTRY_VERIFY(!bare->estado().cargando);
     QCOMPARE(bare->estado().usuario, QString());
     QCOMPARE(bare->estado().tipoChecador, QString());
@@ -255,7 +296,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
 
 void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     // Right after creation: the loading view, without menu or controls.
     QVERIFY(screen->estado().cargando);
     QVERIFY(!screen->vista());
@@ -273,7 +314,7 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
     auto harness = harnessFor(QStringLiteral("/sinnada"), {{keys::cfondo, "#123456"},
                                                            {keys::ciconos, "#FF0000"},
                                                            {keys::imglogo, "imagenes/logo.png"}});
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->diseno().leido());
     QCOMPARE(screen->barraCarga()->backgroundColor().rgba(), 0xFF123456u);
     QTRY_VERIFY(screen->vista());
@@ -285,55 +326,91 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
     QCOMPARE(bar->logo()->width(), 120);
 }
 
+// A tap records its kind and, in the location modes, starts a fresh position before it goes
+// on without waiting for it: to foto (the overlay covers the screen at once) or to
+// enviar_registro (the confirmation opens at once).
 void TestRegistrationModes::taps_data() {
     QTest::addColumn<QString>("route");
-    QTest::addColumn<QString>("hook");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("photo");
     QTest::addColumn<bool>("freshPosition");
 
-    QTest::newRow("Completo") << "/completo"
-                              << "foto" << true;
-    QTest::newRow("SinFoto") << "/sinfoto"
-                             << "enviar_registro" << true;
-    QTest::newRow("SinUbicacion") << "/sinubicacion"
-                                  << "foto" << false;
-    QTest::newRow("SinNada") << "/sinnada"
-                             << "enviar_registro" << false;
+    const struct {
+        const char* name;
+        const char* route;
+        bool photo;
+        bool fresh;
+    } modes[] = {{"Completo", "/completo", true, true},
+                 {"SinFoto", "/sinfoto", false, true},
+                 {"SinUbicacion", "/sinubicacion", true, false},
+                 {"SinNada", "/sinnada", false, false}};
+    for (const auto& mode : modes) {
+        QTest::addRow("%s, Entrada", mode.name)
+            << mode.route << "Entrada" << false << mode.photo << mode.fresh;
+        QTest::addRow("%s, Salida", mode.name)
+            << mode.route << "Salida" << false << mode.photo << mode.fresh;
+        QTest::addRow("%s, Entrada by keyboard", mode.name)
+            << mode.route << "Entrada" << true << mode.photo << mode.fresh;
+    }
 }
 
 void TestRegistrationModes::taps() {
     QFETCH(QString, route);
-    QFETCH(QString, hook);
+    QFETCH(QString, button);
+    QFETCH(bool, keyboard);
+    QFETCH(bool, photo);
     QFETCH(bool, freshPosition);
 
     auto harness = harnessFor(route);
-    harness->app();
-    Hooks hooks;
-    PantallaRegistro* screen = openProbe(*harness, route, hooks);
+    RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista() && shown(screen->vista()->entrada()));
-    settle();
+    QTRY_VERIFY(!photo || screen->estado().macOSController);
+    // The start steps have asked for their position (if any) before the tap.
+    QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 1 : 0);
     const int checksBefore = harness->geolocation.serviceChecks;
 
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    // What the tap leads to, seen as it first shows, with the location checks started by then.
+    QString first;
+    int checksAtFirst = -1;
+    auto look = [&] {
+        if (!first.isEmpty())
+            return;
+        const QList<ModalDialog*> dialogs = dialogsTitled(harness->navigator(), kTitulo);
+        if (!dialogs.isEmpty())
+            first = QStringLiteral("enviar_registro:") + dialogs.last()->text();
+        else if (harness->overlay().isShowing())
+            first = QStringLiteral("foto");
+        else
+            return;
+        checksAtFirst = harness->geolocation.serviceChecks;
+    };
+    connect(&harness->overlay(), &DialogOverlay::changed, this, look);
+    connect(&harness->navigator(), &Navigator::changed, this, look);
+
+    QAbstractButton* target =
+        button == QLatin1String("Entrada") ? screen->vista()->entrada() : screen->vista()->salida();
+    if (keyboard) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
     QVERIFY(screen->estado().tipoRegistro);
-    QCOMPARE(screen->estado().tipoRegistro->codigo, QStringLiteral("1"));
-    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Entrada"));
-    QCOMPARE(hooks.calls, QStringList{hook + QStringLiteral(":Entrada")});
-    // The fresh position is started before the hook, and not waited for.
-    QCOMPARE(hooks.serviceChecksAtCall.last(), checksBefore + (freshPosition ? 1 : 0));
-
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
-    QCOMPARE(screen->estado().tipoRegistro->codigo, QStringLiteral("2"));
-    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Salida"));
-    QCOMPARE(hooks.calls.last(), hook + QStringLiteral(":Salida"));
-
-    // The keyboard reaches the buttons too.
-    screen->vista()->entrada()->setFocus();
-    QTest::keyClick(screen->vista()->entrada(), Qt::Key_Space);
-    QCOMPARE(hooks.calls.size(), 3);
-    QCOMPARE(screen->estado().tipoRegistro->palabra, QStringLiteral("Entrada"));
-    settle();
-    QCOMPARE(harness->geolocation.positionRequests,
-             (freshPosition ? 1 : 0) + (freshPosition ? 3 : 0));
+    QCOMPARE(screen->estado().tipoRegistro->codigo,
+             QString::fromLatin1(button == QLatin1String("Entrada") ? "1" : "2"));
+    QCOMPARE(screen->estado().tipoRegistro->palabra, button);
+    QCOMPARE(first,
+             photo ? QStringLiteral("foto")
+                   : QStringLiteral("enviar_registro:Realmente quieres registrar tu ") + button);
+    // The fresh position is started before, and not waited for.
+    QCOMPARE(checksAtFirst, checksBefore + (freshPosition ? 1 : 0));
+    QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 2 : 0);
+    if (photo) { // the confirmation follows the picture
+        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+        QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).first()->text(),
+                 QStringLiteral("Realmente quieres registrar tu ") + button);
+    }
 }
 
 void TestRegistrationModes::backRequests() {
@@ -342,7 +419,7 @@ void TestRegistrationModes::backRequests() {
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
 
     // The ready view stays and asks the application to end.
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     harness->navigator().back();
     QCOMPARE(quit.count(), 1);
@@ -359,7 +436,7 @@ void TestRegistrationModes::backRequests() {
 
 void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
     Navigator& navigator = harness->navigator();
@@ -376,7 +453,7 @@ void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
 
 void TestRegistrationModes::cameraBoxGeometry() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();
     const QWidget* row = box->parentWidget();
@@ -400,7 +477,7 @@ void TestRegistrationModes::cameraBoxGeometry() {
 
 void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     auto harness = harnessFor(QStringLiteral("/completo"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/completo"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
     QTRY_VERIFY(screen->cajaCamara());
     QTRY_VERIFY(screen->estado().macOSController);
     settle();
@@ -422,7 +499,7 @@ void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
 void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     harness->camera.cameras = {QStringLiteral("cam-a"), QStringLiteral("cam-b")};
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
     QVERIFY(preview);
@@ -454,7 +531,7 @@ void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     harness->camera.autoOpen = false;
     harness->camera.cameras.clear();
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();
     emit box->preview()->unavailable(QStringLiteral("no device"));
@@ -470,7 +547,7 @@ void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
 
 void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QTRY_VERIFY(screen->cajaCamara());
     CameraBox* box = screen->cajaCamara();
     QVERIFY(shown(box->preview()));
@@ -484,7 +561,7 @@ void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
 
 void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
-    PantallaRegistro* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     // The box is driven directly here, once the screen has stopped redrawing it.
     QTRY_VERIFY(screen->estado().macOSController);
     settle();

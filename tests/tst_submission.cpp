@@ -2,7 +2,6 @@
 // wire in each mode, the answers and failures with their messages and console lines, the photo
 // file's life, the notice above the success message, and screens that go away mid-way.
 
-#include "ui/dialog_overlay.h"
 #include "core/image_loader.h"
 #include "core/service_client.h"
 #include "registration/avisero.h"
@@ -11,6 +10,7 @@
 #include "registration/foto_retenida.h"
 #include "registration/vista_registro.h"
 #include "registro_fixture.h"
+#include "ui/dialog_overlay.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -126,7 +126,7 @@ private slots:
 private:
     // Opens the mode's screen on a fresh harness and server and waits until a tap can work:
     // the first position in the location modes, an opened camera in the photo modes.
-    PantallaRegistro* open(const QString& route);
+    RegistrationScreen* open(const QString& route);
     QString photoPath() const { return harness->tempPath() + QStringLiteral("/captura.png"); }
     // Photo modes: waits for the first camera listed and opens it as the next redraw would, so
     // that the controller a test scripts is the one the tap uses.
@@ -138,7 +138,7 @@ private:
 
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<AppHarness> harness;
-    PantallaRegistro* screen = nullptr;
+    RegistrationScreen* screen = nullptr;
 };
 
 void TestSubmission::cleanup() {
@@ -147,7 +147,7 @@ void TestSubmission::cleanup() {
     server.reset();
 }
 
-PantallaRegistro* TestSubmission::open(const QString& route) {
+RegistrationScreen* TestSubmission::open(const QString& route) {
     server = std::make_unique<TestHttpServer>();
     server->on(paths::subirMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
@@ -160,10 +160,10 @@ PantallaRegistro* TestSubmission::open(const QString& route) {
         return nullptr;
     if (!QTest::qWaitFor([this] { return screen->vista() != nullptr; }))
         return nullptr;
-    if (screen->modo().ubicacion &&
+    if (screen->modo().location &&
         !QTest::qWaitFor([this] { return screen->estado().ubicacionLista; }))
         return nullptr;
-    if (screen->modo().foto && !settleCamera())
+    if (screen->modo().photo && !settleCamera())
         return nullptr;
     return screen;
 }
@@ -424,7 +424,7 @@ void TestSubmission::answers() {
     QFETCH(bool, startsAgain);
 
     QVERIFY(open(route));
-    const bool photoMode = screen->modo().foto;
+    const bool photoMode = screen->modo().photo;
     TestHttpServer::Response& response = server->on(paths::subirMedia);
     response.status = status;
     response.reason = status == 200 ? "OK" : "Internal Server Error";
@@ -535,7 +535,7 @@ void TestSubmission::cancelSendsNothing() {
              QStringLiteral("Realmente quieres registrar tu Entrada"));
     QCOMPARE(topDialog(harness->navigator())->button(0)->text(), QStringLiteral("Aceptar"));
     QCOMPARE(topDialog(harness->navigator())->button(1)->text(), QStringLiteral("Cancelar"));
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         // The box shows the photo while the confirmation waits.
         QCOMPARE(screen->estado().fotoRetenida, photoPath());
         FotoRetenida* view = screen->cajaCamara()->heldPhotoView();
@@ -552,7 +552,7 @@ void TestSubmission::cancelSendsNothing() {
     settle();
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         QVERIFY(QFile::exists(photoPath())); // until the next capture replaces it
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
         QVERIFY(screen->cajaCamara()->preview()->isVisible());
@@ -673,7 +673,7 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
 
     // Something else puts the loading overlay up while the message waits.
     harness->overlay().showLoading();
-    QSignalSpy redraws(screen, &PantallaRegistro::redibujado);
+    QSignalSpy redraws(screen, &RegistrationScreen::redibujado);
     shown->button(0)->click();
     QVERIFY(!harness->navigator().contains(shown));
     QVERIFY(harness->overlay().isShowing()); // not at once
@@ -716,7 +716,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     settle();
     QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
-    if (screen->modo().foto)
+    if (screen->modo().photo)
         QCOMPARE(harness->camera.controller()->pictures, 1);
 
     // The same while the upload runs: the overlay takes the second tap.
@@ -755,7 +755,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     // A short time-out, so that the form modes' timer would fire too.
     harness->context().client.setTimeout(std::chrono::milliseconds(200));
 
-    QPointer<PantallaRegistro> gone(screen);
+    QPointer<RegistrationScreen> gone(screen);
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     answerConfirmation(0);
     QTRY_COMPARE(server->requestsTo(paths::subirMedia).size(), 1);
@@ -774,7 +774,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
 
 void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QVERIFY(open(QStringLiteral("/completo")));
-    QPointer<PantallaRegistro> gone(screen);
+    QPointer<RegistrationScreen> gone(screen);
     QPointer<FakeCameraController> controller = harness->camera.controller();
     // The screen is replaced once the picture's preparation has ended on its worker thread,
     // and the result reaches the screen after it has left the stack but before its deletion:
@@ -805,7 +805,7 @@ void TestSubmission::thePhotoGoesWithItsScreen() {
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QVERIFY(QFile::exists(photoPath()));
-    QPointer<PantallaRegistro> gone(screen);
+    QPointer<RegistrationScreen> gone(screen);
     harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
     screen = nullptr;
     QTRY_VERIFY(gone.isNull());
@@ -842,7 +842,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
         QCOMPARE(shown->text(), message);
     QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
-    if (screen->modo().foto) {
+    if (screen->modo().photo) {
         QVERIFY(!QFile::exists(photoPath()));
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
     }

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(ModoEnvio)
 Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
 
 namespace {
@@ -106,34 +105,33 @@ QString TestUpload::writePhoto() {
 }
 
 void TestUpload::eachModeSendsItsFields_data() {
-    QTest::addColumn<ModoEnvio>("modo");
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<bool>("conPosicion");
     QTest::addColumn<QString>("value2");
     QTest::addColumn<QString>("value3");
 
-    QTest::newRow("Completo, position") << ModoEnvio::Completo << "1" << true << "19.4326"
+    QTest::newRow("Completo, position") << "1" << true << "19.4326"
                                         << "-99.0";
-    QTest::newRow("Completo, none yet") << ModoEnvio::Completo << "1" << false << ""
+    QTest::newRow("Completo, none yet") << "1" << false << ""
                                         << "";
-    QTest::newRow("SinFoto, position") << ModoEnvio::SinFoto << "2" << true << "19.4326"
+    QTest::newRow("SinFoto, position") << "2" << true << "19.4326"
                                        << "-99.0";
-    QTest::newRow("SinFoto, none yet") << ModoEnvio::SinFoto << "2" << false << "null"
+    QTest::newRow("SinFoto, none yet") << "2" << false << "null"
                                        << "null";
-    QTest::newRow("SinUbicacion") << ModoEnvio::SinUbicacion << "3" << true << ""
+    QTest::newRow("SinUbicacion") << "3" << true << ""
                                   << "";
-    QTest::newRow("SinNada") << ModoEnvio::SinNada << "4" << true << ""
+    QTest::newRow("SinNada") << "4" << true << ""
                              << "";
 }
 
 void TestUpload::eachModeSendsItsFields() {
-    QFETCH(ModoEnvio, modo);
     QFETCH(QString, codigo);
     QFETCH(bool, conPosicion);
     QFETCH(QString, value2);
     QFETCH(QString, value3);
 
-    QCOMPARE(modoEnvio(codigo), std::optional<ModoEnvio>(modo));
+    const RegistrationMode* modo = RegistrationMode::forCode(codigo);
+    QVERIFY(modo);
     DatosRegistro datos{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
     if (conPosicion)
         datos.posicion = GeoPosition{19.4326, -99.0};
@@ -142,19 +140,19 @@ void TestUpload::eachModeSendsItsFields() {
     std::optional<QString> answer;
     server->on(paths::subirMedia).body = "1";
     QByteArray photoBytes;
-    if (conFoto(modo)) {
+    if (modo->upload == RegistrationMode::Upload::Multipart) {
         const QString path = writePhoto();
         QVERIFY(!path.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         photoBytes = file.readAll();
         MultipartUploader uploader(*client);
-        uploader.subirRegistro(modo, datos, path, this, [&](RespuestaMultipart r) {
+        uploader.subirRegistro(*modo, datos, path, this, [&](RespuestaMultipart r) {
             answer = r.ok ? r.texto : QStringLiteral("error: ") + r.error;
         });
         QTRY_VERIFY(answer.has_value());
     } else {
-        client->postForm(paths::subirMedia, camposRegistro(modo, datos), true, this,
+        client->postForm(paths::subirMedia, camposRegistro(*modo, datos), modo->timesOut, this,
                          [&](HttpResult r) { answer = QString::fromUtf8(r.body); });
         QTRY_VERIFY(answer.has_value());
     }
@@ -166,7 +164,7 @@ void TestUpload::eachModeSendsItsFields() {
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.pathWithoutQuery(), paths::subirMedia.toUtf8());
 
-    if (!conFoto(modo)) {
+    if (modo->upload == RegistrationMode::Upload::Form) {
         QCOMPARE(request.header("Content-Type"),
                  QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
         QVERIFY(request.body.startsWith("value1=ana+p%C3%A9rez%26%3D1&value2="));
@@ -202,7 +200,7 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
 
     DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
                         QStringLiteral("7"), QStringLiteral("3")};
-    CuerpoMultipart built = cuerpoMultipart(ModoEnvio::SinUbicacion, datos, path);
+    CuerpoMultipart built = cuerpoMultipart(RegistrationMode::sinUbicacion(), datos, path);
     QVERIFY2(built.ok(), qPrintable(built.error));
     QCOMPARE(built.nombreArchivo, QStringLiteral("captura.png"));
 
@@ -234,7 +232,7 @@ void TestUpload::aMissingPhotoIsAFailureAndNothingIsSent() {
                         QStringLiteral("7"), QStringLiteral("1")};
     std::optional<RespuestaMultipart> answer;
     MultipartUploader uploader(*client);
-    uploader.subirRegistro(ModoEnvio::Completo, datos, path, this,
+    uploader.subirRegistro(RegistrationMode::completo(), datos, path, this,
                            [&](RespuestaMultipart r) { answer = r; });
     QVERIFY(!answer.has_value()); // answered on the event loop, like every upload
     QTRY_VERIFY(answer.has_value());
@@ -307,7 +305,7 @@ void TestUpload::multipartAnswerText() {
                         QStringLiteral("7"), QStringLiteral("1")};
     std::optional<RespuestaMultipart> answer;
     MultipartUploader uploader(*client);
-    uploader.subirRegistro(ModoEnvio::Completo, datos, writePhoto(), this,
+    uploader.subirRegistro(RegistrationMode::completo(), datos, writePhoto(), this,
                            [&](RespuestaMultipart r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(answer->ok, ok);
@@ -325,7 +323,7 @@ void TestUpload::aRefusedUploadIsAFailure() {
     DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
                         QStringLiteral("7"), QStringLiteral("3")};
     std::optional<RespuestaMultipart> answer;
-    uploader.subirRegistro(ModoEnvio::SinUbicacion, datos, writePhoto(), this,
+    uploader.subirRegistro(RegistrationMode::sinUbicacion(), datos, writePhoto(), this,
                            [&](RespuestaMultipart r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
@@ -334,8 +332,8 @@ void TestUpload::aRefusedUploadIsAFailure() {
     // A connection that breaks off before any answer fails the same way.
     server->on(paths::subirMedia).mode = TestHttpServer::Response::CloseImmediately;
     answer.reset();
-    MultipartUploader(*client).subirRegistro(ModoEnvio::SinUbicacion, datos, writePhoto(), this,
-                                             [&](RespuestaMultipart r) { answer = r; });
+    MultipartUploader(*client).subirRegistro(RegistrationMode::sinUbicacion(), datos, writePhoto(),
+                                             this, [&](RespuestaMultipart r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
     QVERIFY(!answer->error.trimmed().isEmpty());

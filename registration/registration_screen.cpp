@@ -1,13 +1,5 @@
-#include "pantalla_registro.h"
+#include "registration_screen.h"
 
-#include "ui/app_context.h"
-#include "ui/app_lifecycle.h"
-#include "ui/dialog_overlay.h"
-#include "ui/menu.h"
-#include "ui/platform/camera_service.h"
-#include "ui/spinner.h"
-#include "ui/theme.h"
-#include "ui/title_bar.h"
 #include "camera_box.h"
 #include "core/console.h"
 #include "core/diseno.h"
@@ -16,6 +8,16 @@
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/upload.h"
+#include "location_fetcher.h"
+#include "photo_capture.h"
+#include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
+#include "ui/dialog_overlay.h"
+#include "ui/menu.h"
+#include "ui/platform/camera_service.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 #include "vista_registro.h"
 
 #include <QFile>
@@ -23,29 +25,38 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-PantallaRegistro::PantallaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent)
+RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMode& modo,
+                                       QWidget* parent)
     : QWidget(parent), m_context(context), m_modo(modo), m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
-    if (m_modo.foto)
-        m_uploader = new MultipartUploader(context.client, this);
-    connect(&context.navigator, &Navigator::changed, this, &PantallaRegistro::alCambiarPila);
+    if (m_modo.photo) {
+        m_capture = new PhotoCapture(
+            context, [this]() -> CameraController* { return m_estado.macOSController; },
+            [this] { return enPila(); }, this);
+    }
+    connect(&context.navigator, &Navigator::changed, this, &RegistrationScreen::alCambiarPila);
+    m_submission = new RecordSubmission(context, m_modo, *this, this, this);
+    m_location = new LocationFetcher(
+        context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
+    connect(m_location, &LocationFetcher::positionReceived, this,
+            &RegistrationScreen::holdPosition);
     theme::makeOpaquePage(this);
     m_diseno = new Diseno(context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, &PantallaRegistro::aplicarDiseno);
+    connect(m_diseno, &Diseno::listo, this, &RegistrationScreen::aplicarDiseno);
 
     m_vistas = new QStackedLayout(this);
     m_vistas->addWidget(crearVistaCarga());
 
     // The start steps run side by side; none waits for another.
-    if (m_modo.foto)
+    if (m_modo.photo)
         inicio();
-    connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &PantallaRegistro::alRegresar);
-    if (m_modo.ubicacion && !m_modo.foto)
+    connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &RegistrationScreen::alRegresar);
+    if (m_modo.location && !m_modo.photo)
         getPermission();
-    QTimer::singleShot(0, this, &PantallaRegistro::mostrar_campos);
+    QTimer::singleShot(0, this, &RegistrationScreen::mostrar_campos);
 }
 
-PantallaRegistro::~PantallaRegistro() {
+RegistrationScreen::~RegistrationScreen() {
     // The face photo does not outlive its screen: the one held (or left by "Cancelar"), and the
     // one that a capture still being prepared is about to write.
     const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
@@ -53,15 +64,10 @@ PantallaRegistro::~PantallaRegistro() {
         QFile::remove(carpeta + QLatin1Char('/') + photo::kFileName);
     if (!m_estado.fotoRetenida.isEmpty())
         QFile::remove(m_estado.fotoRetenida);
-    if (m_preparacion.isRunning()) {
-        m_preparacion.then([](const photo::SavedPhoto& saved) {
-            if (saved.ok())
-                QFile::remove(saved.path);
-        });
-    }
+    // A capture still being prepared removes its file as it is written (PhotoCapture).
 }
 
-QWidget* PantallaRegistro::crearVistaCarga() {
+QWidget* RegistrationScreen::crearVistaCarga() {
     auto* vista = new QWidget(this);
     vista->setObjectName(QStringLiteral("loadingView"));
     auto* layout = new QVBoxLayout(vista);
@@ -79,9 +85,9 @@ QWidget* PantallaRegistro::crearVistaCarga() {
     return vista;
 }
 
-void PantallaRegistro::crearVistaLista() {
+void RegistrationScreen::crearVistaLista() {
     m_vista = new VistaRegistro(m_context, m_modo, this);
-    connect(m_vista, &VistaRegistro::menuPulsado, this, &PantallaRegistro::abrirMenu);
+    connect(m_vista, &VistaRegistro::menuPulsado, this, &RegistrationScreen::abrirMenu);
     connect(m_vista, &VistaRegistro::entradaPulsada, this,
             [this] { registrar(QStringLiteral("1"), QStringLiteral("Entrada")); });
     connect(m_vista, &VistaRegistro::salidaPulsada, this,
@@ -97,13 +103,13 @@ void PantallaRegistro::crearVistaLista() {
     aplicarDiseno();
 }
 
-void PantallaRegistro::aplicarDiseno() {
+void RegistrationScreen::aplicarDiseno() {
     m_barraCarga->setDesign(m_diseno->ciconos, m_diseno->cfondo, m_diseno->imglogo);
     if (m_vista)
         m_vista->titleBar()->setDesign(m_diseno->ciconos, m_diseno->cfondo, m_diseno->imglogo);
 }
 
-void PantallaRegistro::redibujar() {
+void RegistrationScreen::redibujar() {
     if (!m_estado.cargando) {
         if (!m_vista)
             crearVistaLista();
@@ -112,7 +118,7 @@ void PantallaRegistro::redibujar() {
     emit redibujado();
 }
 
-void PantallaRegistro::mostrar_campos() {
+void RegistrationScreen::mostrar_campos() {
     PreferenceStore* store = m_context.preferences;
     auto leer = [store](const QString& key) { return store ? store->text(key) : QString(); };
     const QString sucursal = leer(keys::sucursal);
@@ -131,10 +137,10 @@ void PantallaRegistro::mostrar_campos() {
     redibujar();
 }
 
-void PantallaRegistro::inicio() {
-    if (!m_modo.foto)
+void RegistrationScreen::inicio() {
+    if (!m_modo.photo)
         return;
-    if (!m_modo.ubicacion) {
+    if (!m_modo.location) {
         listarCamaras();
         return;
     }
@@ -145,41 +151,57 @@ void PantallaRegistro::inicio() {
     });
 }
 
-void PantallaRegistro::listarCamaras() {
-    CameraService* camera = m_context.camera;
-    if (!camera)
-        return; // the preview shows that no camera is available
-    camera->listCameras(this, [this](QStringList ids, QString error) {
-        if (!enPila())
-            return;
-        if (!error.isEmpty()) {
-            m_context.errors.unhandled(error);
-            return;
-        }
-        // The new identifier reaches the preview at the next redraw.
-        if (!ids.isEmpty())
-            m_estado.camaraId = ids.first();
-    });
+void RegistrationScreen::listarCamaras() {
+    // The new identifier reaches the preview at the next redraw.
+    m_capture->listCameras([this](QString id) { m_estado.camaraId = id; });
 }
 
-void PantallaRegistro::mostrar_loading() {
+void RegistrationScreen::foto(const QString& palabra, Navigator& context) {
+    // Shown at once, within the tap: a second click or key press already lands on the overlay.
+    mostrar_loading();
+    m_capture->capture(
+        [this, palabra, nav = QPointer<Navigator>(&context)](photo::SavedPhoto saved) {
+            if (!saved.ok()) {
+                falloFoto(saved.error);
+                return;
+            }
+            quitar_loading();
+            holdPhoto(saved.path);
+            if (nav)
+                enviar_registro(palabra, *nav);
+        });
+}
+
+void RegistrationScreen::holdPhoto(const QString& path) {
+    m_estado.fotoRetenida = path;
+    ++m_estado.capturas;
+    redibujar(); // the box now shows the photo
+}
+
+void RegistrationScreen::falloFoto(const QString& error) {
+    // The held photo stays as it was and nothing is sent.
+    quitar_loading();
+    mensaje_final(QStringLiteral("Error al tomar la foto: ") + error);
+}
+
+void RegistrationScreen::mostrar_loading() {
     if (!enPila())
         return;
     ++m_cargas;
     m_context.overlay.showLoading();
 }
 
-void PantallaRegistro::quitar_loading() {
+void RegistrationScreen::quitar_loading() {
     // Off the stack, the overlays it showed are gone already: what is shown is another's.
     if (enPila())
         retirarCarga();
 }
 
-bool PantallaRegistro::enPila() const {
+bool RegistrationScreen::enPila() const {
     return m_context.navigator.contains(this);
 }
 
-void PantallaRegistro::retirarCarga() {
+void RegistrationScreen::retirarCarga() {
     if (!m_overlay || !m_overlay->isShowing())
         return;
     m_overlay->dismissTop();
@@ -187,7 +209,7 @@ void PantallaRegistro::retirarCarga() {
         --m_cargas;
 }
 
-void PantallaRegistro::alCambiarPila() {
+void RegistrationScreen::alCambiarPila() {
     // A screen taken off the stack while its capture or upload runs never hears the end of
     // it; the overlays it showed would otherwise cover the app for good.
     if (m_cargas > 0 && !enPila()) {
@@ -197,43 +219,58 @@ void PantallaRegistro::alCambiarPila() {
     }
 }
 
-void PantallaRegistro::registrar(const QString& codigo, const QString& palabra) {
+void RegistrationScreen::registrar(const QString& codigo, const QString& palabra) {
     m_estado.tipoRegistro = TipoRegistro{codigo, palabra};
     redibujar();
-    if (m_modo.ubicacion)
+    if (m_modo.location)
         getPermission(); // a fresh position, not waited for
-    if (m_modo.foto)
+    if (m_modo.photo)
         foto(palabra, m_context.navigator);
     else
         enviar_registro(palabra, m_context.navigator);
 }
 
-void PantallaRegistro::alRegresar() {
+void RegistrationScreen::getPermission(std::function<void(bool ok)> done) {
+    m_location->getPermission(std::move(done));
+}
+
+void RegistrationScreen::getCurrentLocation(std::function<void(bool ok)> done) {
+    m_location->getCurrentLocation(std::move(done));
+}
+
+void RegistrationScreen::holdPosition(const GeoPosition& position) {
+    // The last position to arrive wins.
+    m_estado.posicion = position;
+    m_estado.ubicacionLista = true;
+    redibujar();
+}
+
+void RegistrationScreen::alRegresar() {
     if (!enPila())
         return;
-    switch (m_modo.alRegresar) {
-    case ModoRegistro::AlRegresar::BuscarUbicacion:
+    switch (m_modo.onResume) {
+    case RegistrationMode::OnResume::FetchPosition:
         getPermission();
         return;
-    case ModoRegistro::AlRegresar::EscribirRegreso:
+    case RegistrationMode::OnResume::WriteRegreso:
         m_context.console.line(QStringLiteral("regreso"));
         return;
-    case ModoRegistro::AlRegresar::Nada:
+    case RegistrationMode::OnResume::Nothing:
         return;
     }
 }
 
-bool PantallaRegistro::handleBackRequest() {
+bool RegistrationScreen::handleBackRequest() {
     if (m_estado.cargando)
         return false;
     m_context.lifecycle.requestQuit();
     return true;
 }
 
-CameraBox* PantallaRegistro::cajaCamara() const {
+CameraBox* RegistrationScreen::cajaCamara() const {
     return m_vista ? m_vista->cajaCamara() : nullptr;
 }
 
-void PantallaRegistro::abrirMenu() {
+void RegistrationScreen::abrirMenu() {
     m_context.navigator.showPanel(new Menu(m_context, m_diseno), Qt::LeftEdge);
 }

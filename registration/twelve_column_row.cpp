@@ -1,22 +1,22 @@
-#include "fila_doce.h"
+#include "twelve_column_row.h"
 
 #include <cmath>
 #include <QEvent>
 
-FilaDoce::FilaDoce(QWidget* parent) : QWidget(parent) {
+TwelveColumnRow::TwelveColumnRow(QWidget* parent) : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-void FilaDoce::colocar(QWidget* widget, int first, int span, double fraction) {
+void TwelveColumnRow::colocar(QWidget* widget, int first, int span, double fraction) {
     widget->setParent(this);
     m_celdas.append({widget, first, span, fraction});
     updateGeometry();
     colocarHijos();
 }
 
-int FilaDoce::altura(const QWidget* widget, int width) {
+int TwelveColumnRow::altura(const QWidget* widget, int width) {
     int h =
         widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     if (h < 0)
@@ -24,7 +24,7 @@ int FilaDoce::altura(const QWidget* widget, int width) {
     return qBound(widget->minimumHeight(), h, widget->maximumHeight());
 }
 
-QRect FilaDoce::geometria(const Celda& celda, int width) const {
+QRect TwelveColumnRow::geometria(const Celda& celda, int width) const {
     const int left = int(std::lround(width * celda.first / 12.0));
     const int right = int(std::lround(width * (celda.first + celda.span) / 12.0));
     const int cell = right - left;
@@ -35,7 +35,7 @@ QRect FilaDoce::geometria(const Celda& celda, int width) const {
     return QRect(x, 0, w, altura(celda.widget, w));
 }
 
-int FilaDoce::heightForWidth(int width) const {
+int TwelveColumnRow::heightForWidth(int width) const {
     int h = 0;
     for (const Celda& celda : m_celdas)
         if (celda.widget && !celda.widget->isHidden())
@@ -43,16 +43,16 @@ int FilaDoce::heightForWidth(int width) const {
     return h;
 }
 
-QSize FilaDoce::sizeHint() const {
+QSize TwelveColumnRow::sizeHint() const {
     const int w = width() > 0 ? width() : 600;
     return {w, heightForWidth(w)};
 }
 
-QSize FilaDoce::minimumSizeHint() const {
+QSize TwelveColumnRow::minimumSizeHint() const {
     return {0, 0};
 }
 
-bool FilaDoce::event(QEvent* event) {
+bool TwelveColumnRow::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A child changed its size or visibility: the row's height may change with it.
         actualizar();
@@ -60,17 +60,17 @@ bool FilaDoce::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void FilaDoce::actualizar() {
+void TwelveColumnRow::actualizar() {
     updateGeometry();
     colocarHijos();
 }
 
-void FilaDoce::resizeEvent(QResizeEvent* event) {
+void TwelveColumnRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     colocarHijos();
 }
 
-void FilaDoce::colocarHijos() {
+void TwelveColumnRow::colocarHijos() {
     for (const Celda& celda : m_celdas)
         if (celda.widget)
             celda.widget->setGeometry(geometria(celda, width()));

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "ui/navigator.h"
 #include "core/photo.h"
+#include "core/registration_mode.h"
 #include "estado_registro.h"
-#include "modo_registro.h"
+#include "record_submission.h"
+#include "ui/navigator.h"
 
 #include <functional>
-#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
 struct AppContext;
 class CameraBox;
-struct CapturedPicture;
 struct DatosRegistro;
 class DialogOverlay;
+class LocationFetcher;
+class PhotoCapture;
 class Diseno;
 class MultipartUploader;
 class TitleBar;
@@ -23,13 +24,13 @@ class QStackedLayout;
 
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
 // mode, shows a loading view until they are read and then the ready view, where the entry and
-// exit buttons start a registration. What differs between the modes is their ModoRegistro.
-class PantallaRegistro : public QWidget, public BackHandler {
+// exit buttons start a registration. What differs between the modes is their RegistrationMode.
+class RegistrationScreen : public QWidget, public BackHandler, private SubmissionHost {
     Q_OBJECT
 public:
-    ~PantallaRegistro() override;
+    ~RegistrationScreen() override;
 
-    const ModoRegistro& modo() const { return m_modo; }
+    const RegistrationMode& modo() const { return m_modo; }
     const EstadoRegistro& estado() const { return m_estado; }
     Diseno& diseno() const { return *m_diseno; }
 
@@ -49,27 +50,26 @@ public:
     // the moment it leaves, it opens nothing and goes on with none of its operations.
     bool enPila() const;
 
-    // Location modes: checks the location service and the permission and, when the permission
-    // is there, fetches one position. `done` runs once at the end with false when the position
-    // request failed (the error then also goes to the log of unhandled errors).
+    // Location modes: the location's getPermission and getCurrentLocation; the position they
+    // fetch is held in the state.
     void getPermission(std::function<void(bool ok)> done = {});
-    // Requests one position and holds it.
     void getCurrentLocation(std::function<void(bool ok)> done = {});
+    LocationFetcher& location() const { return *m_location; }
+    // Photo modes: the capture step; nullptr in the other modes.
+    PhotoCapture* capture() const { return m_capture; }
 
-    // Takes, prepares and holds the photo for `palabra`, then calls enviar_registro with the
-    // same arguments. `context` is the screen stack that its dialogs open on. The overlay is
-    // shown at once; the decoding, scaling, encoding and writing run on a worker thread, whose
-    // result comes back through a watcher owned by the screen, so that a screen destroyed
-    // meanwhile never receives it.
-    virtual void foto(const QString& palabra, Navigator& context);
+    // Takes, prepares and holds the photo for `palabra` (through the capture), then calls
+    // enviar_registro with the same arguments. `context` is the screen stack that its dialogs
+    // open on. The overlay is shown at once.
+    void foto(const QString& palabra, Navigator& context);
     // Asks for confirmation and sends the record of kind `palabra`. The modes without photo
     // pass the screen's own stack as `context`.
-    virtual void enviar_registro(const QString& palabra, Navigator& context);
-    // Photo modes: uploads the record with the held photo as a multipart body, without a
-    // time-out, and handles the answer. Run by the confirmation's "Aceptar", once it is closed.
+    void enviar_registro(const QString& palabra, Navigator& context);
+    // Photo modes: the submission's subir_imagen with the held photo. Run by the
+    // confirmation's "Aceptar", once it is closed.
     void subir_imagen(const QString& palabra, Navigator& context);
-    // Modes without photo: posts the record as a form with the 90-second time-out and handles
-    // the answer. Run by the confirmation's "Aceptar", once it is closed.
+    // Modes without photo: the submission's subir_registro. Run by the confirmation's
+    // "Aceptar", once it is closed.
     void subir_registro(const QString& palabra, Navigator& context);
     // The message dialog "Quelvan Desktop" with `texto` and "Aceptar"; returns at once.
     void mensaje_final(const QString& texto);
@@ -86,14 +86,16 @@ public:
     TitleBar* barraCarga() const { return m_barraCarga; }
     CameraBox* cajaCamara() const;
     // Photo modes: the uploader of records with a photo, created with the screen.
-    MultipartUploader* uploader() const { return m_uploader; }
+    MultipartUploader* uploader() const { return m_submission->uploader(); }
+    RecordSubmission& submission() const { return *m_submission; }
 
 signals:
     // The screen has been redrawn after a change of its state.
     void redibujado();
 
 protected:
-    PantallaRegistro(AppContext& context, const ModoRegistro& modo, QWidget* parent = nullptr);
+    RegistrationScreen(AppContext& context, const RegistrationMode& modo,
+                       QWidget* parent = nullptr);
 
     // Shows the current state; every change of state ends with it.
     void redibujar();
@@ -103,35 +105,39 @@ protected:
 
 private:
     void alRegresar();
-    void aplicarRechazo();
-    void mostrarDialogoPermiso();
+    void holdPosition(const GeoPosition& position);
     void listarCamaras();
+    void holdPhoto(const QString& path);
     void abrirMenu();
     void aplicarDiseno();
     QWidget* crearVistaCarga();
     void crearVistaLista();
-    // foto, after the wait: takes the picture and prepares the photo file off the UI thread.
-    void tomarFoto(const QString& palabra, QPointer<Navigator> context);
-    void prepararFoto(const CapturedPicture& captura, const QString& palabra,
-                      QPointer<Navigator> context);
     void falloFoto(const QString& error);
     // subir_imagen and subir_registro read the record from the state.
     DatosRegistro datosRegistro() const;
     // Drops the held photo; the box shows the live camera again.
     void soltarFoto();
+    // What the submission asks of the screen.
+    bool submissionActive() const override { return enPila(); }
+    void showLoading() override { mostrar_loading(); }
+    void hideLoading() override { quitar_loading(); }
+    void showMessage(const QString& text) override { mensaje_final(text); }
+    void dropPhoto() override { soltarFoto(); }
+    void startAgain() override { inicio(); }
     // Removes the top overlay, if one is shown, as one of this screen's.
     void retirarCarga();
     // The loading overlays this screen has shown and not yet removed; they are removed when
     // the screen leaves the stack with an operation still running.
     void alCambiarPila();
 
-    const ModoRegistro& m_modo;
+    const RegistrationMode& m_modo;
     Diseno* m_diseno;
     QStackedLayout* m_vistas;
     TitleBar* m_barraCarga = nullptr;
     VistaRegistro* m_vista = nullptr;
-    MultipartUploader* m_uploader = nullptr;
+    RecordSubmission* m_submission;
+    LocationFetcher* m_location;
+    PhotoCapture* m_capture = nullptr;
     QPointer<DialogOverlay> m_overlay;
-    QFuture<photo::SavedPhoto> m_preparacion; // the capture being prepared on a worker
     int m_cargas = 0;
 };

@@ -7,10 +7,10 @@
 // One row of a 12-column grid. Each child takes a run of columns; a child may take only a
 // fraction of its cell's width, centred in it. The row is as high as its tallest visible child;
 // hidden children take no room.
-class FilaDoce : public QWidget {
+class TwelveColumnRow : public QWidget {
     Q_OBJECT
 public:
-    explicit FilaDoce(QWidget* parent = nullptr);
+    explicit TwelveColumnRow(QWidget* parent = nullptr);
 
     // Places `widget` on the columns [first, first + span) of 12.
     void colocar(QWidget* widget, int first, int span, double fraction = 1.0);

@@ -1,10 +1,8 @@
-// The location steps of the registration screens that carry a position (Completo, SinFoto).
-#include "pantalla_registro.h"
+#include "location_fetcher.h"
 
+#include "core/console.h"
 #include "ui/app_context.h"
 #include "ui/modal_dialog.h"
-#include "core/console.h"
-#include "core/platform/geolocation_service.h"
 
 #include <QLocale>
 
@@ -18,7 +16,12 @@ QString decimal(double value) {
 }
 } // namespace
 
-void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
+LocationFetcher::LocationFetcher(AppContext& context, bool permissionOnConsole,
+                                 std::function<bool()> active, QObject* parent)
+    : QObject(parent), m_context(context), m_permissionOnConsole(permissionOnConsole),
+      m_active(std::move(active)) {}
+
+void LocationFetcher::getPermission(std::function<void(bool ok)> done) {
     auto terminar = [done](bool ok) {
         if (done)
             done(ok);
@@ -30,7 +33,7 @@ void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
         return;
     }
     geo->isLocationServiceEnabled(this, [this, terminar](bool encendido) {
-        if (!enPila())
+        if (!m_active())
             return;
         if (!encendido) {
             // Nothing else changes: the next check looks again.
@@ -39,22 +42,22 @@ void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
             return;
         }
         m_context.geolocation->checkPermission(this, [this, terminar](LocationPermission permiso) {
-            if (!enPila())
+            if (!m_active())
                 return;
-            if (m_modo.permisoEnConsola)
+            if (m_permissionOnConsole)
                 m_context.console.line(QStringLiteral("Permiso actual de ubicación: ") +
                                        permissionName(permiso));
             if (permiso == LocationPermission::Denied) {
                 m_context.console.line(
                     QStringLiteral("Permiso de ubicación denegado. Abriendo configuración..."));
-                aplicarRechazo();
+                applyRefusal();
                 terminar(true);
                 return;
             }
             if (permiso == LocationPermission::DeniedForever) {
                 m_context.console.line(
                     QStringLiteral("El permiso de ubicación está permanentemente denegado."));
-                aplicarRechazo();
+                applyRefusal();
                 terminar(true);
                 return;
             }
@@ -63,7 +66,7 @@ void PantallaRegistro::getPermission(std::function<void(bool ok)> done) {
     });
 }
 
-void PantallaRegistro::getCurrentLocation(std::function<void(bool ok)> done) {
+void LocationFetcher::getCurrentLocation(std::function<void(bool ok)> done) {
     if (!m_context.geolocation) {
         if (done)
             done(false);
@@ -72,7 +75,7 @@ void PantallaRegistro::getCurrentLocation(std::function<void(bool ok)> done) {
     m_context.geolocation->getCurrentPosition(
         kPrecision, kFiltroDistancia, this,
         [this, done](std::optional<GeoPosition> posicion, QString error) {
-            if (!enPila())
+            if (!m_active())
                 return;
             if (!posicion) {
                 // The held position and the location flag stay as they were.
@@ -82,10 +85,7 @@ void PantallaRegistro::getCurrentLocation(std::function<void(bool ok)> done) {
                     done(false);
                 return;
             }
-            // The last position to arrive wins.
-            m_estado.posicion = *posicion;
-            m_estado.ubicacionLista = true;
-            redibujar();
+            emit positionReceived(*posicion);
             m_context.console.line(decimal(posicion->latitude));
             m_context.console.line(decimal(posicion->longitude));
             if (done)
@@ -93,18 +93,18 @@ void PantallaRegistro::getCurrentLocation(std::function<void(bool ok)> done) {
         });
 }
 
-void PantallaRegistro::aplicarRechazo() {
-    if (m_estado.reintentosPermiso == 0) {
+void LocationFetcher::applyRefusal() {
+    if (m_permissionRetries == 0) {
         // The repeated check reaches this rule only after the raise below, so a second
         // refusal shows the dialog.
         getPermission();
-        m_estado.reintentosPermiso = 1;
+        m_permissionRetries = 1;
         return;
     }
-    mostrarDialogoPermiso();
+    showPermissionDialog();
 }
 
-void PantallaRegistro::mostrarDialogoPermiso() {
+void LocationFetcher::showPermissionDialog() {
     showModalDialog(m_context.navigator, QStringLiteral("Permiso requerido"),
                     QStringLiteral("Por favor activa el permiso de ubicación en Preferencias del "
                                    "Sistema > Seguridad y privacidad > Ubicación."),

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <QString>
+
+// A registration mode: the stored "tipo_checador" that names one of the four registration
+// screens, and everything those screens do differently. The screens share one design and the
+// record one upload script; each mode is one row of this table.
+struct RegistrationMode {
+    // How the record reaches subir_media.php.
+    enum class Upload {
+        // subir_imagen: a multipart body with the photo as "file", sent without a time-out; an
+        // answer with a status outside 200-299 is a failure.
+        Multipart,
+        // subir_registro: a form post; the status is not examined and the body is the answer.
+        Form,
+    };
+    // What the screen does when the application becomes active again.
+    enum class OnResume { FetchPosition, WriteRegreso, Nothing };
+    // The background of the camera box (photo modes).
+    enum class CameraBoxShade { LightGrey, White };
+
+    QString code;  // "1" to "4", as "tipo_checador" holds it and value7 sends it back
+    QString route; // the screen's route name
+    bool photo;    // camera box, capture, and the photo in the record
+    bool location; // location notice, and the held position in the record
+
+    // The screen. The start steps follow from the two flags above: the photo modes run
+    // inicio (after the position in the location modes), the location mode without photo
+    // runs getPermission, and a tap fetches a fresh position in the location modes before it
+    // goes on to foto (photo modes) or enviar_registro.
+    CameraBoxShade cameraBoxShade;
+    int buttonsGap; // room above the entry and exit buttons
+    OnResume onResume;
+    bool permissionOnConsole; // getPermission writes the permission state it read
+
+    // The record and its answer.
+    Upload upload;
+    QString noPosition;   // value2 and value3 while no position has arrived (location modes)
+    bool timesOut;        // the request ends with "Connection Timeout" after the client's time-out
+    bool answerOnConsole; // "Respuesta:" followed by the answer's text
+    bool fileNameOnConsole;      // the photo's file name, after the message
+    bool statusOnConsole;        // "Response status: " and "Response body: " lines
+    bool genericFailure;         // a failure other than the time-out shows "Http Connection
+                                 // Error" instead of its own description
+    bool overlayOffOnAnswer;     // the loading overlay goes as soon as the answer is read
+    bool startsAgainAfterAnswer; // inicio again, image cache emptied, photo file deleted and
+                                 // the held photo dropped (not after a failure)
+    bool cancelDropsPhoto;       // "Cancelar" also drops the held photo
+    bool messageClearsOverlay;   // the message removes a loading overlay as it opens, and one
+                                 // still shown 250 ms after its "Aceptar"
+
+    static const RegistrationMode& completo();
+    static const RegistrationMode& sinFoto();
+    static const RegistrationMode& sinUbicacion();
+    static const RegistrationMode& sinNada();
+    static const std::array<const RegistrationMode*, 4>& all();
+
+    // The mode whose code is exactly `code`; nullptr for any other value ("", "5", " 1").
+    static const RegistrationMode* forCode(const QString& code);
+};

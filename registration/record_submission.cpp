@@ -1,0 +1,121 @@
+#include "record_submission.h"
+
+#include "avisero.h"
+#include "core/console.h"
+#include "core/image_loader.h"
+#include "core/registration_mode.h"
+#include "core/upload.h"
+#include "ui/app_context.h"
+
+#include <QFile>
+
+namespace {
+QString exito(const QString& palabra) {
+    return QStringLiteral("Tu ") + palabra + QStringLiteral(" se registró correctamente");
+}
+} // namespace
+
+RecordSubmission::RecordSubmission(AppContext& context, const RegistrationMode& mode,
+                                   SubmissionHost& host, QWidget* screen, QObject* parent)
+    : QObject(parent), m_context(context), m_mode(mode), m_host(host), m_screen(screen) {
+    if (m_mode.upload == RegistrationMode::Upload::Multipart)
+        m_uploader = new MultipartUploader(context.client, this);
+}
+
+void RecordSubmission::answer(const QString& palabra, const DatosRegistro& datos,
+                              const QString& texto) {
+    if (texto == QLatin1String("1")) {
+        // The notice opens above the message when its answer comes.
+        avisero(m_context, datos.usuario, datos.tipo, m_screen,
+                [this](const QString& mensaje) { m_host.showMessage(mensaje); });
+        m_host.showMessage(exito(palabra));
+    } else {
+        m_host.showMessage(texto);
+    }
+}
+
+void RecordSubmission::subir_imagen(const QString& palabra, const DatosRegistro& datos,
+                                    const QString& ruta) {
+    // The confirmation dialog is already closed.
+    m_host.showLoading();
+    const QString nombre = nombreArchivo(ruta);
+
+    auto fallo = [this, ruta](const QString& descripcion) {
+        m_context.console.line(descripcion);
+        QFile::remove(ruta);
+        m_host.dropPhoto();
+        m_host.hideLoading();
+        m_host.showMessage(descripcion);
+    };
+
+    // Posted with no time-out, and tied to this object: gone before the answer, it hears
+    // nothing of it.
+    m_uploader->subirRegistro(
+        m_mode, datos, ruta, this,
+        [this, palabra, ruta, nombre, datos, fallo](RespuestaMultipart respuesta) {
+            if (!m_host.submissionActive())
+                return;
+            if (!respuesta.ok) {
+                fallo(respuesta.error);
+                return;
+            }
+            m_host.hideLoading();
+            const QString& texto = respuesta.texto;
+            if (m_mode.answerOnConsole)
+                m_context.console.line(QStringLiteral("Respuesta:") + texto);
+            answer(palabra, datos, texto);
+            if (m_mode.fileNameOnConsole)
+                m_context.console.line(nombre);
+            if (!m_mode.startsAgainAfterAnswer)
+                return;
+            m_host.startAgain(); // not waited for
+            m_context.images.clear();
+            QFile archivo(ruta);
+            if (archivo.exists() && !archivo.remove()) {
+                fallo(ruta + QStringLiteral(": ") + archivo.errorString());
+                return;
+            }
+            m_host.dropPhoto();
+        });
+}
+
+void RecordSubmission::subir_registro(const QString& palabra, const DatosRegistro& datos) {
+    m_host.showLoading();
+
+    auto fallo = [this](const QString& descripcion) {
+        m_host.hideLoading();
+        m_context.console.line(kHttpConnectionError);
+        m_host.showMessage(m_mode.genericFailure ? kHttpConnectionError : descripcion);
+    };
+
+    m_context.client.postForm(
+        paths::subirMedia, camposRegistro(m_mode, datos), m_mode.timesOut, this,
+        [this, palabra, datos, fallo](HttpResult result) {
+            if (!m_host.submissionActive())
+                return;
+            if (result.outcome == HttpResult::Outcome::TimedOut) {
+                m_host.hideLoading();
+                m_context.console.line(kConnectionTimeout);
+                m_host.showMessage(kConnectionTimeout);
+                return;
+            }
+            if (!result.answered()) {
+                fallo(result.error.isEmpty() ? kHttpConnectionError : result.error);
+                return;
+            }
+            // The status is not examined: whatever the service says is shown.
+            const std::optional<QString> cuerpo = decodeText(result.body, result.contentType);
+            if (!cuerpo) {
+                fallo(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
+                                     "caracteres."));
+                return;
+            }
+            if (m_mode.statusOnConsole) {
+                m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
+                m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
+            }
+            if (m_mode.overlayOffOnAnswer)
+                m_host.hideLoading();
+            answer(palabra, datos, *cuerpo);
+        });
+}

@@ -1,0 +1,170 @@
+// Sending a record on its own, without a screen: what each mode asks of its screen, in which
+// order, what it writes to the console, and when the notice request follows.
+
+#include "app_harness.h"
+#include "core/photo.h"
+#include "core/registration_mode.h"
+#include "core/service_client.h"
+#include "core/upload.h"
+#include "registration/record_submission.h"
+#include "test_http_server.h"
+#include "ui/app_context.h"
+
+#include <memory>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+namespace {
+class FakeHost : public SubmissionHost {
+public:
+    QStringList calls;
+    bool active = true;
+    mutable int activeChecks = 0; // asked once per answer, as it arrives
+    bool submissionActive() const override {
+        ++activeChecks;
+        return active;
+    }
+    void showLoading() override { calls << QStringLiteral("loading"); }
+    void hideLoading() override { calls << QStringLiteral("hide"); }
+    void showMessage(const QString& text) override { calls << QStringLiteral("message:") + text; }
+    void dropPhoto() override { calls << QStringLiteral("drop"); }
+    void startAgain() override { calls << QStringLiteral("again"); }
+};
+
+const QString kExito = QStringLiteral("message:Tu Entrada se registró correctamente");
+} // namespace
+
+class TestRecordSubmission : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answers_data();
+    void answers();
+    void anAnswerAfterTheEndChangesNothing();
+
+private:
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<AppHarness> harness;
+    FakeHost host;
+};
+
+void TestRecordSubmission::init() {
+    server = std::make_unique<TestHttpServer>();
+    QVERIFY(server->isListening());
+    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    AppHarness::Options options;
+    options.start = false;
+    harness = std::make_unique<AppHarness>(options);
+    harness->useServer(*server);
+    host = FakeHost();
+}
+
+void TestRecordSubmission::cleanup() {
+    harness.reset();
+    server.reset();
+}
+
+// One row per mode and answer: the screen's steps in order, the console lines (the notice
+// request's own line comes last when it is started) and what becomes of the photo file.
+void TestRecordSubmission::answers_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("notice");
+    QTest::addColumn<bool>("photoKept");
+
+    const QString nombre = photo::kFileName;
+    QTest::newRow("Completo, accepted")
+        << "1" << 200 << QByteArray("1") << QStringList{"loading", "hide", kExito, "again", "drop"}
+        << QStringList{"Respuesta:1", nombre, "0"} << true << false;
+    QTest::newRow("Completo, refused")
+        << "1" << 200 << QByteArray("Ya registraste tu Entrada")
+        << QStringList{"loading", "hide", "message:Ya registraste tu Entrada", "again", "drop"}
+        << QStringList{"Respuesta:Ya registraste tu Entrada", nombre} << false << false;
+    QTest::newRow("SinUbicacion, accepted")
+        << "3" << 200 << QByteArray("1") << QStringList{"loading", "hide", kExito, "again", "drop"}
+        << QStringList{nombre, "0"} << true << false;
+    QTest::newRow("SinFoto, accepted")
+        << "2" << 200 << QByteArray("1") << QStringList{"loading", "hide", kExito}
+        << QStringList{"Response status: 200", "Response body: 1", "0"} << true << true;
+    QTest::newRow("SinFoto, status not examined")
+        << "2" << 500 << QByteArray("fuera de horario")
+        << QStringList{"loading", "hide", "message:fuera de horario"}
+        << QStringList{"Response status: 500", "Response body: fuera de horario"} << false << true;
+    QTest::newRow("SinNada, accepted")
+        << "4" << 200 << QByteArray("1") << QStringList{"loading", kExito}
+        << QStringList{"Response status: 200", "Response body: 1", "0"} << true << true;
+}
+
+void TestRecordSubmission::answers() {
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, notice);
+    QFETCH(bool, photoKept);
+
+    const RegistrationMode& mode = *RegistrationMode::forCode(code);
+    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    response.status = status;
+    response.body = body;
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
+    QVERIFY(saved.ok());
+    const DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                              QStringLiteral("7"), code};
+
+    RecordSubmission submission(harness->context(), mode, host, nullptr);
+    QCOMPARE(submission.uploader() != nullptr, mode.photo);
+    if (mode.photo)
+        submission.subir_imagen(QStringLiteral("Entrada"), datos, saved.path);
+    else
+        submission.subir_registro(QStringLiteral("Entrada"), datos);
+    QCOMPARE(host.calls, QStringList{"loading"}); // at once, before any answer
+
+    QTRY_COMPARE(host.activeChecks, 1);
+    QCOMPARE(host.calls, calls);
+    // The notice request's answer writes its line last.
+    QTRY_COMPARE(harness->consoleLines, lines);
+    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QCOMPARE(server->requestsTo(paths::avisero).size(), notice ? 1 : 0);
+    QCOMPARE(QFile::exists(saved.path), photoKept);
+}
+
+// The screen has left the stack before the answer: nothing of it reaches the screen, and the
+// photo file stays for the screen's own clean-up.
+void TestRecordSubmission::anAnswerAfterTheEndChangesNothing() {
+    for (const char* code : {"1", "2"}) {
+        host = FakeHost();
+        const RegistrationMode& mode = *RegistrationMode::forCode(QString::fromLatin1(code));
+        server->on(paths::subirMedia).body = "1";
+        const int before = server->requestsTo(paths::subirMedia).size();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
+        RecordSubmission submission(harness->context(), mode, host, nullptr);
+        const DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                                  QStringLiteral("7"), mode.code};
+        if (mode.photo)
+            submission.subir_imagen(QStringLiteral("Salida"), datos, saved.path);
+        else
+            submission.subir_registro(QStringLiteral("Salida"), datos);
+        host.active = false;
+        QTRY_COMPARE(host.activeChecks, 1);
+        QCOMPARE(server->requestsTo(paths::subirMedia).size(), before + 1);
+        QCOMPARE(host.calls, QStringList{"loading"});
+        QVERIFY(harness->consoleLines.isEmpty());
+        QVERIFY(QFile::exists(saved.path));
+        QVERIFY(server->requestsTo(paths::avisero).isEmpty());
+    }
+}
+
+QTEST_MAIN(TestRecordSubmission)
+#include "tst_record_submission.moc"
