@@ -24,6 +24,18 @@ QSize BotonImagen::sizeHint() const {
     return {160, heightForWidth(160)};
 }
 
+// The picture at the button's size, scaled once per size: a paint that scaled it would wait on
+// the global thread pool, where the photo of a capture is being prepared at the same moment.
+const QImage& BotonImagen::scaledImage() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_scaled.size() != pixels || m_scaled.devicePixelRatio() != ratio) {
+        m_scaled = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled.setDevicePixelRatio(ratio);
+    }
+    return m_scaled;
+}
+
 void BotonImagen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -31,7 +43,7 @@ void BotonImagen::paintEvent(QPaintEvent*) {
     if (isDown())
         painter.setOpacity(0.8);
     if (!m_image.isNull()) {
-        painter.drawImage(rect(), m_image);
+        painter.drawImage(rect(), scaledImage());
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xFF033F75));

@@ -19,6 +19,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QImage& scaledImage();
+
     QString m_resource;
     QImage m_image;
+    QImage m_scaled;
 };
