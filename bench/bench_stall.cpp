@@ -42,7 +42,7 @@
 #include "registration/avisero.h"
 #include "registration/boton_imagen.h"
 #include "registration/registration_screen.h"
-#include "registration/vista_registro.h"
+#include "registration/registration_view.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
 #include "ui/shell.h"

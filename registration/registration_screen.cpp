@@ -10,6 +10,7 @@
 #include "core/upload.h"
 #include "location_fetcher.h"
 #include "photo_capture.h"
+#include "registration_view.h"
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
@@ -18,7 +19,6 @@
 #include "ui/spinner.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "vista_registro.h"
 
 #include <QFile>
 #include <QStackedLayout>
@@ -86,11 +86,11 @@ QWidget* RegistrationScreen::crearVistaCarga() {
 }
 
 void RegistrationScreen::crearVistaLista() {
-    m_vista = new VistaRegistro(m_context, m_modo, this);
-    connect(m_vista, &VistaRegistro::menuPulsado, this, &RegistrationScreen::abrirMenu);
-    connect(m_vista, &VistaRegistro::entradaPulsada, this,
+    m_vista = new RegistrationView(m_context, m_modo, this);
+    connect(m_vista, &RegistrationView::menuPulsado, this, &RegistrationScreen::abrirMenu);
+    connect(m_vista, &RegistrationView::entradaPulsada, this,
             [this] { registrar(QStringLiteral("1"), QStringLiteral("Entrada")); });
-    connect(m_vista, &VistaRegistro::salidaPulsada, this,
+    connect(m_vista, &RegistrationView::salidaPulsada, this,
             [this] { registrar(QStringLiteral("2"), QStringLiteral("Salida")); });
     if (CameraBox* caja = m_vista->cajaCamara()) {
         connect(caja, &CameraBox::controllerReady, this, [this](CameraController* controller) {

@@ -19,7 +19,7 @@ class PhotoCapture;
 class Diseno;
 class MultipartUploader;
 class TitleBar;
-class VistaRegistro;
+class RegistrationView;
 class QStackedLayout;
 
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
@@ -82,7 +82,7 @@ public:
     bool handleBackRequest() override;
 
     // The ready view, once the stored fields are read; nullptr before.
-    VistaRegistro* vista() const { return m_vista; }
+    RegistrationView* vista() const { return m_vista; }
     TitleBar* barraCarga() const { return m_barraCarga; }
     CameraBox* cajaCamara() const;
     // Photo modes: the uploader of records with a photo, created with the screen.
@@ -134,7 +134,7 @@ private:
     Diseno* m_diseno;
     QStackedLayout* m_vistas;
     TitleBar* m_barraCarga = nullptr;
-    VistaRegistro* m_vista = nullptr;
+    RegistrationView* m_vista = nullptr;
     RecordSubmission* m_submission;
     LocationFetcher* m_location;
     PhotoCapture* m_capture = nullptr;

@@ -5,7 +5,7 @@
 #include "host/qt_camera_service.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
-#include "registration/vista_registro.h"
+#include "registration/registration_view.h"
 #include "registro_fixture.h"
 
 #include <cstring>

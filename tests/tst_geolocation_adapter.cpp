@@ -4,7 +4,7 @@
 
 #include "host/qt_geolocation_service.h"
 #include "registration/boton_imagen.h"
-#include "registration/vista_registro.h"
+#include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"
 

@@ -9,7 +9,7 @@
 #include "host/qt_window_service.h"
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
-#include "registration/vista_registro.h"
+#include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "session/home.h"
 #include "ui/dialog_overlay.h"

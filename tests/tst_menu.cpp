@@ -2,7 +2,7 @@
 // before it acts, the privacy page in the browser, and signing out.
 
 #include "core/diseno.h"
-#include "registration/vista_registro.h"
+#include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/image_view.h"
 #include "ui/menu.h"

@@ -8,8 +8,8 @@
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
 #include "registration/foto_retenida.h"
+#include "registration/registration_view.h"
 #include "registration/twelve_column_row.h"
-#include "registration/vista_registro.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
@@ -163,7 +163,7 @@ void TestRegistrationModes::modesTable() {
     QCOMPARE(harness->camera.listCalls, camerasListedAtStart && !waitsForPosition ? 1 : 0);
 
     // Ready view before the first position.
-    VistaRegistro* vista = screen->vista();
+    RegistrationView* vista = screen->vista();
     QCOMPARE(shown(vista->entrada()), buttonsBeforePosition);
     QCOMPARE(shown(vista->salida()), buttonsBeforePosition);
     QCOMPARE(shown(vista->avisoUbicacion()), !buttonsBeforePosition);
@@ -464,7 +464,7 @@ void TestRegistrationModes::cameraBoxGeometry() {
     QCOMPARE(box->width(), int(cell * 10.0 / 12.0));
     QCOMPARE(box->x(), cellLeft + (cell - box->width()) / 2);
     QCOMPARE(gapBetween(screen->findChild<QWidget*>("preguntaBand"), row),
-             VistaRegistro::espacioCamara);
+             RegistrationView::espacioCamara);
 
     QToolButton* button = box->cameraButton();
     QCOMPARE(button->size(), QSize(40, 40));

@@ -8,7 +8,7 @@
 #include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
 #include "registration/foto_retenida.h"
-#include "registration/vista_registro.h"
+#include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/dialog_overlay.h"
 
@@ -704,7 +704,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QVERIFY(open(route));
     BotonImagen* entrada = screen->vista()->entrada();
     int taps = 0;
-    connect(screen->vista(), &VistaRegistro::entradaPulsada, this, [&taps] { ++taps; });
+    connect(screen->vista(), &RegistrationView::entradaPulsada, this, [&taps] { ++taps; });
     if (keyboard) {
         entrada->setFocus();
         QTest::keyClick(entrada, Qt::Key_Space);

@@ -16,12 +16,12 @@ class TitleBar;
 // The ready view of a registration screen: the title bar with the menu button, a scrolling
 // area on a 12-column grid (question band, branch band, camera box, entry and exit buttons or
 // the location notice) and the promotions strip under it.
-class VistaRegistro : public QWidget {
+class RegistrationView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int espacioCamara = 20;
 
-    VistaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
+    RegistrationView(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
 
     // Shows the screen's state.
     void aplicar(const EstadoRegistro& estado);

@@ -1,4 +1,4 @@
-#include "vista_registro.h"
+#include "registration_view.h"
 
 #include "boton_imagen.h"
 #include "camera_box.h"
@@ -31,7 +31,8 @@ QLabel* banda(const QString& texto, const QString& objectName, const char* fondo
 }
 } // namespace
 
-VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, QWidget* parent)
+RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& modo,
+                                   QWidget* parent)
     : QWidget(parent), m_modo(modo) {
     setObjectName(QStringLiteral("readyView"));
     auto* layout = new QVBoxLayout(this);
@@ -40,7 +41,7 @@ VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, 
 
     m_titleBar =
         new TitleBar(context.images, TitleBar::Control::Menu, TitleBar::Control::None, this);
-    connect(m_titleBar, &TitleBar::leadingClicked, this, &VistaRegistro::menuPulsado);
+    connect(m_titleBar, &TitleBar::leadingClicked, this, &RegistrationView::menuPulsado);
     layout->addWidget(m_titleBar);
 
     m_scroll = new QScrollArea(this);
@@ -88,8 +89,8 @@ VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, 
     m_salida->setObjectName(QStringLiteral("btnSalida"));
     m_controles->colocar(m_entrada, 2, 3);
     m_controles->colocar(m_salida, 7, 3);
-    connect(m_entrada, &QAbstractButton::clicked, this, &VistaRegistro::entradaPulsada);
-    connect(m_salida, &QAbstractButton::clicked, this, &VistaRegistro::salidaPulsada);
+    connect(m_entrada, &QAbstractButton::clicked, this, &RegistrationView::entradaPulsada);
+    connect(m_salida, &QAbstractButton::clicked, this, &RegistrationView::salidaPulsada);
     m_filaControles->colocar(m_controles, 1, 10);
     m_aviso = crearAvisoUbicacion();
     m_filaControles->colocar(m_aviso, 1, 10);
@@ -105,7 +106,7 @@ VistaRegistro::VistaRegistro(AppContext& context, const RegistrationMode& modo, 
     layout->addWidget(m_promos);
 }
 
-QWidget* VistaRegistro::crearAvisoUbicacion() {
+QWidget* RegistrationView::crearAvisoUbicacion() {
     auto* aviso = new QWidget;
     aviso->setObjectName(QStringLiteral("avisoUbicacion"));
     auto* layout = new QVBoxLayout(aviso);
@@ -128,7 +129,7 @@ QWidget* VistaRegistro::crearAvisoUbicacion() {
     return aviso;
 }
 
-void VistaRegistro::aplicar(const EstadoRegistro& estado) {
+void RegistrationView::aplicar(const EstadoRegistro& estado) {
     m_sucursal->setVisible(estado.haySucursal);
     m_sucursal->setText(estado.nsucursal);
     // In the location modes the buttons wait for the first position.
@@ -142,7 +143,7 @@ void VistaRegistro::aplicar(const EstadoRegistro& estado) {
     }
 }
 
-void VistaRegistro::ajustarCajaCamara() {
+void RegistrationView::ajustarCajaCamara() {
     if (!m_cajaCamara)
         return;
     const QWidget* ventana = window();
@@ -151,12 +152,12 @@ void VistaRegistro::ajustarCajaCamara() {
     m_filaCamara->actualizar();
 }
 
-void VistaRegistro::resizeEvent(QResizeEvent* event) {
+void RegistrationView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ajustarCajaCamara();
 }
 
-void VistaRegistro::showEvent(QShowEvent* event) {
+void RegistrationView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ajustarCajaCamara();
 }
