@@ -40,7 +40,7 @@
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
 #include "registration/avisero.h"
-#include "registration/boton_imagen.h"
+#include "registration/image_button.h"
 #include "registration/registration_screen.h"
 #include "registration/registration_view.h"
 #include "ui/modal_dialog.h"

@@ -1,9 +1,9 @@
 #include "registration_view.h"
 
-#include "boton_imagen.h"
 #include "camera_box.h"
 #include "core/registration_mode.h"
 #include "estado_registro.h"
+#include "image_button.h"
 #include "information/promos.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
@@ -83,9 +83,9 @@ RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& 
     m_controles = new TwelveColumnRow;
     m_controles->setObjectName(QStringLiteral("controles"));
     m_entrada =
-        new BotonImagen(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));
+        new ImageButton(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));
     m_entrada->setObjectName(QStringLiteral("btnEntrada"));
-    m_salida = new BotonImagen(QStringLiteral(":/assets/btnsalida.png"), QStringLiteral("Salida"));
+    m_salida = new ImageButton(QStringLiteral(":/assets/btnsalida.png"), QStringLiteral("Salida"));
     m_salida->setObjectName(QStringLiteral("btnSalida"));
     m_controles->colocar(m_entrada, 2, 3);
     m_controles->colocar(m_salida, 7, 3);

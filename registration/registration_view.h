@@ -5,7 +5,7 @@
 struct AppContext;
 struct EstadoRegistro;
 struct RegistrationMode;
-class BotonImagen;
+class ImageButton;
 class CameraBox;
 class TwelveColumnRow;
 class Promos;
@@ -28,8 +28,8 @@ public:
 
     TitleBar* titleBar() const { return m_titleBar; }
     CameraBox* cajaCamara() const { return m_cajaCamara; }
-    BotonImagen* entrada() const { return m_entrada; }
-    BotonImagen* salida() const { return m_salida; }
+    ImageButton* entrada() const { return m_entrada; }
+    ImageButton* salida() const { return m_salida; }
     TwelveColumnRow* controles() const { return m_controles; }
     QWidget* avisoUbicacion() const { return m_aviso; }
     QLabel* bandaSucursal() const { return m_sucursal; }
@@ -55,8 +55,8 @@ private:
     TwelveColumnRow* m_filaControles;
     TwelveColumnRow* m_controles;
     QWidget* m_aviso;
-    BotonImagen* m_entrada;
-    BotonImagen* m_salida;
+    ImageButton* m_entrada;
+    ImageButton* m_salida;
     CameraBox* m_cajaCamara = nullptr;
     TwelveColumnRow* m_filaCamara = nullptr;
     Promos* m_promos;

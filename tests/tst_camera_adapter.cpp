@@ -3,8 +3,8 @@
 // mirrored live picture, and cameras plugged in and out.
 
 #include "host/qt_camera_service.h"
-#include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
+#include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
 

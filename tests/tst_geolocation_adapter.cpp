@@ -3,7 +3,7 @@
 // check, so that access granted later brings the position, and the buttons, back.
 
 #include "host/qt_geolocation_service.h"
-#include "registration/boton_imagen.h"
+#include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"

@@ -2,7 +2,7 @@
 // the service and permission checks, the refusal rule with its one silent repeat, the
 // permission dialog, the console lines and the held position.
 
-#include "registration/boton_imagen.h"
+#include "registration/image_button.h"
 #include "registration/location_fetcher.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"

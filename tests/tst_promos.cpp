@@ -4,7 +4,7 @@
 
 #include "core/service_client.h"
 #include "information/promos.h"
-#include "registration/boton_imagen.h"
+#include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"

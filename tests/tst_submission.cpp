@@ -5,9 +5,9 @@
 #include "core/image_loader.h"
 #include "core/service_client.h"
 #include "registration/avisero.h"
-#include "registration/boton_imagen.h"
 #include "registration/camera_box.h"
 #include "registration/foto_retenida.h"
+#include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/dialog_overlay.h"
@@ -702,7 +702,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QFETCH(QString, route);
     QFETCH(bool, keyboard);
     QVERIFY(open(route));
-    BotonImagen* entrada = screen->vista()->entrada();
+    ImageButton* entrada = screen->vista()->entrada();
     int taps = 0;
     connect(screen->vista(), &RegistrationView::entradaPulsada, this, [&taps] { ++taps; });
     if (keyboard) {

@@ -1,8 +1,8 @@
-#include "boton_imagen.h"
+#include "image_button.h"
 
 #include <QPainter>
 
-BotonImagen::BotonImagen(const QString& resource, const QString& name, QWidget* parent)
+ImageButton::ImageButton(const QString& resource, const QString& name, QWidget* parent)
     : QAbstractButton(parent), m_resource(resource), m_image(resource) {
     setText(name);
     setAccessibleName(name);
@@ -14,19 +14,19 @@ BotonImagen::BotonImagen(const QString& resource, const QString& name, QWidget* 
     setSizePolicy(policy);
 }
 
-int BotonImagen::heightForWidth(int width) const {
+int ImageButton::heightForWidth(int width) const {
     if (m_image.isNull() || m_image.width() == 0)
         return qMax(1, width * 2 / 5); // the word on a plain button until an image ships
     return qMax(1, int(qint64(width) * m_image.height() / m_image.width()));
 }
 
-QSize BotonImagen::sizeHint() const {
+QSize ImageButton::sizeHint() const {
     return {160, heightForWidth(160)};
 }
 
 // The picture at the button's size, scaled once per size: a paint that scaled it would wait on
 // the global thread pool, where the photo of a capture is being prepared at the same moment.
-const QImage& BotonImagen::scaledImage() {
+const QImage& ImageButton::scaledImage() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_scaled.size() != pixels || m_scaled.devicePixelRatio() != ratio) {
@@ -36,7 +36,7 @@ const QImage& BotonImagen::scaledImage() {
     return m_scaled;
 }
 
-void BotonImagen::paintEvent(QPaintEvent*) {
+void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -5,10 +5,10 @@
 
 // A button that is an image: drawn at the button's width, keeping the image's proportions.
 // Its accessible name says what it stands for.
-class BotonImagen : public QAbstractButton {
+class ImageButton : public QAbstractButton {
     Q_OBJECT
 public:
-    BotonImagen(const QString& resource, const QString& name, QWidget* parent = nullptr);
+    ImageButton(const QString& resource, const QString& name, QWidget* parent = nullptr);
 
     QString resource() const { return m_resource; }
     bool hasHeightForWidth() const override { return true; }
