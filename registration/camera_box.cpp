@@ -1,7 +1,7 @@
 #include "camera_box.h"
 
 #include "core/console.h"
-#include "foto_retenida.h"
+#include "held_photo.h"
 #include "ui/icons.h"
 #include "ui/platform/camera_service.h"
 
@@ -35,7 +35,7 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
     m_noDisponible->setFont(font);
     m_noDisponible->setStyleSheet(QStringLiteral("color: #757575;"));
 
-    m_photoArea = new FotoRetenida(radio, this);
+    m_photoArea = new HeldPhoto(radio, this);
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("cameraButton"));

@@ -8,7 +8,7 @@ class CameraController;
 class CameraPreview;
 class CameraService;
 class Console;
-class FotoRetenida;
+class HeldPhoto;
 class QLabel;
 class QToolButton;
 
@@ -32,7 +32,7 @@ public:
     // again when the path or the capture count changes (each capture rewrites the same path).
     void setHeldPhoto(const QString& path, int capture = 0);
     QString heldPhoto() const { return m_heldPhoto; }
-    FotoRetenida* heldPhotoView() const { return m_photoArea; }
+    HeldPhoto* heldPhotoView() const { return m_photoArea; }
 
     CameraPreview* preview() const { return m_preview; }
     QToolButton* cameraButton() const { return m_button; }
@@ -56,7 +56,7 @@ private:
     QPointer<CameraPreview> m_preview;
     QLabel* m_noDisponible;
     // Where the held photo is drawn.
-    FotoRetenida* m_photoArea;
+    HeldPhoto* m_photoArea;
     QToolButton* m_button;
     QString m_heldPhoto;
     int m_capture = 0;

@@ -6,7 +6,7 @@
 #include "file_watch.h"
 #include "information/promos.h"
 #include "registration/camera_box.h"
-#include "registration/foto_retenida.h"
+#include "registration/held_photo.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registration/twelve_column_row.h"
@@ -566,7 +566,7 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     QTRY_VERIFY(screen->estado().macOSController);
     settle();
     CameraBox* box = screen->cajaCamara();
-    FotoRetenida* view = box->heldPhotoView();
+    HeldPhoto* view = box->heldPhotoView();
     auto* spinner = view->findChild<QWidget*>(QStringLiteral("heldPhotoSpinner"));
     auto* error = view->findChild<QLabel*>(QStringLiteral("heldPhotoError"));
     const QString path = harness->tempPath() + QStringLiteral("/captura.png");
@@ -578,9 +578,9 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
 
     // A missing file: the spinner while the check runs, then the error text.
     box->setHeldPhoto(path, 1);
-    QCOMPARE(view->estado(), FotoRetenida::Estado::Comprobando);
+    QCOMPARE(view->estado(), HeldPhoto::Estado::Comprobando);
     QVERIFY(shown(spinner));
-    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Error);
+    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Error);
     QVERIFY(shown(error));
     QCOMPARE(error->text(), QStringLiteral("Error al cargar la imagen"));
     QVERIFY(!shown(spinner));
@@ -588,7 +588,7 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     // The file as written, fitted whole into the box keeping its proportions.
     QVERIFY(write(QSize(400, 225), Qt::red));
     box->setHeldPhoto(path, 2);
-    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
     QVERIFY(!shown(error));
     QCOMPARE(view->imagen().pixelColor(0, 0), QColor(Qt::red));
     const QRect target = view->destino();
@@ -599,7 +599,7 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     // The same path rewritten by the next capture shows the new content, never the old.
     QVERIFY(write(QSize(400, 300), Qt::blue));
     box->setHeldPhoto(path, 3);
-    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
     QCOMPARE(view->imagen().size(), QSize(400, 300));
     QCOMPARE(view->imagen().pixelColor(0, 0), QColor(Qt::blue));
 }

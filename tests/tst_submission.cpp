@@ -6,7 +6,7 @@
 #include "core/service_client.h"
 #include "registration/avisero.h"
 #include "registration/camera_box.h"
-#include "registration/foto_retenida.h"
+#include "registration/held_photo.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
@@ -538,8 +538,8 @@ void TestSubmission::cancelSendsNothing() {
     if (screen->modo().photo) {
         // The box shows the photo while the confirmation waits.
         QCOMPARE(screen->estado().fotoRetenida, photoPath());
-        FotoRetenida* view = screen->cajaCamara()->heldPhotoView();
-        QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+        HeldPhoto* view = screen->cajaCamara()->heldPhotoView();
+        QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
         QCOMPARE(view->imagen().size(), QSize(400, 225));
         QVERIFY(!screen->cajaCamara()->preview()->isVisible());
     }
@@ -563,12 +563,12 @@ void TestSubmission::twoCapturesTheFirstCancelled() {
     QVERIFY(open(QStringLiteral("/sinubicacion")));
     FakeCameraController* controller = harness->camera.controller();
     QVERIFY(controller);
-    FotoRetenida* view = screen->cajaCamara()->heldPhotoView();
+    HeldPhoto* view = screen->cajaCamara()->heldPhotoView();
 
     controller->bytes = plainCapture(QSize(800, 600), Qt::red);
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
     QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::red));
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
@@ -576,7 +576,7 @@ void TestSubmission::twoCapturesTheFirstCancelled() {
     controller->bytes = plainCapture(QSize(1000, 750), Qt::blue);
     QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    QTRY_COMPARE(view->estado(), FotoRetenida::Estado::Mostrando);
+    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
     // The second photo, read from the rewritten file, not the first one again.
     QCOMPARE(view->imagen().size(), QSize(400, 300));
     QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::blue));

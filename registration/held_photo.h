@@ -10,12 +10,12 @@ class Spinner;
 // meanwhile), then the photo read from the file as it is on disk now, fitted whole keeping its
 // proportions, or the text "Error al cargar la imagen". Every call of mostrar reads the bytes
 // afresh; no decoded picture is kept between photos.
-class FotoRetenida : public QWidget {
+class HeldPhoto : public QWidget {
     Q_OBJECT
 public:
     enum class Estado { Vacio, Comprobando, Mostrando, Error };
 
-    FotoRetenida(int radio, QWidget* parent = nullptr);
+    HeldPhoto(int radio, QWidget* parent = nullptr);
 
     // Shows the photo at `ruta`, read again from the disk; "" empties the view.
     void mostrar(const QString& ruta);

@@ -1,4 +1,4 @@
-#include "foto_retenida.h"
+#include "held_photo.h"
 
 #include "ui/spinner.h"
 
@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
-FotoRetenida::FotoRetenida(int radio, QWidget* parent) : QWidget(parent), m_radio(radio) {
+HeldPhoto::HeldPhoto(int radio, QWidget* parent) : QWidget(parent), m_radio(radio) {
     setObjectName(QStringLiteral("heldPhotoArea"));
     setAccessibleName(QStringLiteral("Foto"));
     m_spinner = new Spinner(36, this);
@@ -24,7 +24,7 @@ FotoRetenida::FotoRetenida(int radio, QWidget* parent) : QWidget(parent), m_radi
     aplicarEstado();
 }
 
-void FotoRetenida::mostrar(const QString& ruta) {
+void HeldPhoto::mostrar(const QString& ruta) {
     m_ruta = ruta;
     m_imagen = QImage();
     const int turno = ++m_turno;
@@ -38,7 +38,7 @@ void FotoRetenida::mostrar(const QString& ruta) {
     aplicarEstado();
 }
 
-void FotoRetenida::comprobar(int turno) {
+void HeldPhoto::comprobar(int turno) {
     if (turno != m_turno)
         return;
     // The bytes as they are on disk now: never a picture decoded earlier from the same path.
@@ -52,13 +52,13 @@ void FotoRetenida::comprobar(int turno) {
     emit comprobada();
 }
 
-void FotoRetenida::aplicarEstado() {
+void HeldPhoto::aplicarEstado() {
     m_spinner->setVisible(m_estado == Estado::Comprobando);
     m_error->setVisible(m_estado == Estado::Error);
     update();
 }
 
-QRect FotoRetenida::destino() const {
+QRect HeldPhoto::destino() const {
     if (m_imagen.isNull())
         return {};
     QRect target(QPoint(0, 0), m_imagen.size().scaled(size(), Qt::KeepAspectRatio));
@@ -66,7 +66,7 @@ QRect FotoRetenida::destino() const {
     return target;
 }
 
-void FotoRetenida::resizeEvent(QResizeEvent* event) {
+void HeldPhoto::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QSize hint = m_spinner->sizeHint();
     m_spinner->setGeometry(
@@ -74,7 +74,7 @@ void FotoRetenida::resizeEvent(QResizeEvent* event) {
     m_error->setGeometry(rect().adjusted(8, 8, -8, -8));
 }
 
-void FotoRetenida::paintEvent(QPaintEvent*) {
+void HeldPhoto::paintEvent(QPaintEvent*) {
     if (m_estado != Estado::Mostrando)
         return;
     QPainter painter(this);
