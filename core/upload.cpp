@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
-FormFields camposRegistro(const RegistrationMode& modo, const DatosRegistro& datos) {
+FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos) {
     QString latitud;
     QString longitud;
     if (modo.location) {
@@ -49,7 +49,7 @@ bool isJsonType(const QByteArray& contentType) {
 }
 } // namespace
 
-CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const DatosRegistro& datos,
+CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& datos,
                                 const QString& rutaFoto) {
     CuerpoMultipart result;
     QFile file(rutaFoto);
@@ -127,7 +127,7 @@ void MultipartUploader::send(const QString& path, std::unique_ptr<QHttpMultiPart
         [done = std::move(done)](HttpResult result) { done(textoRespuestaMultipart(result)); });
 }
 
-void MultipartUploader::subirRegistro(const RegistrationMode& modo, const DatosRegistro& datos,
+void MultipartUploader::subirRegistro(const RegistrationMode& modo, const RecordData& datos,
                                       const QString& rutaFoto, QObject* context, Done done) {
     CuerpoMultipart built = cuerpoMultipart(modo, datos, rutaFoto);
     if (!built.ok()) {

@@ -15,7 +15,7 @@ class QHttpMultiPart;
 // The record that goes to subir_media.php, and the answer of the multipart upload.
 
 // What the registration screen holds for one record.
-struct DatosRegistro {
+struct RecordData {
     QString usuario;                     // value1: employee identifier
     std::optional<GeoPosition> posicion; // value2, value3: the held position (location modes)
     QString tipo;                        // value4: registration kind code, "1" or "2"
@@ -26,7 +26,7 @@ struct DatosRegistro {
 // The seven fields "value1" to "value7", in order. The location fields carry the held position
 // in the location modes, and the mode's noPosition text while there is none ("" in Completo,
 // "null" in SinFoto); they are always empty in the other modes. "value5" is always empty.
-FormFields camposRegistro(const RegistrationMode& modo, const DatosRegistro& datos);
+FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos);
 
 // The last "/"-separated segment of a path: the photo's file name.
 QString nombreArchivo(const QString& ruta);
@@ -43,7 +43,7 @@ struct CuerpoMultipart {
 // "file" with the photo's file name, Content-Type application/octet-stream and the file's bytes
 // as they are on disk now (read into memory here, so a later rewrite of the file changes
 // nothing). A file that cannot be read gives the file system's error and no body.
-CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const DatosRegistro& datos,
+CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& datos,
                                 const QString& rutaFoto);
 
 // The text of a multipart upload's answer, or the failure's description.
@@ -74,7 +74,7 @@ public:
               Done done);
     // Builds the record's body (reading the photo file now) and posts it to subir_media.php.
     // A body that cannot be built is answered as a failure with its error, on the event loop.
-    void subirRegistro(const RegistrationMode& modo, const DatosRegistro& datos,
+    void subirRegistro(const RegistrationMode& modo, const RecordData& datos,
                        const QString& rutaFoto, QObject* context, Done done);
 
 private:

@@ -17,8 +17,8 @@ const QString kCancelar = QStringLiteral("Cancelar");
 constexpr int kRetiroCarga = 250;
 } // namespace
 
-DatosRegistro RegistrationScreen::datosRegistro() const {
-    DatosRegistro datos;
+RecordData RegistrationScreen::datosRegistro() const {
+    RecordData datos;
     datos.usuario = m_estado.usuario;
     if (m_modo.location)
         datos.posicion = m_estado.posicion; // read now: a position received meanwhile counts

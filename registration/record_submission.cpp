@@ -22,7 +22,7 @@ RecordSubmission::RecordSubmission(AppContext& context, const RegistrationMode& 
         m_uploader = new MultipartUploader(context.client, this);
 }
 
-void RecordSubmission::answer(const QString& palabra, const DatosRegistro& datos,
+void RecordSubmission::answer(const QString& palabra, const RecordData& datos,
                               const QString& texto) {
     if (texto == QLatin1String("1")) {
         // The notice opens above the message when its answer comes.
@@ -34,7 +34,7 @@ void RecordSubmission::answer(const QString& palabra, const DatosRegistro& datos
     }
 }
 
-void RecordSubmission::subir_imagen(const QString& palabra, const DatosRegistro& datos,
+void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& datos,
                                     const QString& ruta) {
     // The confirmation dialog is already closed.
     m_host.showLoading();
@@ -79,7 +79,7 @@ void RecordSubmission::subir_imagen(const QString& palabra, const DatosRegistro&
         });
 }
 
-void RecordSubmission::subir_registro(const QString& palabra, const DatosRegistro& datos) {
+void RecordSubmission::subir_registro(const QString& palabra, const RecordData& datos) {
     m_host.showLoading();
 
     auto fallo = [this](const QString& descripcion) {

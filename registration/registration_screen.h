@@ -12,7 +12,7 @@
 
 struct AppContext;
 class CameraBox;
-struct DatosRegistro;
+struct RecordData;
 class DialogOverlay;
 class LocationFetcher;
 class PhotoCapture;
@@ -114,7 +114,7 @@ private:
     void crearVistaLista();
     void falloFoto(const QString& error);
     // subir_imagen and subir_registro read the record from the state.
-    DatosRegistro datosRegistro() const;
+    RecordData datosRegistro() const;
     // Drops the held photo; the box shows the live camera again.
     void soltarFoto();
     // What the submission asks of the screen.

@@ -118,8 +118,8 @@ void TestRecordSubmission::answers() {
     picture.fill(Qt::darkCyan);
     const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
     QVERIFY(saved.ok());
-    const DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                              QStringLiteral("7"), code};
+    const RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                           QStringLiteral("7"), code};
 
     RecordSubmission submission(harness->context(), mode, host, nullptr);
     QCOMPARE(submission.uploader() != nullptr, mode.photo);
@@ -150,8 +150,8 @@ void TestRecordSubmission::anAnswerAfterTheEndChangesNothing() {
         picture.fill(Qt::red);
         const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
         RecordSubmission submission(harness->context(), mode, host, nullptr);
-        const DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                                  QStringLiteral("7"), mode.code};
+        const RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                               QStringLiteral("7"), mode.code};
         if (mode.photo)
             submission.subir_imagen(QStringLiteral("Salida"), datos, saved.path);
         else

@@ -132,7 +132,7 @@ void TestUpload::eachModeSendsItsFields() {
 
     const RegistrationMode* modo = RegistrationMode::forCode(codigo);
     QVERIFY(modo);
-    DatosRegistro datos{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
+    RecordData datos{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
     if (conPosicion)
         datos.posicion = GeoPosition{19.4326, -99.0};
     const FormFields expected = expectedFields(value2, value3, codigo);
@@ -198,8 +198,8 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
     const QByteArray before = original.readAll();
     original.close();
 
-    DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                        QStringLiteral("7"), QStringLiteral("3")};
+    RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
+                     QStringLiteral("3")};
     CuerpoMultipart built = cuerpoMultipart(RegistrationMode::sinUbicacion(), datos, path);
     QVERIFY2(built.ok(), qPrintable(built.error));
     QCOMPARE(built.nombreArchivo, QStringLiteral("captura.png"));
@@ -228,8 +228,8 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
 
 void TestUpload::aMissingPhotoIsAFailureAndNothingIsSent() {
     const QString path = tmp->filePath(QStringLiteral("captura.png"));
-    DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                        QStringLiteral("7"), QStringLiteral("1")};
+    RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
+                     QStringLiteral("1")};
     std::optional<RespuestaMultipart> answer;
     MultipartUploader uploader(*client);
     uploader.subirRegistro(RegistrationMode::completo(), datos, path, this,
@@ -301,8 +301,8 @@ void TestUpload::multipartAnswerText() {
         response.headers.append({"Content-Type", contentType});
     response.body = body;
 
-    DatosRegistro datos{QStringLiteral("42"), GeoPosition{19.0, -99.0}, QStringLiteral("1"),
-                        QStringLiteral("7"), QStringLiteral("1")};
+    RecordData datos{QStringLiteral("42"), GeoPosition{19.0, -99.0}, QStringLiteral("1"),
+                     QStringLiteral("7"), QStringLiteral("1")};
     std::optional<RespuestaMultipart> answer;
     MultipartUploader uploader(*client);
     uploader.subirRegistro(RegistrationMode::completo(), datos, writePhoto(), this,
@@ -320,8 +320,8 @@ void TestUpload::multipartAnswerText() {
 void TestUpload::aRefusedUploadIsAFailure() {
     ServiceClient refused(configFor(TestHttpServer::refusedPort()));
     MultipartUploader uploader(refused);
-    DatosRegistro datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                        QStringLiteral("7"), QStringLiteral("3")};
+    RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
+                     QStringLiteral("3")};
     std::optional<RespuestaMultipart> answer;
     uploader.subirRegistro(RegistrationMode::sinUbicacion(), datos, writePhoto(), this,
                            [&](RespuestaMultipart r) { answer = r; });
