@@ -2,8 +2,8 @@
 
 #include "core/photo.h"
 #include "core/registration_mode.h"
-#include "estado_registro.h"
 #include "record_submission.h"
+#include "registration_state.h"
 #include "ui/navigator.h"
 
 #include <functional>
@@ -31,7 +31,7 @@ public:
     ~RegistrationScreen() override;
 
     const RegistrationMode& modo() const { return m_modo; }
-    const EstadoRegistro& estado() const { return m_estado; }
+    const RegistrationState& estado() const { return m_estado; }
     Diseno& diseno() const { return *m_diseno; }
 
     // Reads "sucursal", "nsucursal", "usuario" and "tipo_checador" into the state and leaves
@@ -101,7 +101,7 @@ protected:
     void redibujar();
 
     AppContext& m_context;
-    EstadoRegistro m_estado;
+    RegistrationState m_estado;
 
 private:
     void alRegresar();

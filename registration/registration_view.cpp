@@ -2,9 +2,9 @@
 
 #include "camera_box.h"
 #include "core/registration_mode.h"
-#include "estado_registro.h"
 #include "image_button.h"
 #include "information/promos.h"
+#include "registration_state.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
 #include "ui/title_bar.h"
@@ -129,7 +129,7 @@ QWidget* RegistrationView::crearAvisoUbicacion() {
     return aviso;
 }
 
-void RegistrationView::aplicar(const EstadoRegistro& estado) {
+void RegistrationView::aplicar(const RegistrationState& estado) {
     m_sucursal->setVisible(estado.haySucursal);
     m_sucursal->setText(estado.nsucursal);
     // In the location modes the buttons wait for the first position.

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 struct AppContext;
-struct EstadoRegistro;
+struct RegistrationState;
 struct RegistrationMode;
 class ImageButton;
 class CameraBox;
@@ -24,7 +24,7 @@ public:
     RegistrationView(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
 
     // Shows the screen's state.
-    void aplicar(const EstadoRegistro& estado);
+    void aplicar(const RegistrationState& estado);
 
     TitleBar* titleBar() const { return m_titleBar; }
     CameraBox* cajaCamara() const { return m_cajaCamara; }

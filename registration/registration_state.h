@@ -16,7 +16,7 @@ struct TipoRegistro {
 
 // What a registration screen holds while it exists. Rebuilt from the preference store each
 // time a screen is created; nothing of it is stored.
-struct EstadoRegistro {
+struct RegistrationState {
     bool cargando = true;     // on until mostrar_campos has applied the stored fields
     bool haySucursal = false; // a branch band is shown
     QString sucursal;         // branch identifier ("sucursal")
