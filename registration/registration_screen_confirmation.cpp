@@ -1,4 +1,5 @@
-// Sending a record: the confirmation, the hand-over to the submission, and the message.
+// The registration screen's confirmation before a record is sent, the hand-over to the
+// submission, and mensaje_final.
 
 #include "core/console.h"
 #include "core/upload.h"
