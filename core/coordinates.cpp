@@ -25,7 +25,7 @@ QString shortestDecimal(double value) {
     return text;
 }
 
-QString coordenada(double value) {
+QString coordinateText(double value) {
     QString text = shortestDecimal(value);
     if (std::isfinite(value) && !text.contains(QLatin1Char('.')) &&
         !text.contains(QLatin1Char('e')))

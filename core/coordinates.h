@@ -13,4 +13,4 @@ QString shortestDecimal(double value);
 // "19.0" for 19, "19.4326", "-99.1332", "0.30000000000000004" for 0.1 + 0.2. A text in
 // scientific form ("1e+21", "5e-324") already marks a double and is left as it is; ".0" is
 // added only to a text with neither a point nor an exponent. Every result reads back exactly.
-QString coordenada(double value);
+QString coordinateText(double value);

@@ -14,8 +14,8 @@ FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos)
     QString longitud;
     if (modo.location) {
         if (datos.posicion) {
-            latitud = coordenada(datos.posicion->latitude);
-            longitud = coordenada(datos.posicion->longitude);
+            latitud = coordinateText(datos.posicion->latitude);
+            longitud = coordinateText(datos.posicion->longitude);
         } else {
             latitud = longitud = modo.noPosition;
         }

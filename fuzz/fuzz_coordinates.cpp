@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         double value;
         std::memcpy(&value, data + offset, sizeof value);
         const QString shortest = shortestDecimal(value);
-        const QString text = coordenada(value);
+        const QString text = coordinateText(value);
         if (std::isnan(value)) {
             FUZZ_CHECK(shortest == QLatin1String("nan") && text == shortest);
             continue;

@@ -362,8 +362,8 @@ void TestUpload::coordinates_data() {
 void TestUpload::coordinates() {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(coordenada(value), text);
-    QVERIFY(readsBackAs(coordenada(value), value));
+    QCOMPARE(coordinateText(value), text);
+    QVERIFY(readsBackAs(coordinateText(value), value));
 }
 
 QTEST_MAIN(TestUpload)
