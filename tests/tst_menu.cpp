@@ -170,6 +170,7 @@ void TestMenu::signingOutRemovesOnlyTheEmployee() {
     });
     QSignalSpy replaced(&navigator, &Navigator::stackReplaced);
 
+    const qsizetype linesBefore = harness->consoleLines.size();
     QTest::mouseClick(entry(menu, QStringLiteral("Cerrar Sesión")), Qt::LeftButton);
     QCOMPARE(replaced.count(), 1);
     QCOMPARE(replaced.first().first().toString(), QStringLiteral("/home"));
@@ -197,7 +198,10 @@ void TestMenu::signingOutRemovesOnlyTheEmployee() {
     QTRY_COMPARE(user->text(), QStringLiteral("ana@empresa.mx"));
     QTRY_COMPARE(password->text(), QStringLiteral("secreto"));
     QCOMPARE(company->text(), QStringLiteral("77"));
-    settle();
+    // The login screen prints the stored mode right after deciding whether a stored session
+    // moves on to its screen: without an employee it stays.
+    QTRY_VERIFY(
+        harness->consoleLines.mid(linesBefore).contains(QStringLiteral("tipo_checador: 4")));
     QCOMPARE(navigator.routeAt(navigator.depth() - 1), QStringLiteral("/home"));
 }
 
