@@ -237,27 +237,31 @@ void TestPromos::discountsPage() {
 }
 
 void TestPromos::stripOnTheRegistrationScreen() {
-    https->on(kPath) = answer("0");
+    // Shown at first, then hidden by the next answer: the hidden strip gives its height back.
+    https->enqueue(kPath, answer("1"));
+    https->enqueue(kPath, answer("0"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     Promos* strip = screen->vista()->promos();
-    QTRY_COMPARE(https->requestsTo(kPath).size(), 1);
-    settle();
+    QTRY_VERIFY(strip->mostrar());
+    emit harness->context().lifecycle.resumed();
+    QTRY_VERIFY(!strip->mostrar());
+    QCOMPARE(https->requestsTo(kPath).size(), 2);
     // Hidden: no height, the scrolling area reaches the bottom.
-    QCOMPARE(strip->height(), 0);
     QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registroScroll"));
-    QCOMPARE(scroll->geometry().bottom(), screen->vista()->height() - 1);
+    QTRY_COMPARE(strip->height(), 0);
+    QTRY_COMPARE(scroll->geometry().bottom(), screen->vista()->height() - 1);
 
-    // Redraws of the ready view do not ask again.
+    // Redraws of the ready view do not ask again: the next query, asked after them, is the
+    // third request, and it is answered only after any query of theirs would have arrived.
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
-    settle();
-    QCOMPARE(https->requestsTo(kPath).size(), 1);
 
     // Shown: at the foot, across the full width, under the scrolling area.
     https->on(kPath) = answer("1");
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(strip->boton()->isVisible());
+    QCOMPARE(https->requestsTo(kPath).size(), 3);
     QTRY_VERIFY(strip->height() > 0);
     QCOMPARE(strip->width(), screen->vista()->width());
     QCOMPARE(strip->geometry().bottom(), screen->vista()->height() - 1);
@@ -265,7 +269,7 @@ void TestPromos::stripOnTheRegistrationScreen() {
 
     // A new screen is a new strip: it asks again.
     openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_COMPARE(https->requestsTo(kPath).size(), 3);
+    QTRY_COMPARE(https->requestsTo(kPath).size(), 4);
 }
 
 QTEST_MAIN(TestPromos)
