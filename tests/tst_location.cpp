@@ -105,9 +105,9 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     Navigator& navigator = harness->navigator();
 
     // Creation: a silent repeat, then one dialog; the buttons stay hidden.
+    // The dialog comes from the second refusal's answer; the checks are counted as they are
+    // asked. The foreground return below shows that no further check was left running.
     QTRY_COMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
-    settle();
-    QCOMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
     QCOMPARE(harness->geolocation.permissionChecks, 2);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(harness->consoleLines.count(line), 2);
@@ -129,7 +129,6 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     // Back in the foreground: the dialog comes up at once, without another silent check.
     emit harness->context().lifecycle.resumed();
     QTRY_COMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
-    settle();
     QCOMPARE(harness->geolocation.permissionChecks, 3);
     QCOMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
 
@@ -143,6 +142,9 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     QTRY_VERIFY(buttonsShown(screen));
     QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
     QCOMPARE(screen->location().permissionRetries(), 1);
+    // This check was asked after every earlier one had been answered: one each time.
+    QCOMPARE(harness->geolocation.permissionChecks, 4);
+    QCOMPARE(harness->consoleLines.count(line), 3);
 }
 
 void TestLocation::serviceOffOnlyWritesItsLine_data() {
@@ -156,18 +158,21 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->vista());
     QTRY_COMPARE(harness->consoleLines, QStringList{kApagado});
-    settle();
-    QCOMPARE(harness->consoleLines, QStringList{kApagado});
     QCOMPARE(harness->geolocation.permissionChecks, 0);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(screen->location().permissionRetries(), 0);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QVERIFY(!buttonsShown(screen));
 
-    // The next check looks again.
+    // The next check looks again. It ends after anything the first one could have started:
+    // the line once, one permission check and one position, both from this check.
     harness->geolocation.serviceEnabled = true;
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(buttonsShown(screen));
+    QCOMPARE(harness->consoleLines.count(kApagado), 1);
+    QCOMPARE(harness->geolocation.serviceChecks, 2);
+    QCOMPARE(harness->geolocation.permissionChecks, 1);
+    QCOMPARE(harness->geolocation.positionRequests, 1);
 }
 
 void TestLocation::overlappingChecksKeepTheLastPosition() {
@@ -224,16 +229,19 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
         RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         harness->geolocation.failPosition(QStringLiteral("sin señal"));
-        settle();
-        QCOMPARE(harness->camera.listCalls, 0);
-        QVERIFY(!screen->estado().camaraId);
-        // A later position from a return to the foreground does not list them either.
+        // A later position from a return to the foreground does not list them either. Its
+        // checks are answered after anything the failure could have started.
         emit harness->context().lifecycle.resumed();
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
+        QCOMPARE(harness->camera.listCalls, 0);
+        QVERIFY(!screen->estado().camaraId);
         harness->geolocation.answerPosition({1.0, 1.0});
         QTRY_VERIFY(buttonsShown(screen));
-        settle();
+        // And once more: the next position request comes after anything that one started.
+        emit harness->context().lifecycle.resumed();
+        QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         QCOMPARE(harness->camera.listCalls, 0);
+        QVERIFY(!screen->estado().camaraId);
     }
     // A refusal ends the check without an error: the camera list follows.
     {
@@ -248,8 +256,9 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
         auto harness = harnessFor(QStringLiteral("/completo"));
         harness->geolocation.autoPosition.reset();
         RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
+        // The position is asked after the service and permission checks: a list asked at
+        // creation would be counted by now.
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
-        settle();
         QCOMPARE(harness->camera.listCalls, 0);
         harness->geolocation.answerPosition({1.0, 1.0});
         QTRY_COMPARE(harness->camera.listCalls, 1);
