@@ -151,16 +151,16 @@ void TestRegistrationModes::modesTable() {
     QVERIFY(screen);
     QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), className);
     QTRY_VERIFY(screen->vista());
-    settle();
 
-    // Start steps.
+    // Start steps: the position request is the last of the location steps, the camera list
+    // the last of the photo steps; the checks are counted as they are asked.
+    QTRY_COMPARE(harness->geolocation.pendingPositions(), locationChecksAtStart);
     QCOMPARE(harness->geolocation.serviceChecks, locationChecksAtStart);
     QCOMPARE(harness->geolocation.permissionChecks, locationChecksAtStart);
     QCOMPARE(harness->geolocation.positionRequests, locationChecksAtStart);
-    QCOMPARE(harness->geolocation.pendingPositions(), locationChecksAtStart);
     // Completo lists the cameras only once the position has arrived.
     const bool waitsForPosition = camerasListedAtStart && locationChecksAtStart > 0;
-    QCOMPARE(harness->camera.listCalls, camerasListedAtStart && !waitsForPosition ? 1 : 0);
+    QTRY_COMPARE(harness->camera.listCalls, camerasListedAtStart && !waitsForPosition ? 1 : 0);
 
     // Ready view before the first position.
     RegistrationView* vista = screen->vista();
@@ -205,9 +205,10 @@ void TestRegistrationModes::modesTable() {
     const int listsBefore = harness->camera.listCalls;
     harness->consoleLines.clear();
     emit harness->context().lifecycle.resumed();
-    settle();
+    // The screen answers the return at once; a position request ends its checks.
+    QTRY_COMPARE(harness->geolocation.positionRequests,
+                 locationChecksAtStart + locationChecksOnResume);
     QCOMPARE(harness->geolocation.serviceChecks - checksBefore, locationChecksOnResume);
-    QCOMPARE(harness->geolocation.positionRequests, locationChecksAtStart + locationChecksOnResume);
     QCOMPARE(harness->camera.listCalls, listsBefore);
     QCOMPARE(harness->consoleLines.contains(QStringLiteral("regreso")), regresoOnResume);
     QVERIFY(shown(vista->entrada())); // the buttons stay
@@ -479,8 +480,8 @@ void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     auto harness = harnessFor(QStringLiteral("/completo"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
     QTRY_VERIFY(screen->cajaCamara());
+    // The controller handed over by the preview is the last start step.
     QTRY_VERIFY(screen->estado().macOSController);
-    settle();
     const int lists = harness->camera.listCalls;
     const int previews = harness->camera.previews.size();
     CameraController* controller = screen->estado().macOSController;
@@ -488,9 +489,10 @@ void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     harness->consoleLines.clear();
 
     QTest::mouseClick(screen->cajaCamara()->cameraButton(), Qt::LeftButton);
-    settle();
     QCOMPARE(harness->consoleLines, QStringList{QStringLiteral("No hay cámaras disponibles.")});
     QCOMPARE(harness->camera.listCalls, lists);
+    // The line is written within the click; nothing else is started by it, so the state
+    // read right after it is the state for good.
     QCOMPARE(harness->camera.previews.size(), previews);
     QCOMPARE(screen->estado().macOSController.data(), controller);
     QCOMPARE(screen->estado().camaraId, id);
@@ -521,9 +523,12 @@ void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
                  static_cast<CameraController*>(preview->controller));
 
     // An empty list leaves the identifier as it was.
+    // The failed list asked after it is answered after it.
     harness->camera.cameras.clear();
     screen->inicio();
-    settle();
+    harness->camera.listError = QStringLiteral("sin cámaras");
+    screen->inicio();
+    QTRY_VERIFY(harness->errorLines.contains(QStringLiteral("sin cámaras")));
     QCOMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-b")));
 }
 
@@ -563,8 +568,8 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     // The box is driven directly here, once the screen has stopped redrawing it.
+    // The controller handed over by the preview is the screen's last start step.
     QTRY_VERIFY(screen->estado().macOSController);
-    settle();
     CameraBox* box = screen->cajaCamara();
     HeldPhoto* view = box->heldPhotoView();
     auto* spinner = view->findChild<QWidget*>(QStringLiteral("heldPhotoSpinner"));
