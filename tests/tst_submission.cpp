@@ -135,6 +135,10 @@ private:
     void answerConfirmation(int button);
     // Waits for the message dialog and returns it.
     ModalDialog* waitForMessage();
+    // Sends a request of the test's own through the screen's client and waits for its answer,
+    // sent `delayMs` after it arrives. Whatever the screen had sent before reaches the server
+    // first, so a request missing by then was never sent.
+    bool laterRequestAnswered(int delayMs = 0);
 
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<AppHarness> harness;
@@ -145,6 +149,15 @@ void TestSubmission::cleanup() {
     screen = nullptr;
     harness.reset();
     server.reset();
+}
+
+bool TestSubmission::laterRequestAnswered(int delayMs) {
+    const QString probe = QStringLiteral("/probe");
+    server->on(probe).delayMs = delayMs;
+    auto answered = std::make_shared<bool>(false);
+    harness->context().client.postForm(probe, {}, false, this,
+                                       [answered](HttpResult) { *answered = true; });
+    return QTest::qWaitFor([answered] { return *answered; }, 10000);
 }
 
 RegistrationScreen* TestSubmission::open(const QString& route) {
@@ -461,7 +474,7 @@ void TestSubmission::answers() {
                  (FormFields{{QStringLiteral("usuario"), kUsuario},
                              {QStringLiteral("es"), QStringLiteral("1")}}));
     } else {
-        settle();
+        QVERIFY(laterRequestAnswered());
         if (answer != Answer::Refused)
             QCOMPARE(server->requestsTo(paths::avisero).size(), 0);
     }
@@ -549,7 +562,7 @@ void TestSubmission::cancelSendsNothing() {
 
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
-    settle();
+    QVERIFY(laterRequestAnswered());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
     if (screen->modo().photo) {
@@ -646,7 +659,7 @@ void TestSubmission::captureFailures() {
     QVERIFY(!harness->overlay().isShowing());
     QVERIFY(screen->estado().fotoRetenida.isEmpty());
     QVERIFY(screen->cajaCamara()->preview()->isVisible());
-    settle();
+    QVERIFY(laterRequestAnswered());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     QVERIFY(!isConfirmation(topDialog(harness->navigator())));
 }
@@ -681,7 +694,8 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
         QTRY_VERIFY(!harness->overlay().isShowing());
         QVERIFY(redraws.size() >= 1);
     } else {
-        QTest::qWait(600);
+        // Answered well after the form modes' removal would have come.
+        QVERIFY(laterRequestAnswered(600));
         QVERIFY(harness->overlay().isShowing());
         harness->overlay().dismissTop();
     }
@@ -714,7 +728,8 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     }
     QCOMPARE(taps, 1);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    settle();
+    // Answered after a second capture's wait before its picture would have ended.
+    QVERIFY(laterRequestAnswered(600));
     QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
     if (screen->modo().photo)
         QCOMPARE(harness->camera.controller()->pictures, 1);
@@ -766,7 +781,8 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     screen = nullptr;
     // The screen's overlay goes with it; the answer, when it comes, finds no one.
     QVERIFY(!harness->overlay().isShowing());
-    QTest::qWait(600);
+    // Answered after both the late answer and the time-out would have come.
+    QVERIFY(laterRequestAnswered(600));
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
