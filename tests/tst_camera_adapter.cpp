@@ -265,13 +265,20 @@ void TestCameraAdapter::theCameraReopensOnlyForAnotherDevice() {
     preview->setCameraId(then);
     if (opens > 1)
         QVERIFY(ready.wait());
-    else
-        settle();
     QCOMPARE(devices.opens, opens);
     QCOMPARE(ready.count(), opens);
     QCOMPARE(preview->openCameraId(), then == QLatin1String("cam-back")
                                           ? QStringLiteral("cam-back")
                                           : QStringLiteral("cam-front"));
+    if (opens == 1) {
+        // Another device, asked for after it, opens once: the same one was not opened again.
+        preview->setCameraId(preview->openCameraId() == QLatin1String("cam-back")
+                                 ? QStringLiteral("cam-front")
+                                 : QStringLiteral("cam-back"));
+        QVERIFY(ready.wait());
+        QCOMPARE(devices.opens, 2);
+        QCOMPARE(ready.count(), 2);
+    }
 }
 
 void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate_data() {
@@ -411,11 +418,15 @@ void TestCameraAdapter::aCaptureUnderWayEndsWhenItsCameraIsUnplugged() {
     QVERIFY(ready.wait());
 
     auto answer = takePicture(preview->controller(), this);
-    settle();
-    QVERIFY(!answer->answered);
-    // Another camera going does not touch the one in use.
+    // Another camera going does not touch the one in use: a later capture, answered on the
+    // camera's next turn, comes back while the first one still waits for its picture.
     devices.unplug(QStringLiteral("cam-back"));
-    settle();
+    QPointer<FakeOpenedCamera> camera = devices.opened.last();
+    QVERIFY(camera);
+    camera->autoAnswer = true;
+    auto later = takePicture(preview->controller(), this);
+    QTRY_VERIFY(later->answered);
+    QCOMPARE(later->error, QString());
     QVERIFY(!answer->answered);
     devices.unplug(QStringLiteral("cam-front"));
     QTRY_VERIFY(answer->answered);

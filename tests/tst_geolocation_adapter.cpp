@@ -199,7 +199,6 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     QVERIFY(screen);
 
     QTRY_VERIFY(screen->vista() && access->starts == 1);
-    settle();
     QVERIFY(!screen->estado().ubicacionLista);
     QVERIFY(screen->vista()->avisoUbicacion()->isVisible());
     QVERIFY(!screen->vista()->entrada()->isVisible());
@@ -207,6 +206,7 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     emit harness.context().lifecycle.resumed();
     QTRY_COMPARE(dialogsTitled(harness.navigator(), kPermisoRequerido).size(), 1);
     QCOMPARE(harness.consoleLines.count(kDenegado), 2);
+    QVERIFY(!screen->estado().ubicacionLista); // the start's refusal gave no position either
     dialogsTitled(harness.navigator(), kPermisoRequerido).first()->button(0)->click();
     QTRY_COMPARE(harness.navigator().top(), screen);
 
@@ -217,7 +217,10 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     QVERIFY(screen->vista()->salida()->isVisible());
     QVERIFY(!screen->vista()->avisoUbicacion()->isVisible());
     QCOMPARE(screen->estado().posicion->latitude, 19.4326);
-    settle();
+    // One more return: its source starts after anything the last one could have left running.
+    const int starts = access->starts;
+    emit harness.context().lifecycle.resumed();
+    QTRY_COMPARE(access->starts, starts + 1);
     QVERIFY(dialogsTitled(harness.navigator(), kPermisoRequerido).isEmpty());
     QCOMPARE(harness.consoleLines.count(kDenegado), 2);
 }
