@@ -58,10 +58,4 @@ inline QList<ModalDialog*> dialogsTitled(Navigator& navigator, const QString& ti
     return found;
 }
 
-// Lets every answer that is already due arrive.
-inline void settle() {
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(10);
-}
-
 } // namespace registro_test
