@@ -3,9 +3,6 @@
 // Needs a reachable secret service (the test command runs a throw-away keyring); without one
 // every test is skipped with a message.
 
-#include "ui/app_context.h"
-#include "ui/dialog_overlay.h"
-#include "ui/navigator.h"
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "host/keychain_credential_store.h"
@@ -13,6 +10,9 @@
 #include "session/home.h"
 #include "session/remembered_password.h"
 #include "test_http_server.h"
+#include "ui/app_context.h"
+#include "ui/dialog_overlay.h"
+#include "ui/navigator.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "app_harness.h"
 
-#include "ui/shell.h"
 #include "core/console.h"
 #include "test_http_server.h"
+#include "ui/shell.h"
 
 #include <QFile>
 
