@@ -1,6 +1,8 @@
 // The baseline of the start-up benchmark: a bare Qt Widgets window of the app's size, ended
 // the same way as QuelvanDesktop under QUELVAN_EXIT_AFTER_FIRST_SCREEN=1: once the window has
 // been exposed, plus one turn of the event loop for its painting.
+#include "first_paint_report.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -16,8 +18,11 @@ protected:
         if (event->type() == QEvent::Expose && !m_done && watched == m_window->windowHandle() &&
             m_window->windowHandle()->isExposed()) {
             m_done = true;
-            QTimer::singleShot(0, qApp,
-                               [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+            // The window paints itself while this event is delivered; report after that.
+            QTimer::singleShot(0, qApp, [] {
+                reportFirstPaint();
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            });
         }
         return false;
     }

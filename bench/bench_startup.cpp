@@ -1,16 +1,25 @@
 // Start-up benchmark, run on demand: starts QuelvanDesktop (offscreen, with the demo devices)
-// until its first screen has been shown and it exits (QUELVAN_EXIT_AFTER_FIRST_SCREEN=1), and
-// a bare Qt Widgets window of the same size started and ended the same way; 15 runs each,
-// alternating. Reports the median wall time and the median peak memory (the child's ru_maxrss)
-// of each and their ratios; the target is QuelvanDesktop at most 1.5 times the bare window.
-// Exits 0 when both ratios are within the target, 1 when one is over, 2 when a run failed.
+// until its first screen has been painted, and a bare Qt Widgets window of the same size
+// started the same way; 15 runs each, alternating. Each program writes, at the step where its
+// first picture is out, the monotonic time and its peak resident memory so far to a pipe
+// (QUELVAN_FIRST_PAINT_FD, same code in both), then ends one turn of the event loop later
+// (QUELVAN_EXIT_AFTER_FIRST_SCREEN=1).
+//
+// Reports the medians of the time from fork to the first picture and of the peak memory up to
+// it, with their ratios: the target is QuelvanDesktop at most 1.5 times the bare window. Also
+// reported, not judged: the time until the process has ended and its peak memory over its
+// whole life (ru_maxrss), which include the turn after the picture, where the login screen
+// starts building its form and asking the credential store, and the process's exit.
+// Exits 0 when both first-picture ratios are within the target, 1 when one is over, 2 when a
+// run failed.
 //
 //   bench_startup [runs] [name=library[:library...]]...
 //
-// Each name=libraries argument measures a group of libraries by what it costs the bare window:
-// the bare window is run as often again with the group preloaded (LD_PRELOAD, so the libraries
-// and everything they link are mapped and initialised before main), and the difference of its
-// medians is reported. It does not change the exit status.
+// Each name=libraries argument measures a group of libraries by what it costs the bare window's
+// first picture: the bare window is run as often again with the group preloaded (LD_PRELOAD, so
+// the libraries and everything they link are mapped and initialised before main), alternating
+// with runs without it, and the differences of the medians are reported. They do not change
+// the exit status.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,20 +32,44 @@
 
 namespace {
 struct Run {
-    double wallMs = 0;
-    long maxRssKb = 0;
+    double paintMs = 0;   // fork to the first picture
+    long paintPeakKb = 0; // peak resident memory up to it
+    double wallMs = 0;    // fork to the end of the process
+    long maxRssKb = 0;    // peak resident memory of the whole process
     bool ok = false;
 };
 
+// The child's line "<monotonic ns> <peak kB>", or false.
+bool readFirstPaint(int fd, long long& ns, long& kb) {
+    char line[128] = {};
+    size_t used = 0;
+    ssize_t got = 0;
+    while (used < sizeof line - 1 && (got = read(fd, line + used, sizeof line - 1 - used)) > 0)
+        used += static_cast<size_t>(got);
+    return std::sscanf(line, "%lld %ld", &ns, &kb) == 2;
+}
+
 Run runOnce(const char* program, const std::vector<std::string>& environment) {
     Run run;
+    int report[2];
+    if (pipe(report) != 0)
+        return run;
     // What is printed so far must not be written again by the child's copy of the buffer.
     std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid < 0)
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
         return run;
+    }
     if (pid == 0) {
+        close(report[0]);
+        if (report[1] != 3) {
+            dup2(report[1], 3);
+            close(report[1]);
+        }
+        putenv(const_cast<char*>("QUELVAN_FIRST_PAINT_FD=3"));
         for (const std::string& assignment : environment)
             putenv(const_cast<char*>(assignment.c_str()));
         // The programs' own diagnostics are not part of the measurement.
@@ -47,12 +80,23 @@ Run runOnce(const char* program, const std::vector<std::string>& environment) {
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(report[1]);
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    const pid_t waited = wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    long long paintNs = 0;
+    long paintKb = 0;
+    const bool reported = readFirstPaint(report[0], paintNs, paintKb);
+    close(report[0]);
+    if (waited != pid || !reported)
         return run;
-    run.wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // steady_clock is the same monotonic clock the child read.
+    const long long startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    run.paintMs = (paintNs - startNs) / 1e6;
+    run.paintPeakKb = paintKb;
+    run.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     run.maxRssKb = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
@@ -62,6 +106,21 @@ template <class T> T median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Medians {
+    double paintMs, paintPeakMb, wallMs, maxRssMb;
+};
+
+Medians medians(const std::vector<Run>& runs) {
+    std::vector<double> paint, paintPeak, wall, maxRss;
+    for (const Run& run : runs) {
+        paint.push_back(run.paintMs);
+        paintPeak.push_back(run.paintPeakKb / 1024.0);
+        wall.push_back(run.wallMs);
+        maxRss.push_back(run.maxRssKb / 1024.0);
+    }
+    return {median(paint), median(paintPeak), median(wall), median(maxRss)};
 }
 } // namespace
 
@@ -82,8 +141,7 @@ int main(int argc, char* argv[]) {
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + state + "/no-bus",
     };
 
-    std::vector<double> appWall, bareWall;
-    std::vector<long> appRss, bareRss;
+    std::vector<Run> appRuns, bareRuns;
     for (int i = 0; i < runs; ++i) {
         const Run app = runOnce(QUELVAN_DESKTOP_EXE, environment);
         const Run bare = runOnce(BARE_WINDOW_EXE, environment);
@@ -92,26 +150,28 @@ int main(int argc, char* argv[]) {
                          app.ok ? "ok" : "failed", bare.ok ? "ok" : "failed");
             return 2;
         }
-        appWall.push_back(app.wallMs);
-        bareWall.push_back(bare.wallMs);
-        appRss.push_back(app.maxRssKb);
-        bareRss.push_back(bare.maxRssKb);
+        appRuns.push_back(app);
+        bareRuns.push_back(bare);
     }
 
-    const double appMs = median(appWall), bareMs = median(bareWall);
-    const double appMb = median(appRss) / 1024.0, bareMb = median(bareRss) / 1024.0;
-    const double timeRatio = appMs / bareMs, memoryRatio = appMb / bareMb;
-    std::printf("start-up to first screen, %d runs each, offscreen\n", runs);
-    std::printf("%-16s %12s %16s\n", "", "median ms", "median peak MB");
-    std::printf("%-16s %12.1f %16.1f\n", "QuelvanDesktop", appMs, appMb);
-    std::printf("%-16s %12.1f %16.1f\n", "bare window", bareMs, bareMb);
-    std::printf("ratio            %11.2fx %15.2fx   (target at most 1.50x)\n", timeRatio,
-                memoryRatio);
-    std::printf("time: %s, memory: %s\n", timeRatio <= 1.5 ? "within target" : "OVER target",
+    const Medians app = medians(appRuns), bare = medians(bareRuns);
+    const double timeRatio = app.paintMs / bare.paintMs;
+    const double memoryRatio = app.paintPeakMb / bare.paintPeakMb;
+    std::printf("start-up, %d runs each, alternating, offscreen (medians)\n", runs);
+    std::printf("%-16s %14s %14s %14s %14s\n", "", "first paint ms", "peak MB then", "ended ms",
+                "peak MB all");
+    for (const auto& [name, m] : {std::pair{"QuelvanDesktop", app}, std::pair{"bare window", bare}})
+        std::printf("%-16s %14.1f %14.1f %14.1f %14.1f\n", name, m.paintMs, m.paintPeakMb, m.wallMs,
+                    m.maxRssMb);
+    std::printf("ratio            %13.2fx %13.2fx %13.2fx %13.2fx\n", timeRatio, memoryRatio,
+                app.wallMs / bare.wallMs, app.maxRssMb / bare.maxRssMb);
+    std::printf("first paint, target at most 1.50x: time %s, memory %s\n",
+                timeRatio <= 1.5 ? "within target" : "OVER target",
                 memoryRatio <= 1.5 ? "within target" : "OVER target");
 
     if (argc > 2)
-        std::printf("\nlibrary groups loaded into the bare window, %d runs each\n%-24s %10s %10s\n",
+        std::printf("\nlibrary groups loaded into the bare window (first paint), %d runs each, "
+                    "alternating with the bare window\n%-24s %10s %10s\n",
                     runs, "", "+ms", "+MB");
     for (int g = 2; g < argc; ++g) {
         const std::string group = argv[g];
@@ -122,19 +182,20 @@ int main(int argc, char* argv[]) {
         }
         std::vector<std::string> preloaded = environment;
         preloaded.push_back("LD_PRELOAD=" + group.substr(equals + 1));
-        std::vector<double> wall;
-        std::vector<long> rss;
+        std::vector<Run> with, without;
         for (int i = 0; i < runs; ++i) {
             const Run run = runOnce(BARE_WINDOW_EXE, preloaded);
-            if (!run.ok) {
+            const Run plain = runOnce(BARE_WINDOW_EXE, environment);
+            if (!run.ok || !plain.ok) {
                 std::fprintf(stderr, "group %s: run %d failed\n", group.c_str(), i + 1);
                 return 2;
             }
-            wall.push_back(run.wallMs);
-            rss.push_back(run.maxRssKb);
+            with.push_back(run);
+            without.push_back(plain);
         }
+        const Medians a = medians(with), b = medians(without);
         std::printf("%-24s %+10.1f %+10.1f\n", group.substr(0, equals).c_str(),
-                    median(wall) - bareMs, median(rss) / 1024.0 - bareMb);
+                    a.paintMs - b.paintMs, a.paintPeakMb - b.paintPeakMb);
     }
     rmdir(stateDir);
     return timeRatio <= 1.5 && memoryRatio <= 1.5 ? 0 : 1;

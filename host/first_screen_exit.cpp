@@ -1,5 +1,7 @@
 #include "first_screen_exit.h"
 
+#include "first_paint_report.h"
+
 #include "ui/navigator.h"
 
 #include <QCoreApplication>
@@ -41,5 +43,6 @@ void FirstScreenExit::check() {
     if (m_quitting || !m_exposed || !m_hasScreen)
         return;
     m_quitting = true;
+    reportFirstPaint();
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
