@@ -20,9 +20,6 @@
 #include "window_preparation.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
-#include <QResource>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +47,6 @@ void checkRegisteredServices(const PluginRegistry& registry, Console& console) {
 App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
          Options options, Console* console, ErrorLog* errors)
     : QObject(nullptr) {
-    registerAppFonts();
     // The app draws its own light look: a dark desktop palette would otherwise reach every
     // dialog, field, label and the calendar. The host's window may have been made before
     // this with the desktop's palette, and a palette set before the event loop runs does not
@@ -118,31 +114,6 @@ App::~App() {
 
 void App::start() {
     m_shell->navigator().replaceRoute(QStringLiteral("/home"));
-}
-
-void registerAppFonts() {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    auto add = [](const QString& file, const QString& alias) {
-        // A face stored uncompressed (rcc leaves fonts so: they do not shrink enough) is handed
-        // over where it lies in the library's read-only data, not copied onto the heap as
-        // reading the file would (some 300 kB a face).
-        const QResource resource(file);
-        const int id =
-            resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
-                ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                      reinterpret_cast<const char*>(resource.data()), resource.size()))
-                : QFontDatabase::addApplicationFont(file);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        // The medium face registers as both "Roboto" and "Roboto Medium": the last name is the
-        // one that picks this face.
-        if (!families.isEmpty())
-            QFont::insertSubstitution(alias, families.last());
-    };
-    add(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"), QStringLiteral("rregular"));
-    add(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"), QStringLiteral("rmedium"));
 }
 
 std::unique_ptr<App> quelvanMain(PluginRegistry& registry, QWidget* view) {

@@ -46,9 +46,6 @@ private:
     std::unique_ptr<AppContext> m_context;
 };
 
-// Registers the app's fonts under "rregular" and "rmedium". Safe to call more than once.
-void registerAppFonts();
-
 // The entry of the app library: checks the registered services, prepares the window and opens
 // the login screen inside `view`.
 std::unique_ptr<App> quelvanMain(PluginRegistry& registry, QWidget* view);

@@ -6,6 +6,7 @@
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -17,9 +18,7 @@ constexpr int kEstrella = 22;
 constexpr int kHueco = 5;
 
 QFont fuenteBoton() {
-    QFont font(QStringLiteral("rmedium"));
-    font.setPixelSize(17);
-    return font;
+    return theme::mediumFont(17);
 }
 } // namespace
 

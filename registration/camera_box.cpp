@@ -4,6 +4,7 @@
 #include "held_photo.h"
 #include "ui/icons.h"
 #include "ui/platform/camera_service.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -30,9 +31,7 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
     m_noDisponible->setObjectName(QStringLiteral("cameraUnavailable"));
     m_noDisponible->setAlignment(Qt::AlignCenter);
     m_noDisponible->setWordWrap(true);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(14);
-    m_noDisponible->setFont(font);
+    m_noDisponible->setFont(theme::regularFont(14));
     m_noDisponible->setStyleSheet(QStringLiteral("color: #757575;"));
 
     m_photoArea = new HeldPhoto(radio, this);

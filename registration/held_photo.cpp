@@ -1,6 +1,7 @@
 #include "held_photo.h"
 
 #include "ui/spinner.h"
+#include "ui/theme.h"
 
 #include <QFile>
 #include <QLabel>
@@ -18,9 +19,7 @@ HeldPhoto::HeldPhoto(int radio, QWidget* parent) : QWidget(parent), m_radio(radi
     m_error->setObjectName(QStringLiteral("heldPhotoError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(14);
-    m_error->setFont(font);
+    m_error->setFont(theme::regularFont(14));
     aplicarEstado();
 }
 

@@ -7,6 +7,7 @@
 #include "registration_state.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 #include <cmath>
@@ -22,9 +23,7 @@ QLabel* banda(const QString& texto, const QString& objectName, const char* fondo
     label->setTextFormat(Qt::PlainText); // the branch name is the service's text
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(18);
-    label->setFont(font);
+    label->setFont(theme::regularFont(18));
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #424242; padding: 12px; }")
                              .arg(QLatin1String(fondo)));
     return label;
@@ -115,9 +114,7 @@ QWidget* RegistrationView::crearAvisoUbicacion() {
     auto* texto = new QLabel(QStringLiteral("Tomando Ubicación"), aviso);
     texto->setObjectName(QStringLiteral("tomandoUbicacion"));
     texto->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("rregular"));
-    font.setPixelSize(14);
-    texto->setFont(font);
+    texto->setFont(theme::regularFont(14));
     layout->addWidget(texto);
     auto* barra = new QProgressBar(aviso);
     barra->setObjectName(QStringLiteral("progresoUbicacion"));

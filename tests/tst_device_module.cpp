@@ -1,7 +1,9 @@
-// The device module (camera and positioning) stays closed until its first use: the login form
-// comes up and paints without QtMultimedia, QtPositioning or the module in the process; the
-// first call of the camera or the geolocation service opens it; a module that cannot be opened
-// leaves both unavailable with one console line, and nothing crashes.
+// What the login screen comes up without. Its first picture, the spinner, is painted before
+// the app's fonts are registered (registering reads the system's whole font list). The device
+// module (camera and positioning) stays closed until its first use: the login form comes up and
+// paints without QtMultimedia, QtPositioning or the module in the process; the first call of
+// the camera or the geolocation service opens it; a module that cannot be opened leaves both
+// unavailable with one console line, and nothing crashes.
 //
 // This test links the app and the host as the executable does, without the adapters
 // themselves, so that the process maps are the app's own.
@@ -12,7 +14,9 @@
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
+#include "ui/theme.h"
 
+#include <functional>
 #include <memory>
 #include <QApplication>
 #include <QFile>
@@ -48,22 +52,32 @@ const QStringList kDeviceLibraries = {
     QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Positioning"),
     QStringLiteral("quelvan-devices"), QStringLiteral("libpulse"), QStringLiteral("libgst")};
 
-// Notes the first paint of a widget with this object name.
+// Notes the first paint of a widget with this object name or class name, and runs `onPaint`
+// as it begins.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    explicit FirstPaint(QString name, std::function<void()> onPaint = {})
+        : m_name(std::move(name)), m_onPaint(std::move(onPaint)) {
+        qApp->installEventFilter(this);
+    }
     ~FirstPaint() override { qApp->removeEventFilter(this); }
     bool painted() const { return m_painted; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == m_name)
+        if (event->type() == QEvent::Paint && !m_painted &&
+            (watched->objectName() == m_name ||
+             QLatin1String(watched->metaObject()->className()) == m_name)) {
             m_painted = true;
+            if (m_onPaint)
+                m_onPaint();
+        }
         return false;
     }
 
 private:
     QString m_name;
+    std::function<void()> m_onPaint;
     bool m_painted = false;
 };
 } // namespace
@@ -105,11 +119,21 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
     QVERIFY2(mappedLibraries(kDeviceLibraries).isEmpty(),
              qPrintable(mappedLibraries(kDeviceLibraries).join('\n')));
 
+    // The family that the regular font's name stands for when the spinner is painted: the
+    // name itself as long as the fonts are not registered.
+    QString regularFontAtSpinner;
+    FirstPaint spinner(QStringLiteral("Spinner"), [&regularFontAtSpinner] {
+        regularFontAtSpinner = QFont::substitute(theme::regularFamily);
+    });
     FirstPaint paint(QStringLiteral("homeForm"));
     m_window = std::make_unique<MainWindow>();
     registerGeneratedPlugins(m_registry, m_window.get(), &m_console);
     m_app = quelvanMain(m_registry, m_window->contentView());
     QTRY_VERIFY_WITH_TIMEOUT(paint.painted(), kBoundMs);
+    QVERIFY(spinner.painted());
+    QCOMPARE(regularFontAtSpinner, theme::regularFamily);
+    // By the form's picture the name stands for the app's own face.
+    QCOMPARE(QFont::substitute(theme::regularFamily).toLower(), QStringLiteral("roboto"));
 
     const QStringList mapped = mappedLibraries(kDeviceLibraries);
     QVERIFY2(mapped.isEmpty(), qPrintable(mapped.join('\n')));

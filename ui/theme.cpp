@@ -1,12 +1,36 @@
 #include "theme.h"
 
 #include <cmath>
+#include <QFontDatabase>
+#include <QResource>
 #include <QWidget>
 
 namespace theme {
 
 namespace {
+void registerFont(const QString& file, const QString& alias) {
+    // A face stored uncompressed (rcc leaves fonts so: they do not shrink enough) is handed
+    // over where it lies in the library's read-only data, not copied onto the heap as reading
+    // the file would (some 300 kB a face).
+    const QResource resource(file);
+    const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                       ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                             reinterpret_cast<const char*>(resource.data()), resource.size()))
+                       : QFontDatabase::addApplicationFont(file);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    // The medium face registers as both "Roboto" and "Roboto Medium": the last name is the one
+    // that picks this face.
+    if (!families.isEmpty())
+        QFont::insertSubstitution(alias, families.last());
+}
+
 QFont font(const QString& family, int pixelSize) {
+    static const bool registered = [] {
+        registerFont(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"), regularFamily);
+        registerFont(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"), mediumFamily);
+        return true;
+    }();
+    (void)registered;
     QFont font(family);
     font.setPixelSize(pixelSize);
     return font;

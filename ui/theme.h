@@ -33,7 +33,9 @@ inline const QColor page = white;
 inline const QColor focusFrame = darkBlue;
 inline constexpr int focusFrameWidth = 2;
 
-// The app's fonts, registered at start under these families.
+// The app's two fonts, registered under these families by the first call of either factory.
+// Registering reads the system's whole font list, which a first picture without text (the
+// login screen's spinner) does not need: every text of the app takes its font from these.
 inline const QString regularFamily = QStringLiteral("rregular");
 inline const QString mediumFamily = QStringLiteral("rmedium");
 
