@@ -58,7 +58,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -336,7 +335,7 @@ int main(int argc, char** argv) {
     {
         QFile ca(config.caFile);
         if (ca.open(QIODevice::ReadOnly))
-            config.extraCertificates = QSslCertificate::fromData(ca.readAll(), QSsl::Pem);
+            config.extraCertificates = ca.readAll();
     }
 
     // Sign in as the demo employee of mode "1" and store the session as the login screen does.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http_transport.h"
 #include "service_config.h"
 #include "wire_format.h"
 
@@ -8,13 +9,10 @@
 #include <memory>
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 
 class Console;
-class QHttpMultiPart;
-class QNetworkReply;
 
 // The paths of the web service on the service host.
 namespace paths {
@@ -32,37 +30,16 @@ inline const QString descuentos = QStringLiteral("/descuentos_trabajadores.php")
 inline const QString kConnectionTimeout = QStringLiteral("Connection Timeout");
 inline const QString kHttpConnectionError = QStringLiteral("Http Connection Error");
 
-// What came back from one request.
-struct HttpResult {
-    enum class Outcome { Answered, TimedOut, Failed };
-    Outcome outcome = Outcome::Failed;
-    int status = 0;
-    QByteArray body;
-    QByteArray contentType;
-    QString error; // a description of the failure
-    // The client itself ended the request: a redirect, an answer over its size limit, or a
-    // service that stopped sending. The description says which.
-    bool refused = false;
-
-    bool answered() const { return outcome == Outcome::Answered; }
-};
-
 // How much of an answer the client reads before it gives up on it.
 enum class AnswerKind {
     Text,  // the service's texts and JSON: 1 MiB
     Image, // pictures named by the service: 8 MiB
 };
 
-// The one client of the web service. It owns the app's only QNetworkAccessManager, keeps no
-// cookies and no cache, and sends no headers of its own beyond the body's content type. The
-// manager is made on the first request (or the first call of network()): its proxy lookup, TLS
-// back end and connection machinery cost nothing while the login form comes up.
-//
-// Every answer is untrusted: no redirect is followed, every status delivers its body, answers
-// are read up to a size limit, a time-out aborts its request so that the connection is freed,
-// and requests without a time-out are abandoned after a spell without a single byte. A POST
-// reaches the service at most once: its body can be read once and never rewound, so the HTTP
-// stack cannot send it again on a connection that closed before the answer.
+// The one client of the web service: builds each request (address, body, limits, the extra
+// certificates for the service host only) and hands it to its transport (http_transport.h says
+// what every transport guarantees). Unless given another, its transport is the network module,
+// opened on the first request, so that QtNetwork costs nothing while the login form comes up.
 class ServiceClient : public QObject {
     Q_OBJECT
 public:
@@ -72,10 +49,14 @@ public:
     static constexpr qint64 kMaxImageBytes = qint64(8) << 20;
     using Callback = std::function<void(HttpResult)>;
 
+    // Sends through the network module (ModuleHttpTransport).
     explicit ServiceClient(ServiceConfig config, QObject* parent = nullptr);
+    ServiceClient(ServiceConfig config, std::unique_ptr<HttpTransport> transport,
+                  QObject* parent = nullptr);
+    ~ServiceClient() override;
 
     const ServiceConfig& config() const { return m_config; }
-    QNetworkAccessManager& network();
+    HttpTransport& transport() { return *m_transport; }
 
     // The time-out of the calls that have one; tests shorten it.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -93,9 +74,9 @@ public:
     void postForm(const QString& path, const FormFields& fields, bool timed, QObject* context,
                   Callback done);
     void get(const QUrl& url, bool timed, AnswerKind kind, QObject* context, Callback done);
-    // Takes ownership of `multipart`.
-    void postMultipart(const QString& path, QHttpMultiPart* multipart, bool timed, QObject* context,
-                       Callback done);
+    // A multipart/form-data body of `parts`, in order.
+    void postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
+                       QObject* context, Callback done);
 
     // The common request step, without its loading overlay: posts the form with the time-out,
     // writes "Response status: " and "Response body: " and answers with the decoded body, or
@@ -104,11 +85,11 @@ public:
                      QObject* context, std::function<void(QString)> done);
 
 private:
-    QNetworkRequest request(const QUrl& url) const;
-    void track(QNetworkReply* reply, bool timed, AnswerKind kind, QObject* context, Callback done);
+    HttpRequest request(HttpRequest::Method method, const QUrl& url, bool timed,
+                        AnswerKind kind) const;
 
     ServiceConfig m_config;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpTransport> m_transport;
     std::chrono::milliseconds m_timeout = defaultTimeout;
     std::chrono::milliseconds m_inactivity = defaultInactivityLimit;
     qint64 m_maxText = kMaxTextBytes;

@@ -109,8 +109,10 @@ ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
             console.line(QStringLiteral("Servicio: no se pudo leer el certificado %1: %2")
                              .arg(config.caFile, file.errorString()));
         } else {
-            config.extraCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-            if (config.extraCertificates.isEmpty())
+            const QByteArray pem = file.readAll();
+            if (pem.contains("-----BEGIN CERTIFICATE-----"))
+                config.extraCertificates = pem;
+            else
                 console.line(QStringLiteral("Servicio: %1 no contiene ningún certificado PEM")
                                  .arg(config.caFile));
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <optional>
-#include <QSslCertificate>
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -15,8 +15,9 @@ struct ServiceConfig {
     std::optional<quint16> httpPort;
     std::optional<quint16> httpsPort;
     QString caFile;
-    // Certificates read from caFile, trusted in addition to the system's.
-    QList<QSslCertificate> extraCertificates;
+    // The certificates (PEM) read from caFile, trusted in addition to the system's for the
+    // service host.
+    QByteArray extraCertificates;
 
     QUrl httpUrl(const QString& path) const;
     QUrl httpsUrl(const QString& path) const;

@@ -2,10 +2,8 @@
 
 #include "coordinates.h"
 #include "json_text.h"
-#include "one_shot_body.h"
 
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QPointer>
 #include <QTimer>
 
@@ -67,22 +65,13 @@ CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& 
         return result;
     }
 
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto& [name, value] : camposRegistro(modo, datos)) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quoted(name));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
-    }
+    QList<FormPart> parts;
+    for (const auto& [name, value] : camposRegistro(modo, datos))
+        parts.append({"form-data; name=" + quoted(name), {}, value.toUtf8()});
     result.nombreArchivo = nombreArchivo(rutaFoto);
-    QHttpPart filePart;
-    filePart.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=" + quoted(result.nombreArchivo));
-    filePart.setRawHeader("Content-Type", "application/octet-stream");
-    // The photo is the body that cannot be rewound: the whole record then goes out at most once.
-    filePart.setBodyDevice(new OneShotBody(bytes, multipart.get()));
-    multipart->append(filePart);
-    result.cuerpo = std::move(multipart);
+    parts.append({"form-data; name=\"file\"; filename=" + quoted(result.nombreArchivo),
+                  "application/octet-stream", bytes});
+    result.partes = std::move(parts);
     return result;
 }
 
@@ -120,10 +109,10 @@ RespuestaMultipart textoRespuestaMultipart(const HttpResult& result) {
 MultipartUploader::MultipartUploader(ServiceClient& client, QObject* parent)
     : QObject(parent), m_client(client) {}
 
-void MultipartUploader::send(const QString& path, std::unique_ptr<QHttpMultiPart> body,
-                             QObject* context, Done done) {
+void MultipartUploader::send(const QString& path, const QList<FormPart>& body, QObject* context,
+                             Done done) {
     m_client.postMultipart(
-        path, body.release(), false, context ? context : this,
+        path, body, false, context ? context : this,
         [done = std::move(done)](HttpResult result) { done(textoRespuestaMultipart(result)); });
 }
 
@@ -137,5 +126,5 @@ void MultipartUploader::subirRegistro(const RegistrationMode& modo, const Record
                            [failure, done = std::move(done)] { done(failure); });
         return;
     }
-    send(paths::subirMedia, std::move(built.cuerpo), context, std::move(done));
+    send(paths::subirMedia, built.partes, context, std::move(done));
 }

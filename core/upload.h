@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QString>
 
-class QHttpMultiPart;
-
 // The record that goes to subir_media.php, and the answer of the multipart upload.
 
 // What the registration screen holds for one record.
@@ -33,16 +31,16 @@ QString nombreArchivo(const QString& ruta);
 
 // A multipart body ready to post, or why it could not be built.
 struct CuerpoMultipart {
-    std::unique_ptr<QHttpMultiPart> cuerpo;
+    QList<FormPart> partes;
     QString nombreArchivo; // file name of the photo part
     QString error;         // empty when built
-    bool ok() const { return cuerpo != nullptr; }
+    bool ok() const { return !partes.isEmpty(); }
 };
 
 // multipart/form-data: a text part per field of camposRegistro, in order, then the part
 // "file" with the photo's file name, Content-Type application/octet-stream and the file's bytes
 // as they are on disk now (read into memory here, so a later rewrite of the file changes
-// nothing). A file that cannot be read gives the file system's error and no body.
+// nothing). A file that cannot be read gives the file system's error and no parts.
 CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& datos,
                                 const QString& rutaFoto);
 
@@ -70,8 +68,7 @@ public:
     explicit MultipartUploader(ServiceClient& client, QObject* parent = nullptr);
 
     // Posts a built body to a path of the service host.
-    void send(const QString& path, std::unique_ptr<QHttpMultiPart> body, QObject* context,
-              Done done);
+    void send(const QString& path, const QList<FormPart>& body, QObject* context, Done done);
     // Builds the record's body (reading the photo file now) and posts it to subir_media.php.
     // A body that cannot be built is answered as a failure with its error, on the event loop.
     void subirRegistro(const RegistrationMode& modo, const RecordData& datos,

@@ -1,12 +1,9 @@
 #include "lazy_device_services.h"
 
-#include "app/app.h"
 #include "core/console.h"
+#include "core/network_module.h"
 #include "device_module.h"
 
-#include <dlfcn.h>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPluginLoader>
 #include <QTimer>
@@ -52,11 +49,7 @@ DeviceModuleLoader::DeviceModuleLoader(QString path, Console* console, QObject* 
     : QObject(parent), m_path(std::move(path)), m_console(console) {}
 
 QString DeviceModuleLoader::defaultPath() {
-    const QString file = QStringLiteral(QUELVAN_DEVICE_MODULE_FILE);
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&quelvanMain), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' + file;
-    return QCoreApplication::applicationDirPath() + u'/' + file;
+    return moduleNextToAppLibrary(QStringLiteral(QUELVAN_DEVICE_MODULE_FILE));
 }
 
 DeviceModule* DeviceModuleLoader::module() {

@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -446,7 +445,7 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone() {
     QFETCH(bool, deleted);
     server->on(paths::avisero).body = body;
     server->on(paths::avisero).delayMs = 100;
-    QSignalSpy finished(&ctx().client.network(), &QNetworkAccessManager::finished);
+    QSignalSpy finished(&ctx().client.transport(), &HttpTransport::requestEnded);
     QSignalSpy changed(&nav(), &Navigator::changed);
 
     auto gone = std::make_unique<QWidget>();

@@ -233,7 +233,7 @@ private slots:
         server->on(kPath).body = "1";
         ServiceConfig config = configFor(*server);
         config.httpsPort = server->port();
-        config.extraCertificates = {tls.caCertificate};
+        config.extraCertificates = tls.caCertificate.toPem();
         client = std::make_unique<ServiceClient>(config);
 
         const HttpResult own = get(config.httpsUrl(kPath));
@@ -331,7 +331,7 @@ private:
                 return {};
             file.close();
             CuerpoMultipart body = cuerpoMultipart(RegistrationMode::completo(), {}, photo);
-            client->postMultipart(target, body.cuerpo.release(), false, this, done);
+            client->postMultipart(target, body.partes, false, this, done);
             break;
         }
         case Kind::Promotions:

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -185,9 +184,9 @@ private slots:
         response.body = "1##late";
         response.delayMs = 600;
         client->setTimeout(150ms);
-        QList<QNetworkReply::NetworkError> ended;
-        connect(&client->network(), &QNetworkAccessManager::finished, this,
-                [&ended](QNetworkReply* reply) { ended << reply->error(); });
+        QList<bool> ended; // whether each request ended aborted
+        connect(&client->transport(), &HttpTransport::requestEnded, this,
+                [&ended](const QUrl&, bool aborted) { ended << aborted; });
         int calls = 0;
         QString answer;
         requestStep(*client, *overlay, *console, kPath, {}, this, [&](QString text) {
@@ -196,7 +195,7 @@ private slots:
         });
         QTRY_COMPARE(calls, 1);
         QCOMPARE(answer, kConnectionTimeout);
-        QCOMPARE(ended, QList<QNetworkReply::NetworkError>{QNetworkReply::OperationCanceledError});
+        QCOMPARE(ended, QList<bool>{true});
         // Another overlay item shown after the time-out is left alone.
         overlay->showLoading();
         QCoreApplication::processEvents();

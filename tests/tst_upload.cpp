@@ -214,8 +214,7 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
     server->on(paths::subirMedia).body = "1";
     std::optional<RespuestaMultipart> answer;
     MultipartUploader uploader(*client);
-    uploader.send(paths::subirMedia, std::move(built.cuerpo), this,
-                  [&](RespuestaMultipart r) { answer = r; });
+    uploader.send(paths::subirMedia, built.partes, this, [&](RespuestaMultipart r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(answer->ok);
 

@@ -53,7 +53,7 @@ void AppHarness::useServers(const TestHttpServer& http, const TestHttpServer& ht
     config.caFile = caFile;
     QFile file(caFile);
     if (file.open(QIODevice::ReadOnly))
-        config.extraCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+        config.extraCertificates = file.readAll();
 }
 
 void AppHarness::build() {

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// What came back from one request.
+struct HttpResult {
+    enum class Outcome { Answered, TimedOut, Failed };
+    Outcome outcome = Outcome::Failed;
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QString error; // a description of the failure
+    // The client itself ended the request: a redirect, an answer over its size limit, a
+    // service that stopped sending, or no way to send at all. The description says which.
+    bool refused = false;
+
+    bool answered() const { return outcome == Outcome::Answered; }
+};
+
+// One part of a multipart/form-data body.
+struct FormPart {
+    QByteArray disposition; // the value of its Content-Disposition header
+    QByteArray contentType; // the value of its Content-Type header; none when empty
+    QByteArray body;
+};
+
+// One request to the service or to an address that an answer named.
+struct HttpRequest {
+    enum class Method { Get, Post };
+    Method method = Method::Get;
+    QUrl url;
+    // A POST's body: `body` with `contentType`, or, when `parts` is not empty, a
+    // multipart/form-data body of those parts in order. Either way it can be sent only once.
+    QByteArray contentType;
+    QByteArray body;
+    QList<FormPart> parts;
+    // Certificates (PEM) that this request trusts in addition to the system's.
+    QByteArray extraCertificates;
+    // With a time-out, no complete answer within it ends the request as TimedOut; without, a
+    // spell of `inactivityLimit` without a byte sent or received ends it as Failed.
+    std::optional<std::chrono::milliseconds> timeout;
+    std::chrono::milliseconds inactivityLimit{120'000};
+    // An answer longer than this is refused.
+    qint64 maxAnswerBytes = qint64(1) << 20;
+};
+
+// Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
+// redirect is followed, every complete status delivers its body, answers are read up to their
+// limit, a time-out or a refusal aborts the request so that its connection is freed, and a
+// POST body is never sent twice. No cookies, no cache, no headers beyond the body's type.
+class HttpTransport : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(HttpResult)>;
+    using QObject::QObject;
+
+    // Sends `request`; `done` runs once, on the event loop, unless `context` is destroyed first.
+    virtual void send(const HttpRequest& request, QObject* context, Callback done) = 0;
+
+signals:
+    // A request has ended on the wire: answered, failed, or aborted by its time-out or a
+    // refusal (`aborted`).
+    void requestEnded(const QUrl& url, bool aborted);
+};

@@ -1,0 +1,227 @@
+#include "qt_http_transport.h"
+
+#include "core/service_client.h"
+#include "one_shot_body.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QTimer>
+
+namespace {
+// Refuses every cookie: no state of the service is kept between requests.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+};
+
+// Qt turns some statuses into errors, but only once the whole answer has arrived: those
+// answers are complete and their body is the service's answer like any other.
+bool isStatusError(QNetworkReply::NetworkError code) {
+    switch (code) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString mebibytes(qint64 bytes) {
+    return QString::number(double(bytes) / double(1 << 20), 'g', 3);
+}
+
+// One request on its way: what has arrived so far and whether its caller has been answered.
+struct Pending {
+    QByteArray body;
+    qint64 limit = 0;
+    bool settled = false;
+    HttpTransport::Callback done;
+};
+} // namespace
+
+QtHttpTransport::QtHttpTransport(QObject* parent)
+    : HttpTransport(parent), m_network(std::make_unique<QNetworkAccessManager>()) {
+    m_network->setCookieJar(new NoCookies(m_network.get()));
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network->setStrictTransportSecurityEnabled(false);
+}
+
+QtHttpTransport::~QtHttpTransport() = default;
+
+QNetworkRequest QtHttpTransport::networkRequest(const HttpRequest& request) {
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    if (!request.extraCertificates.isEmpty()) {
+        if (request.extraCertificates != m_pem) {
+            m_pem = request.extraCertificates;
+            m_certificates = QSslCertificate::fromData(m_pem, QSsl::Pem);
+        }
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_certificates);
+        req.setSslConfiguration(tls);
+    }
+    if (!request.contentType.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    return req;
+}
+
+QNetworkReply* QtHttpTransport::start(const HttpRequest& request) {
+    const QNetworkRequest req = networkRequest(request);
+    if (request.method == HttpRequest::Method::Get)
+        return m_network->get(req);
+    if (request.parts.isEmpty()) {
+        auto* body = new OneShotBody(request.body);
+        QNetworkReply* reply = m_network->post(req, body);
+        body->setParent(reply);
+        return reply;
+    }
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const FormPart& part : request.parts) {
+        QHttpPart httpPart;
+        httpPart.setRawHeader("Content-Disposition", part.disposition);
+        if (!part.contentType.isEmpty())
+            httpPart.setRawHeader("Content-Type", part.contentType);
+        // No part can be rewound: the whole record goes out at most once.
+        httpPart.setBodyDevice(new OneShotBody(part.body, multipart));
+        multipart->append(httpPart);
+    }
+    QNetworkReply* reply = m_network->post(req, multipart);
+    multipart->setParent(reply);
+    return reply;
+}
+
+void QtHttpTransport::send(const HttpRequest& request, QObject* context, Callback done) {
+    track(start(request), request, context, std::move(done));
+}
+
+void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QObject* context,
+                            Callback done) {
+    auto pending = std::make_shared<Pending>();
+    pending->limit = request.maxAnswerBytes;
+    pending->done = std::move(done);
+    QPointer<QObject> caller(context);
+
+    // Answers the caller once; a request still running is aborted so that its connection is
+    // free for the next one. Aborting emits `finished`, which then finds the request settled.
+    auto settle = [pending, caller, reply](HttpResult result, bool abort) {
+        if (pending->settled)
+            return;
+        pending->settled = true;
+        if (abort && reply->isRunning())
+            reply->abort();
+        // The caller hears nothing once it is gone; the answer is then simply dropped.
+        if (caller)
+            pending->done(std::move(result));
+        pending->done = nullptr;
+    };
+    auto refuse = [settle](const QString& why) {
+        HttpResult result;
+        result.outcome = HttpResult::Outcome::Failed;
+        result.error = why;
+        result.refused = true;
+        settle(std::move(result), true);
+    };
+
+    if (request.timeout) {
+        auto* timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, reply, [settle] {
+            HttpResult result;
+            result.outcome = HttpResult::Outcome::TimedOut;
+            result.error = kConnectionTimeout;
+            settle(std::move(result), true);
+        });
+        timer->start(*request.timeout);
+    } else {
+        auto* inactivity = new QTimer(reply);
+        inactivity->setSingleShot(true);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(request.inactivityLimit);
+        connect(inactivity, &QTimer::timeout, reply, [refuse, seconds] {
+            refuse(QStringLiteral("El servicio no envió nada durante %1 segundos.")
+                       .arg(seconds.count()));
+        });
+        inactivity->start(request.inactivityLimit);
+        auto stillAlive = [inactivity] { inactivity->start(); };
+        connect(reply, &QNetworkReply::uploadProgress, inactivity, stillAlive);
+        connect(reply, &QNetworkReply::downloadProgress, inactivity, stillAlive);
+        connect(reply, &QNetworkReply::metaDataChanged, inactivity, stillAlive);
+    }
+
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, pending, refuse] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400 &&
+            reply->hasRawHeader(QByteArrayLiteral("Location"))) {
+            refuse(QStringLiteral("El servicio respondió con una redirección (estado %1) a "
+                                  "otra dirección; no se sigue.")
+                       .arg(status.toInt()));
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > pending->limit)
+            refuse(QStringLiteral("La respuesta del servicio (%1 MiB) supera el límite de %2 MiB.")
+                       .arg(mebibytes(length.toLongLong()), mebibytes(pending->limit)));
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, pending, refuse] {
+        if (pending->settled)
+            return;
+        pending->body += reply->read(pending->limit + 1 - pending->body.size());
+        if (pending->body.size() > pending->limit) {
+            pending->body.clear();
+            refuse(QStringLiteral("La respuesta del servicio supera el límite de %1 MiB.")
+                       .arg(mebibytes(pending->limit)));
+        }
+    });
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        emit requestEnded(reply->url(), reply->error() == QNetworkReply::OperationCanceledError);
+    });
+    connect(reply, &QNetworkReply::finished, reply, [reply, pending, settle, refuse] {
+        if (pending->settled)
+            return; // a late answer after the time-out, or an answer refused on its way
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        HttpResult result;
+        result.status = status.toInt();
+        result.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
+        if (status.isValid() && isStatusError(reply->error())) {
+            pending->body += reply->read(pending->limit + 1 - pending->body.size());
+            if (pending->body.size() > pending->limit)
+                return refuse(
+                    QStringLiteral("La respuesta del servicio supera el límite de %1 MiB.")
+                        .arg(mebibytes(pending->limit)));
+            result.outcome = HttpResult::Outcome::Answered;
+            result.body = std::move(pending->body);
+        } else if (reply->error() == QNetworkReply::ContentReSendError) {
+            // The connection closed before the answer, and the body may not go out twice.
+            result.error = QStringLiteral("La conexión con el servicio se cerró antes de su "
+                                          "respuesta.");
+        } else {
+            result.error = reply->errorString();
+        }
+        settle(std::move(result), false);
+    });
+}
