@@ -1,7 +1,8 @@
 // The app's keyboard use and look on a desktop whose own palette is dark: where the caret starts
 // on the login form, what Enter and Escape do in the dialogs, dialog texts and the remember text
 // that read on what lies beneath them, and screens that leave nothing of the see-through main
-// window unpainted, with their controls in top-to-bottom tab order and named for a screen reader.
+// window unpainted, with their controls in top-to-bottom tab order and named for a screen reader;
+// last, a sign-in and an entry from the keyboard alone.
 
 #include "app/routes.h"
 #include "core/service_client.h"
@@ -134,6 +135,7 @@ private slots:
     void readableOnPicksTheStrongerContrast_data();
     void readableOnPicksTheStrongerContrast();
     void everyRouteIsOpaqueOrderedAndNamed();
+    void keyboardOnlySignInAndEntry();
 
 private:
     // Opens a registration screen of the mode that `route` names, against a server that
@@ -580,6 +582,63 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
         }
         harness.reset();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// An employee without a mouse: types the three values, signs in with Space on "Ingresar", moves
+// to "Entrada" with Tab, presses it with Space, confirms with Enter and closes the message with
+// Enter. Every key goes to the widget that has the keyboard focus, as a real key would.
+void TestLook::keyboardOnlySignInAndEntry() {
+    server = std::make_unique<TestHttpServer>();
+    server->on(paths::ingresar).body = "1##77###102030##18c2b2###00ff00###ff0000##"
+                                       "imagenes/login.png##imagenes/logo.png##4##0##15";
+    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    server->on(paths::subirMedia).body = "1";
+    Home* home = openHome({});
+    QVERIFY(home);
+    Navigator& navigator = harness->navigator();
+
+    const QList<QPair<QString, QString>> typed = {{QStringLiteral("userField"), "ana@x.mx"},
+                                                  {QStringLiteral("passwordField"), "secreto"},
+                                                  {QStringLiteral("companyField"), "12"}};
+    for (const auto& [field, text] : typed) {
+        QVERIFY(focused());
+        QCOMPARE(focused()->objectName(), field);
+        QTest::keyClicks(focused(), text);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    }
+    QCOMPARE(focused()->objectName(), QStringLiteral("rememberBox"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused()->objectName(), QStringLiteral("signInButton"));
+    QTest::keyClick(focused(), Qt::Key_Space);
+
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RegistrationScreen*>(navigator.top()), 5000);
+    auto* screen = qobject_cast<RegistrationScreen*>(navigator.top());
+    QTRY_VERIFY(screen->vista() != nullptr);
+    QCOMPARE(server->requestsTo(paths::ingresar).value(0).body,
+             QByteArray("correo=ana%40x.mx&pass=secreto&idemp=12"));
+
+    // Tab from wherever the screen put the focus until "Entrada" has it.
+    QWidget* entrada = screen->vista()->entrada();
+    for (int presses = 0; focused() != entrada && presses < 30; ++presses) {
+        QVERIFY(focused());
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    }
+    QCOMPARE(focused(), entrada);
+    QTest::keyClick(focused(), Qt::Key_Space);
+
+    QTRY_VERIFY(isConfirmation(topDialog(navigator)));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(isMessage(topDialog(navigator)), 5000);
+    QCOMPARE(topDialog(navigator)->text(), QStringLiteral("Tu Entrada se registró correctamente"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QCOMPARE(navigator.top(), screen);
+
+    const QList<RecordedRequest> records = server->requestsTo(paths::subirMedia);
+    QCOMPARE(records.size(), 1);
+    QVERIFY2(records.first().body.contains("value1=77&"), records.first().body.constData());
+    QVERIFY2(records.first().body.contains("&value4=1&"), records.first().body.constData());
 }
 
 QTEST_MAIN(TestLook)
