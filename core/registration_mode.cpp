@@ -6,20 +6,12 @@ const RegistrationMode& RegistrationMode::completo() {
                                        .photo = true,
                                        .location = true,
                                        .cameraBoxShade = CameraBoxShade::LightGrey,
-                                       .buttonsGap = 55,
                                        .onResume = OnResume::FetchPosition,
                                        .permissionOnConsole = false,
-                                       .upload = Upload::Multipart,
                                        .noPosition = QString(),
-                                       .timesOut = false,
                                        .answerOnConsole = true,
-                                       .fileNameOnConsole = true,
-                                       .statusOnConsole = false,
                                        .genericFailure = false,
-                                       .overlayOffOnAnswer = false,
-                                       .startsAgainAfterAnswer = true,
-                                       .cancelDropsPhoto = true,
-                                       .messageClearsOverlay = false};
+                                       .overlayOffOnAnswer = false};
     return mode;
 }
 
@@ -29,20 +21,12 @@ const RegistrationMode& RegistrationMode::sinFoto() {
                                        .photo = false,
                                        .location = true,
                                        .cameraBoxShade = CameraBoxShade::LightGrey,
-                                       .buttonsGap = 80,
                                        .onResume = OnResume::FetchPosition,
                                        .permissionOnConsole = true,
-                                       .upload = Upload::Form,
                                        .noPosition = QStringLiteral("null"),
-                                       .timesOut = true,
                                        .answerOnConsole = false,
-                                       .fileNameOnConsole = false,
-                                       .statusOnConsole = true,
                                        .genericFailure = true,
-                                       .overlayOffOnAnswer = true,
-                                       .startsAgainAfterAnswer = false,
-                                       .cancelDropsPhoto = false,
-                                       .messageClearsOverlay = true};
+                                       .overlayOffOnAnswer = true};
     return mode;
 }
 
@@ -52,20 +36,12 @@ const RegistrationMode& RegistrationMode::sinUbicacion() {
                                        .photo = true,
                                        .location = false,
                                        .cameraBoxShade = CameraBoxShade::White,
-                                       .buttonsGap = 55,
                                        .onResume = OnResume::Nothing,
                                        .permissionOnConsole = false,
-                                       .upload = Upload::Multipart,
                                        .noPosition = QString(),
-                                       .timesOut = false,
                                        .answerOnConsole = false,
-                                       .fileNameOnConsole = true,
-                                       .statusOnConsole = false,
                                        .genericFailure = false,
-                                       .overlayOffOnAnswer = false,
-                                       .startsAgainAfterAnswer = true,
-                                       .cancelDropsPhoto = true,
-                                       .messageClearsOverlay = false};
+                                       .overlayOffOnAnswer = false};
     return mode;
 }
 
@@ -75,20 +51,12 @@ const RegistrationMode& RegistrationMode::sinNada() {
                                        .photo = false,
                                        .location = false,
                                        .cameraBoxShade = CameraBoxShade::LightGrey,
-                                       .buttonsGap = 80,
                                        .onResume = OnResume::WriteRegreso,
                                        .permissionOnConsole = false,
-                                       .upload = Upload::Form,
                                        .noPosition = QString(),
-                                       .timesOut = true,
                                        .answerOnConsole = false,
-                                       .fileNameOnConsole = false,
-                                       .statusOnConsole = true,
                                        .genericFailure = false,
-                                       .overlayOffOnAnswer = false,
-                                       .startsAgainAfterAnswer = false,
-                                       .cancelDropsPhoto = false,
-                                       .messageClearsOverlay = true};
+                                       .overlayOffOnAnswer = false};
     return mode;
 }
 

@@ -7,12 +7,17 @@
 // screens, and everything those screens do differently. The screens share one design and the
 // record one upload script; each mode is one row of this table.
 struct RegistrationMode {
-    // How the record reaches subir_media.php.
+    // How the record reaches subir_media.php: with a photo, always as multipart.
     enum class Upload {
         // subir_imagen: a multipart body with the photo as "file", sent without a time-out; an
-        // answer with a status outside 200-299 is a failure.
+        // answer with a status outside 200-299 is a failure. After the answer the photo's file
+        // name goes to the console, and a successful one starts the screen again (inicio, image
+        // cache emptied, photo file deleted, held photo dropped); "Cancelar" drops the photo.
         Multipart,
-        // subir_registro: a form post; the status is not examined and the body is the answer.
+        // subir_registro: a form post that ends with "Connection Timeout" after the client's
+        // time-out; the status is not examined, "Response status: " and "Response body: " go
+        // to the console, and the body is the answer. The message removes a loading overlay as
+        // it opens, and one still shown 250 ms after its "Aceptar".
         Form,
     };
     // What the screen does when the application becomes active again.
@@ -30,25 +35,19 @@ struct RegistrationMode {
     // runs getPermission, and a tap fetches a fresh position in the location modes before it
     // goes on to foto (photo modes) or enviar_registro.
     CameraBoxShade cameraBoxShade;
-    int buttonsGap; // room above the entry and exit buttons
     OnResume onResume;
     bool permissionOnConsole; // getPermission writes the permission state it read
 
-    // The record and its answer.
-    Upload upload;
-    QString noPosition;   // value2 and value3 while no position has arrived (location modes)
-    bool timesOut;        // the request ends with "Connection Timeout" after the client's time-out
-    bool answerOnConsole; // "Respuesta:" followed by the answer's text
-    bool fileNameOnConsole;      // the photo's file name, after the message
-    bool statusOnConsole;        // "Response status: " and "Response body: " lines
-    bool genericFailure;         // a failure other than the time-out shows "Http Connection
-                                 // Error" instead of its own description
-    bool overlayOffOnAnswer;     // the loading overlay goes as soon as the answer is read
-    bool startsAgainAfterAnswer; // inicio again, image cache emptied, photo file deleted and
-                                 // the held photo dropped (not after a failure)
-    bool cancelDropsPhoto;       // "Cancelar" also drops the held photo
-    bool messageClearsOverlay;   // the message removes a loading overlay as it opens, and one
-                                 // still shown 250 ms after its "Aceptar"
+    // The record and its answer, beyond what the upload form fixes (Upload).
+    QString noPosition;      // value2 and value3 while no position has arrived (location modes)
+    bool answerOnConsole;    // multipart: "Respuesta:" followed by the answer's text
+    bool genericFailure;     // form: a failure other than the time-out shows "Http Connection
+                             // Error" instead of its own description
+    bool overlayOffOnAnswer; // form: the loading overlay goes as soon as the answer is read
+
+    Upload upload() const { return photo ? Upload::Multipart : Upload::Form; }
+    // Room above the entry and exit buttons.
+    int buttonsGap() const { return photo ? 55 : 80; }
 
     static const RegistrationMode& completo();
     static const RegistrationMode& sinFoto();

@@ -18,7 +18,7 @@ QString exito(const QString& palabra) {
 RecordSubmission::RecordSubmission(AppContext& context, const RegistrationMode& mode,
                                    SubmissionHost& host, QWidget* screen, QObject* parent)
     : QObject(parent), m_context(context), m_mode(mode), m_host(host), m_screen(screen) {
-    if (m_mode.upload == RegistrationMode::Upload::Multipart)
+    if (m_mode.upload() == RegistrationMode::Upload::Multipart)
         m_uploader = new MultipartUploader(context.client, this);
 }
 
@@ -64,10 +64,7 @@ void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& da
             if (m_mode.answerOnConsole)
                 m_context.console.line(QStringLiteral("Respuesta:") + texto);
             answer(palabra, datos, texto);
-            if (m_mode.fileNameOnConsole)
-                m_context.console.line(nombre);
-            if (!m_mode.startsAgainAfterAnswer)
-                return;
+            m_context.console.line(nombre);
             m_host.startAgain(); // not waited for
             m_context.images.clear();
             QFile archivo(ruta);
@@ -89,7 +86,7 @@ void RecordSubmission::subir_registro(const QString& palabra, const RecordData& 
     };
 
     m_context.client.postForm(
-        paths::subirMedia, camposRegistro(m_mode, datos), m_mode.timesOut, this,
+        paths::subirMedia, camposRegistro(m_mode, datos), true, this,
         [this, palabra, datos, fallo](HttpResult result) {
             if (!m_host.submissionActive())
                 return;
@@ -110,10 +107,8 @@ void RecordSubmission::subir_registro(const QString& palabra, const RecordData& 
                                      "caracteres."));
                 return;
             }
-            if (m_mode.statusOnConsole) {
-                m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
-                m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
-            }
+            m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
+            m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
             if (m_mode.overlayOffOnAnswer)
                 m_host.hideLoading();
             answer(palabra, datos, *cuerpo);

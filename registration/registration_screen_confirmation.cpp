@@ -46,7 +46,7 @@ void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& cont
                         if (!self || !nav)
                             return;
                         if (boton == 0) {
-                            if (self->m_modo.upload == RegistrationMode::Upload::Multipart)
+                            if (self->m_modo.upload() == RegistrationMode::Upload::Multipart)
                                 self->subir_imagen(palabra, *nav);
                             else
                                 self->subir_registro(palabra, *nav);
@@ -54,7 +54,7 @@ void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& cont
                         }
                         // Nothing is sent; the photo file stays until the next capture.
                         self->quitar_loading();
-                        if (self->m_modo.cancelDropsPhoto)
+                        if (self->m_modo.photo)
                             self->soltarFoto();
                     });
 }
@@ -70,7 +70,7 @@ void RegistrationScreen::subir_registro(const QString& palabra, Navigator&) {
 void RegistrationScreen::mensaje_final(const QString& texto) {
     if (!enPila())
         return;
-    const bool retira = m_modo.messageClearsOverlay;
+    const bool retira = m_modo.upload() == RegistrationMode::Upload::Form;
     if (retira)
         quitar_loading();
     QPointer<RegistrationScreen> self(this);

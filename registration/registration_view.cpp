@@ -76,7 +76,7 @@ RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& 
     }
 
     // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
-    columna->addSpacing(m_modo.buttonsGap);
+    columna->addSpacing(m_modo.buttonsGap());
     m_filaControles = new TwelveColumnRow(contenido);
     m_filaControles->setObjectName(QStringLiteral("filaControles"));
     m_controles = new TwelveColumnRow;

@@ -140,7 +140,7 @@ void TestUpload::eachModeSendsItsFields() {
     std::optional<QString> answer;
     server->on(paths::subirMedia).body = "1";
     QByteArray photoBytes;
-    if (modo->upload == RegistrationMode::Upload::Multipart) {
+    if (modo->upload() == RegistrationMode::Upload::Multipart) {
         const QString path = writePhoto();
         QVERIFY(!path.isEmpty());
         QFile file(path);
@@ -152,7 +152,7 @@ void TestUpload::eachModeSendsItsFields() {
         });
         QTRY_VERIFY(answer.has_value());
     } else {
-        client->postForm(paths::subirMedia, camposRegistro(*modo, datos), modo->timesOut, this,
+        client->postForm(paths::subirMedia, camposRegistro(*modo, datos), true, this,
                          [&](HttpResult r) { answer = QString::fromUtf8(r.body); });
         QTRY_VERIFY(answer.has_value());
     }
@@ -164,7 +164,7 @@ void TestUpload::eachModeSendsItsFields() {
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.pathWithoutQuery(), paths::subirMedia.toUtf8());
 
-    if (modo->upload == RegistrationMode::Upload::Form) {
+    if (modo->upload() == RegistrationMode::Upload::Form) {
         QCOMPARE(request.header("Content-Type"),
                  QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
         QVERIFY(request.body.startsWith("value1=ana+p%C3%A9rez%26%3D1&value2="));
