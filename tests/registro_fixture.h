@@ -47,6 +47,24 @@ inline RegistrationScreen* openRoute(AppHarness& harness, const QString& route) 
     return qobject_cast<RegistrationScreen*>(harness.navigator().replaceRoute(route));
 }
 
+// The title of the registration screen's dialogs.
+inline const QString kTituloApp = QStringLiteral("Quelvan Desktop");
+
+inline ModalDialog* topDialog(Navigator& navigator) {
+    return qobject_cast<ModalDialog*>(navigator.top());
+}
+
+// The confirmation before a record is sent: "Aceptar" and "Cancelar".
+inline bool isConfirmation(ModalDialog* dialog) {
+    return dialog && dialog->button(1) &&
+           dialog->text().startsWith(QStringLiteral("Realmente quieres registrar tu "));
+}
+
+// A message of the screen: its one button, "Aceptar".
+inline bool isMessage(ModalDialog* dialog) {
+    return dialog && dialog->title() == kTituloApp && dialog->button(0) && !dialog->button(1);
+}
+
 // The modal dialogs on the stack with this title.
 inline QList<ModalDialog*> dialogsTitled(Navigator& navigator, const QString& title) {
     QList<ModalDialog*> found;

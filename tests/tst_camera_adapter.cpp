@@ -144,13 +144,6 @@ std::unique_ptr<AppHarness> harnessWith(const QString& route, CameraService* cam
     return harness;
 }
 
-ModalDialog* topDialog(Navigator& navigator) {
-    return qobject_cast<ModalDialog*>(navigator.top());
-}
-
-bool isConfirmation(ModalDialog* dialog) {
-    return dialog && dialog->text().startsWith(QStringLiteral("Realmente quieres registrar tu "));
-}
 } // namespace
 
 class TestCameraAdapter : public QObject {

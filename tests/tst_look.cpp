@@ -28,7 +28,6 @@ using namespace registro_test;
 using Keys = QList<QPair<QString, QString>>;
 
 namespace {
-const QString kTitulo = QStringLiteral("Quelvan Desktop");
 
 // A desktop in dark mode: light texts on dark windows, fields and buttons.
 QPalette darkDesktopPalette() {
@@ -77,19 +76,6 @@ double strongestContrast(const QImage& image, const QRect& area, const QColor& b
 
 QRect rectIn(QWidget* widget, QWidget* ancestor) {
     return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
-}
-
-ModalDialog* topDialog(Navigator& navigator) {
-    return qobject_cast<ModalDialog*>(navigator.top());
-}
-
-bool isConfirmation(ModalDialog* dialog) {
-    return dialog && dialog->button(1) &&
-           dialog->text().startsWith(QStringLiteral("Realmente quieres registrar tu "));
-}
-
-bool isMessage(ModalDialog* dialog) {
-    return dialog && dialog->title() == kTitulo && dialog->button(0) && !dialog->button(1);
 }
 
 // The controls that Tab reaches on `page`, in the order it reaches them.
@@ -286,7 +272,7 @@ void TestLook::dialogKeys() {
     pageButton->setFocus();
 
     QList<int> answers;
-    ModalDialog* dialog = showModalDialog(navigator, kTitulo, QStringLiteral("texto"), buttons,
+    ModalDialog* dialog = showModalDialog(navigator, kTituloApp, QStringLiteral("texto"), buttons,
                                           dismissible, [&answers](int index) { answers << index; });
     // The focus moves into the dialog, onto its first button.
     QCOMPARE(focused(), dialog->button(0));

@@ -31,7 +31,6 @@ using namespace registro_test;
 using StoredKeys = QList<QPair<QString, QString>>;
 
 namespace {
-const QString kTitulo = QStringLiteral("Quelvan Desktop");
 
 bool shown(const QWidget* widget) {
     return widget && widget->isVisible();
@@ -377,7 +376,7 @@ void TestRegistrationModes::taps() {
     auto look = [&] {
         if (!first.isEmpty())
             return;
-        const QList<ModalDialog*> dialogs = dialogsTitled(harness->navigator(), kTitulo);
+        const QList<ModalDialog*> dialogs = dialogsTitled(harness->navigator(), kTituloApp);
         if (!dialogs.isEmpty())
             first = QStringLiteral("enviar_registro:") + dialogs.last()->text();
         else if (harness->overlay().isShowing())
@@ -408,8 +407,8 @@ void TestRegistrationModes::taps() {
     QCOMPARE(checksAtFirst, checksBefore + (freshPosition ? 1 : 0));
     QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 2 : 0);
     if (photo) { // the confirmation follows the picture
-        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
-        QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).first()->text(),
+        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTituloApp).size(), 1);
+        QCOMPARE(dialogsTitled(harness->navigator(), kTituloApp).first()->text(),
                  QStringLiteral("Realmente quieres registrar tu ") + button);
     }
 }

@@ -23,7 +23,6 @@
 using namespace registro_test;
 
 namespace {
-const QString kTitulo = QStringLiteral("Quelvan Desktop");
 const QString kUsuario = QStringLiteral("ana pérez&=1");
 
 QImage pngImage(const QByteArray& bytes) {
@@ -67,19 +66,6 @@ void doubleClick(QWidget* widget) {
     QTest::mousePress(widget, Qt::LeftButton);
     QTest::mouseDClick(widget, Qt::LeftButton);
     QTest::mouseRelease(widget, Qt::LeftButton);
-}
-
-ModalDialog* topDialog(Navigator& navigator) {
-    return qobject_cast<ModalDialog*>(navigator.top());
-}
-
-bool isConfirmation(ModalDialog* dialog) {
-    return dialog && dialog->button(1) &&
-           dialog->text().startsWith(QStringLiteral("Realmente quieres registrar tu "));
-}
-
-bool isMessage(ModalDialog* dialog) {
-    return dialog && dialog->title() == kTitulo && dialog->button(0) && !dialog->button(1);
 }
 
 // `lines` appear in `console` in this order, others between them.
@@ -730,7 +716,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     // Answered after a second capture's wait before its picture would have ended.
     QVERIFY(laterRequestAnswered(600));
-    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+    QCOMPARE(dialogsTitled(harness->navigator(), kTituloApp).size(), 1);
     if (screen->modo().photo)
         QCOMPARE(harness->camera.controller()->pictures, 1);
 
@@ -783,7 +769,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     QVERIFY(!harness->overlay().isShowing());
     // Answered after both the late answer and the time-out would have come.
     QVERIFY(laterRequestAnswered(600));
-    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(dialogsTitled(harness->navigator(), kTituloApp).isEmpty());
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
 }
@@ -808,7 +794,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QTRY_VERIFY(gone.isNull());
     screen = nullptr;
     QVERIFY(!harness->overlay().isShowing());
-    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(dialogsTitled(harness->navigator(), kTituloApp).isEmpty());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     // The photo that the worker was preparing does not stay behind either.
     QTRY_VERIFY(!QFile::exists(photoPath()));
