@@ -4,6 +4,7 @@
 #include "app_harness.h"
 #include "core/platform/geolocation_service.h"
 #include "registration/location_fetcher.h"
+#include "registro_fixture.h"
 #include "ui/app_context.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
@@ -17,17 +18,9 @@ Q_DECLARE_METATYPE(LocationPermission)
 
 namespace {
 const QString kTitulo = QStringLiteral("Permiso requerido");
-
-int dialogsTitled(Navigator& navigator, const QString& title) {
-    int found = 0;
-    for (int i = 0; i < navigator.depth(); ++i)
-        if (navigator.kindAt(i) == Navigator::Kind::Dialog)
-            if (auto* dialog = qobject_cast<ModalDialog*>(navigator.at(i));
-                dialog && dialog->title() == title)
-                ++found;
-    return found;
-}
 } // namespace
+
+using registro_test::dialogsTitled;
 
 class TestLocationFetcher : public QObject {
     Q_OBJECT
@@ -137,7 +130,7 @@ void TestLocationFetcher::permission() {
     // A refusal repeats the check once, silently: its line comes again only with the dialog.
     if (state == LocationPermission::Denied || state == LocationPermission::DeniedForever) {
         QCOMPARE(fetcher->permissionRetries(), 1);
-        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo), 1);
+        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
         QCOMPARE(harness->consoleLines.mid(0, lines.size()), lines);
     } else {
         QCOMPARE(harness->consoleLines, lines);
@@ -151,7 +144,7 @@ void TestLocationFetcher::aSecondRefusalShowsTheDialog() {
     make(false, harness->context());
     fetcher->getPermission(record());
     // The first refusal repeats the check; the repeat is refused too and opens the dialog.
-    QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo), 1);
+    QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
     QCOMPARE(harness->geolocation.permissionChecks, 2);
     QCOMPARE(fetcher->permissionRetries(), 1);
 
@@ -162,7 +155,7 @@ void TestLocationFetcher::aSecondRefusalShowsTheDialog() {
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({1.0, 2.0});
     QTRY_COMPARE(result, std::optional<bool>(true));
-    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo), 1);
+    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
 }
 
 void TestLocationFetcher::aFailedPositionIsLoggedAndReportedAsFailed() {
@@ -209,7 +202,7 @@ void TestLocationFetcher::answersAfterTheEndAreDropped() {
     QVERIFY(received.isEmpty());
     QVERIFY(!result.has_value());
     QVERIFY(harness->consoleLines.isEmpty());
-    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo), 0);
+    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 0);
 }
 
 QTEST_MAIN(TestLocationFetcher)
