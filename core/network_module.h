@@ -1,16 +1,11 @@
 #pragma once
 
+#include "app_modules.h"
 #include "http_transport.h"
 
 #include <QPointer>
 #include <QString>
 #include <QtPlugin>
-
-class QPluginLoader;
-
-// The path of the module file `fileName` in the folder of the library that holds the core (the
-// app library): where the app's modules lie, in the build tree as once installed.
-QString moduleNextToAppLibrary(const QString& fileName);
 
 // The service client's transport on QtNetwork, built as a module of its own (quelvan-network)
 // that is opened on the first request: the login form comes up without QtNetwork and what it
@@ -47,7 +42,6 @@ private:
     HttpTransport* resolve();
 
     QString m_path;
-    QPluginLoader* m_loader = nullptr;
     HttpTransport* m_transport = nullptr;
     bool m_tried = false;
     QString m_error;

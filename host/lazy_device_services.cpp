@@ -1,11 +1,10 @@
 #include "lazy_device_services.h"
 
+#include "core/app_modules.h"
 #include "core/console.h"
-#include "core/network_module.h"
 #include "device_module.h"
 
 #include <QLabel>
-#include <QPluginLoader>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,13 +55,11 @@ DeviceModule* DeviceModuleLoader::module() {
     if (m_tried)
         return m_module;
     m_tried = true;
-    // Never unloaded: the adapters it made live until the end of the run.
-    m_loader = new QPluginLoader(m_path, this);
-    QObject* instance = m_loader->instance();
+    QObject* instance = openModule(m_path, this, &m_error);
     m_module = qobject_cast<DeviceModule*>(instance);
     if (!m_module) {
-        m_error =
-            instance ? QStringLiteral("no es un módulo de dispositivos") : m_loader->errorString();
+        if (instance)
+            m_error = QStringLiteral("no es un módulo de dispositivos");
         if (m_console)
             m_console->line(QStringLiteral("No se pudo cargar el módulo de dispositivos %1: %2. "
                                            "La cámara y la ubicación no están disponibles.")

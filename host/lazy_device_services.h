@@ -8,7 +8,6 @@
 
 class Console;
 class DeviceModule;
-class QPluginLoader;
 
 // Opens the device module (device_module.h) once, on the first call of module(). A module that
 // cannot be opened writes one console line with its path and the reason, and the camera and
@@ -33,7 +32,6 @@ public:
 private:
     QString m_path;
     QPointer<Console> m_console;
-    QPluginLoader* m_loader = nullptr;
     DeviceModule* m_module = nullptr;
     bool m_tried = false;
     QString m_error;
