@@ -47,16 +47,12 @@ void LocationFetcher::getPermission(std::function<void(bool ok)> done) {
             if (m_permissionOnConsole)
                 m_context.console.line(QStringLiteral("Permiso actual de ubicación: ") +
                                        permissionName(permiso));
-            if (permiso == LocationPermission::Denied) {
+            if (permiso == LocationPermission::Denied ||
+                permiso == LocationPermission::DeniedForever) {
                 m_context.console.line(
-                    QStringLiteral("Permiso de ubicación denegado. Abriendo configuración..."));
-                applyRefusal();
-                terminar(true);
-                return;
-            }
-            if (permiso == LocationPermission::DeniedForever) {
-                m_context.console.line(
-                    QStringLiteral("El permiso de ubicación está permanentemente denegado."));
+                    permiso == LocationPermission::Denied
+                        ? QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")
+                        : QStringLiteral("El permiso de ubicación está permanentemente denegado."));
                 applyRefusal();
                 terminar(true);
                 return;
