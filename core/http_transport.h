@@ -46,9 +46,9 @@ struct HttpRequest {
     // With a time-out, no complete answer within it ends the request as TimedOut; without, a
     // spell of `inactivityLimit` without a byte sent or received ends it as Failed.
     std::optional<std::chrono::milliseconds> timeout;
-    std::chrono::milliseconds inactivityLimit{120'000};
-    // An answer longer than this is refused.
-    qint64 maxAnswerBytes = qint64(1) << 20;
+    std::chrono::milliseconds inactivityLimit{};
+    // An answer longer than this is refused. The service client sets both limits from its own.
+    qint64 maxAnswerBytes = 0;
 };
 
 // Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
