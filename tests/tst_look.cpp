@@ -226,7 +226,8 @@ void TestLook::caretStartsInTheFirstEmptyField() {
 void TestLook::dialogKeys_data() {
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<bool>("dismissible"); // closes on an outside click
-    QTest::addColumn<int>("focus");        // the button focused before the key; -1 as opened
+    // The button focused before the key; -1 as opened, -2 the dialog's text (no button).
+    QTest::addColumn<int>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("pressed"); // the button index the dialog answers with; -1 none
     QTest::addColumn<bool>("open");   // still shown afterwards
@@ -238,12 +239,20 @@ void TestLook::dialogKeys_data() {
         << confirm << false << -1 << int(Qt::Key_Return) << 0 << false;
     QTest::newRow("keypad Enter presses Aceptar")
         << confirm << false << -1 << int(Qt::Key_Enter) << 0 << false;
-    QTest::newRow("Enter presses Aceptar with Cancelar focused")
-        << confirm << false << 1 << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Enter presses the focused Cancelar")
+        << confirm << false << 1 << int(Qt::Key_Return) << 1 << false;
+    QTest::newRow("keypad Enter presses the focused Cancelar")
+        << confirm << false << 1 << int(Qt::Key_Enter) << 1 << false;
+    QTest::newRow("Enter presses Aceptar when no button has the focus")
+        << confirm << false << -2 << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Space presses the focused Aceptar")
+        << confirm << false << -1 << int(Qt::Key_Space) << 0 << false;
     QTest::newRow("Space presses the focused Cancelar")
         << confirm << false << 1 << int(Qt::Key_Space) << 1 << false;
     QTest::newRow("Escape presses Cancelar")
         << confirm << false << -1 << int(Qt::Key_Escape) << 1 << false;
+    QTest::newRow("Escape presses Cancelar with Cancelar focused")
+        << confirm << false << 1 << int(Qt::Key_Escape) << 1 << false;
     QTest::newRow("Enter closes the message")
         << message << false << -1 << int(Qt::Key_Return) << 0 << false;
     QTest::newRow("Escape leaves the message open")
@@ -279,6 +288,11 @@ void TestLook::dialogKeys() {
     if (focus >= 0) {
         dialog->button(focus)->setFocus(Qt::TabFocusReason);
         QCOMPARE(focused(), dialog->button(focus));
+    } else if (focus == -2) {
+        auto* text = dialog->findChild<QLabel*>(QStringLiteral("dialogText"));
+        QVERIFY(text);
+        text->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(focused(), text);
     }
     QTest::keyClick(focused(), Qt::Key(key));
 
@@ -295,19 +309,27 @@ void TestLook::dialogKeys() {
 
 void TestLook::enterAndEscapeInTheRegistrationDialogs_data() {
     QTest::addColumn<QString>("route");
-    QTest::addColumn<int>("key"); // pressed in the confirmation
+    QTest::addColumn<int>("tabs"); // Tab presses in the confirmation before the key
+    QTest::addColumn<int>("key");  // pressed in the confirmation
     QTest::addColumn<bool>("sent");
     for (const char* route : {"/completo", "/sinfoto", "/sinubicacion", "/sinnada"}) {
-        QTest::addRow("%s Enter", route)
-            << QString::fromLatin1(route) << int(Qt::Key_Return) << true;
-        QTest::addRow("%s Escape", route)
-            << QString::fromLatin1(route) << int(Qt::Key_Escape) << false;
+        const QString r = QString::fromLatin1(route);
+        QTest::addRow("%s Enter on Aceptar", route) << r << 0 << int(Qt::Key_Return) << true;
+        QTest::addRow("%s Space on Aceptar", route) << r << 0 << int(Qt::Key_Space) << true;
+        QTest::addRow("%s Enter on Cancelar", route) << r << 1 << int(Qt::Key_Return) << false;
+        QTest::addRow("%s Space on Cancelar", route) << r << 1 << int(Qt::Key_Space) << false;
+        QTest::addRow("%s Escape", route) << r << 0 << int(Qt::Key_Escape) << false;
+        QTest::addRow("%s Tab round to Aceptar, Enter", route)
+            << r << 2 << int(Qt::Key_Return) << true;
     }
-    QTest::newRow("/sinnada keypad Enter") << "/sinnada" << int(Qt::Key_Enter) << true;
+    QTest::newRow("/sinnada keypad Enter") << "/sinnada" << 0 << int(Qt::Key_Enter) << true;
+    QTest::newRow("/sinnada keypad Enter on Cancelar")
+        << "/sinnada" << 1 << int(Qt::Key_Enter) << false;
 }
 
 void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     QFETCH(QString, route);
+    QFETCH(int, tabs);
     QFETCH(int, key);
     QFETCH(bool, sent);
 
@@ -319,6 +341,11 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     ModalDialog* confirmation = topDialog(navigator);
     QVERIFY(focused());
     QVERIFY(confirmation->isAncestorOf(focused()));
+    // Tab moves between the two buttons and stays in the dialog.
+    for (int i = 0; i < tabs; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), confirmation->button((i + 1) % 2));
+    }
     QTest::keyClick(focused(), Qt::Key(key));
     QVERIFY(!navigator.contains(confirmation));
 

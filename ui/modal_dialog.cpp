@@ -105,12 +105,29 @@ void ModalDialog::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (enter && modifiers == Qt::NoModifier && !m_buttons.isEmpty()) {
-        // Buttons leave Enter to the card, so it is the default button's whichever has the
-        // focus; Space presses the focused one.
-        m_buttons.first()->click();
+        // The buttons leave Enter to the card: it presses the focused button, as Space does,
+        // and the default (first) one only when no button has the focus.
+        QPushButton* target = m_buttons.first();
+        for (QPushButton* button : std::as_const(m_buttons))
+            if (button == focusWidget())
+                target = button;
+        target->click();
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+bool ModalDialog::focusNextPrevChild(bool next) {
+    // Tab and Shift+Tab go round the buttons and never leave the dialog for what lies beneath
+    // its barrier.
+    if (m_buttons.isEmpty())
+        return QFrame::focusNextPrevChild(next);
+    const int count = int(m_buttons.size());
+    const int current = int(m_buttons.indexOf(qobject_cast<QPushButton*>(focusWidget())));
+    const int target =
+        current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    m_buttons[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QSize ModalDialog::sizeHint() const {

@@ -9,9 +9,10 @@ class QLabel;
 class QPushButton;
 
 // A modal dialog's card: a title, a text in a scrollable area and a row of buttons. The
-// Navigator places it behind a barrier; the owner decides what each button does. The first
-// button is the default one: Enter presses it wherever the focus is in the card. A back request
-// (Escape) presses "Cancelar" where the dialog has one; otherwise the stack decides.
+// Navigator places it behind a barrier; the owner decides what each button does. Enter and Space
+// press the focused button; Enter presses the first (default) button only when no button has
+// the focus. A back request (Escape) presses "Cancelar" where the dialog has one; otherwise the
+// stack decides.
 class ModalDialog : public QFrame, public BackHandler {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QLabel* m_title;
