@@ -20,6 +20,7 @@
 #include "window_preparation.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,6 +74,11 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
 
     m_shell = new Shell(view);
     m_shell->setPalette(theme::lightPalette());
+    // Ctrl+Q ends the app from anywhere in it, dialogs included, as on any desktop; closing
+    // the window does too. No other key does.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_shell);
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, m_lifecycle.get(), &AppLifecycle::requestQuit);
     if (view) {
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -260,13 +260,6 @@ void RegistrationScreen::alRegresar() {
     }
 }
 
-bool RegistrationScreen::handleBackRequest() {
-    if (m_estado.cargando)
-        return false;
-    m_context.lifecycle.requestQuit();
-    return true;
-}
-
 CameraBox* RegistrationScreen::cajaCamara() const {
     return m_vista ? m_vista->cajaCamara() : nullptr;
 }

@@ -25,7 +25,10 @@ class QStackedLayout;
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
 // mode, shows a loading view until they are read and then the ready view, where the entry and
 // exit buttons start a registration. What differs between the modes is their RegistrationMode.
-class RegistrationScreen : public QWidget, public BackHandler, private SubmissionHost {
+// It lies alone in the stack, so a back request (Escape, Alt+Left, the mouse's back button)
+// leaves it where it is: on a desktop no key ends the app by accident; closing the window or
+// Ctrl+Q does.
+class RegistrationScreen : public QWidget, private SubmissionHost {
     Q_OBJECT
 public:
     ~RegistrationScreen() override;
@@ -76,10 +79,6 @@ public:
 
     // A tap on the entry (code "1", "Entrada") or exit (code "2", "Salida") button.
     void registrar(const QString& codigo, const QString& palabra);
-
-    // The ready view ends the application instead of leaving the screen; the loading view
-    // leaves back requests to the stack.
-    bool handleBackRequest() override;
 
     // The ready view, once the stored fields are read; nullptr before.
     RegistrationView* vista() const { return m_vista; }

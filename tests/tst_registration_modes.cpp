@@ -61,7 +61,10 @@ private slots:
     void titleBarsFollowTheDesign();
     void taps_data();
     void taps();
+    void backRequests_data();
     void backRequests();
+    void ctrlQEndsTheAppFromAnywhere();
+    void aRegistrationScreenAboveAnotherLeavesBackToTheStack();
     void menuButtonOpensTheMenuOnTheLeftEdge();
     void cameraBoxGeometry();
     void cameraButtonOnlyWritesItsLine();
@@ -413,23 +416,98 @@ void TestRegistrationModes::taps() {
     }
 }
 
+namespace {
+// Sends one of the desktop's back requests to `target`, as the user would make it.
+void sendBackRequest(QWidget* target, const QString& input) {
+    if (input == QLatin1String("Escape"))
+        QTest::keyClick(target, Qt::Key_Escape);
+    else if (input == QLatin1String("Alt+Left"))
+        QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+    else if (input == QLatin1String("Back key"))
+        QTest::keyClick(target, Qt::Key_Back);
+    else if (input == QLatin1String("mouse back"))
+        QTest::mouseClick(target, Qt::BackButton);
+    else
+        QFAIL("unknown input");
+}
+
+const char* const kBackInputs[] = {"Escape", "Alt+Left", "Back key", "mouse back"};
+
+// Where a key lands: the window's focused control, or `fallback` when none has the focus.
+QWidget* inputTarget(const AppHarness& harness, QWidget* fallback) {
+    QWidget* focus = harness.view.focusWidget();
+    return focus ? focus : fallback;
+}
+} // namespace
+
+void TestRegistrationModes::backRequests_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("input");
+    for (const char* route : {"/completo", "/sinfoto", "/sinubicacion", "/sinnada"})
+        for (const char* input : kBackInputs)
+            QTest::addRow("%s %s", route, input)
+                << QString::fromLatin1(route) << QString::fromLatin1(input);
+}
+
 void TestRegistrationModes::backRequests() {
+    QFETCH(QString, route);
+    QFETCH(QString, input);
+    auto harness = harnessFor(route);
+    harness->app();
+    QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
+    RegistrationScreen* screen = openRoute(*harness, route);
+    QTRY_VERIFY(screen->vista());
+    Navigator& navigator = harness->navigator();
+
+    // The ready view stays, and the app goes on: no key or mouse button ends it by accident.
+    sendBackRequest(inputTarget(*harness, screen), input);
+    QCOMPARE(quit.count(), 0);
+    QCOMPARE(navigator.top(), screen);
+    QCOMPARE(navigator.depth(), 1);
+    QVERIFY(screen->vista()->isVisible());
+
+    // The side panel and a page with a back control still close with it.
+    QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
+    QCOMPARE(navigator.kindAt(navigator.depth() - 1), Navigator::Kind::Panel);
+    sendBackRequest(inputTarget(*harness, navigator.top()), input);
+    QCOMPARE(navigator.top(), screen);
+    QWidget* page = navigator.pushRoute(QStringLiteral("/calendario"));
+    QVERIFY(page);
+    sendBackRequest(inputTarget(*harness, page), input);
+    QCOMPARE(navigator.top(), screen);
+    QCOMPARE(quit.count(), 0);
+}
+
+void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
     harness->app();
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
-
-    // The ready view stays and asks the application to end.
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
-    harness->navigator().back();
-    QCOMPARE(quit.count(), 1);
-    QCOMPARE(harness->navigator().top(), screen);
+    Navigator& navigator = harness->navigator();
 
-    // The loading view leaves the request to the stack, which pops the screen.
+    QTest::keyClick(inputTarget(*harness, screen), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.count(), 1);
+    // Over a page and over a dialog that only its buttons close.
+    navigator.pushRoute(QStringLiteral("/calendario"));
+    QTest::keyClick(inputTarget(*harness, navigator.top()), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.count(), 2);
+    ModalDialog* dialog = showModalDialog(navigator, kTituloApp, QStringLiteral("texto"),
+                                          {QStringLiteral("Aceptar")}, false);
+    QTest::keyClick(inputTarget(*harness, dialog), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.count(), 3);
+    // A plain Q is only a letter.
+    QTest::keyClick(inputTarget(*harness, dialog), Qt::Key_Q);
+    QCOMPARE(quit.count(), 3);
+}
+
+void TestRegistrationModes::aRegistrationScreenAboveAnotherLeavesBackToTheStack() {
+    auto harness = harnessFor(QStringLiteral("/sinnada"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
+    QTRY_VERIFY(screen->vista());
     auto* loading = harness->navigator().pushRoute(QStringLiteral("/sinnada"));
     QCOMPARE(harness->navigator().depth(), 2);
     harness->navigator().back();
-    QCOMPARE(quit.count(), 1);
     QCOMPARE(harness->navigator().depth(), 1);
     QVERIFY(!harness->navigator().contains(loading));
 }
