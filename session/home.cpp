@@ -145,10 +145,14 @@ void Home::buildForm() {
     m_button->setObjectName(QStringLiteral("signInButton"));
     m_button->setAccessibleName(m_button->text());
     m_button->setFont(theme::regularFont(16));
-    m_button->setAutoDefault(false);
+    // Enter presses it when it has the focus, as Space does.
+    m_button->setAutoDefault(true);
     m_button->setDefault(false);
     m_button->setCursor(Qt::PointingHandCursor);
     connect(m_button, &QPushButton::clicked, this, &Home::onSignIn);
+    // Enter in any field of the form signs in, as "Ingresar" does.
+    for (QLineEdit* field : {m_user, m_password, m_company})
+        connect(field, &QLineEdit::returnPressed, m_button, &QPushButton::click);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 

@@ -352,20 +352,37 @@ private slots:
         QVERIFY(server->requestsTo(kPath).size() <= 1);
     }
 
-    void enterDoesNotSignIn() {
+    void enterSignsIn_data() {
+        QTest::addColumn<QString>("focus"); // the object name of the focused control
+        QTest::addColumn<int>("key");
+        for (const char* focus : {"userField", "passwordField", "companyField", "signInButton"}) {
+            QTest::addRow("Enter in %s", focus)
+                << QString::fromLatin1(focus) << int(Qt::Key_Return);
+            QTest::addRow("keypad Enter in %s", focus)
+                << QString::fromLatin1(focus) << int(Qt::Key_Enter);
+        }
+        QTest::newRow("Space on signInButton") << "signInButton" << int(Qt::Key_Space);
+    }
+
+    void enterSignsIn() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
         start({});
         Home* home = readyHome();
         QVERIFY(home);
-        for (QLineEdit* field : {home->userField(), home->passwordField(), home->companyField()}) {
-            field->setFocus();
-            QTest::keyClick(field, Qt::Key_Return);
-            QTest::keyClick(field, Qt::Key_Enter);
-        }
-        // The button is the only way: its request is the first one that arrives.
-        home->signInButton()->click();
+        QTest::keyClicks(home->userField(), QStringLiteral("ana"));
+        QTest::keyClicks(home->passwordField(), QStringLiteral("p&ss"));
+        QTest::keyClicks(home->companyField(), QStringLiteral("100"));
+        auto* target = home->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key(key));
+        // One sign-in with what the form holds, exactly as "Ingresar" sends it.
+        QVERIFY(harness->overlay().isShowing());
         QTRY_COMPARE(server->requestsTo(kPath).size(), 1);
+        QCOMPARE(server->requestsTo(kPath).first().body,
+                 QByteArray("correo=ana&pass=p%26ss&idemp=100"));
         QTRY_VERIFY(!harness->overlay().isShowing());
-        QCOMPARE(server->requestsTo(kPath).size(), 1);
     }
 
     void clickOutsideTakesFocusAway() {
