@@ -105,12 +105,17 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
                        " border-radius: 6px; padding: 10px 28px; }"
                        "QPushButton:focus { border: 2px solid %2; }")
             .arg(theme::darkBlue.name(), theme::teal.name()));
+    // The page's one button has the focus from the start: Enter (or Space) closes it, as
+    // Escape does.
+    m_closeButton->setAutoDefault(true);
     connect(m_closeButton, &QPushButton::clicked, this, &Avisero::cerrar);
     list->addWidget(m_closeButton, 0, Qt::AlignHCenter);
     list->addStretch(1);
 
     scroll->setWidget(content);
     body()->addWidget(scroll, 1);
+    // The page passes the focus the stack gives it on to "Cerrar".
+    setFocusProxy(m_closeButton);
 
     esperar_diseno();
 }

@@ -238,13 +238,17 @@ void TestAvisero::answers() {
 }
 
 void TestAvisero::closingTheNoticeLeavesWhatWasBeneath_data() {
-    QTest::addColumn<bool>("closeMark");
-    QTest::newRow("Cerrar") << false;
-    QTest::newRow("close mark") << true;
+    QTest::addColumn<QString>("how"); // a click on a control, or a key at the focused control
+    QTest::newRow("Cerrar") << "Cerrar";
+    QTest::newRow("close mark") << "close mark";
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("keypad Enter") << "keypad Enter";
+    QTest::newRow("Space") << "Space";
+    QTest::newRow("Escape") << "Escape";
 }
 
 void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
-    QFETCH(bool, closeMark);
+    QFETCH(QString, how);
     server->on(paths::avisero).body = kNotice;
 
     // The registration shows its success message and starts the notice request.
@@ -257,10 +261,21 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
     QCOMPARE(nav().depth(), 3);
     QCOMPARE(nav().at(1), success);
 
-    QWidget* control = closeMark ? static_cast<QWidget*>(notice->titleBar()->leadingButton())
-                                 : notice->closeButton();
-    QVERIFY(control->isVisible());
-    QTest::mouseClick(control, Qt::LeftButton);
+    // "Cerrar", the page's one button, has the focus.
+    QTRY_COMPARE(harness->view.focusWidget(), notice->closeButton());
+    if (how == QLatin1String("Cerrar") || how == QLatin1String("close mark")) {
+        QWidget* control = how == QLatin1String("close mark")
+                               ? static_cast<QWidget*>(notice->titleBar()->leadingButton())
+                               : notice->closeButton();
+        QVERIFY(control->isVisible());
+        QTest::mouseClick(control, Qt::LeftButton);
+    } else {
+        const Qt::Key key = how == QLatin1String("Enter")          ? Qt::Key_Return
+                            : how == QLatin1String("keypad Enter") ? Qt::Key_Enter
+                            : how == QLatin1String("Space")        ? Qt::Key_Space
+                                                                   : Qt::Key_Escape;
+        QTest::keyClick(harness->view.focusWidget(), key);
+    }
     QTRY_VERIFY(notice.isNull());
     QCOMPARE(nav().depth(), 2);
     QCOMPARE(nav().top(), success);
