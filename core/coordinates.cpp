@@ -26,9 +26,15 @@ QString shortestDecimal(double value) {
 }
 
 QString coordinateText(double value) {
-    QString text = shortestDecimal(value);
-    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) &&
-        !text.contains(QLatin1Char('e')))
+    if (!std::isfinite(value))
+        return shortestDecimal(value);
+    // Fixed notation without a precision: the fewest digits that read back as the same double.
+    // The longest such text, a subnormal's, has about 330 characters.
+    char buffer[512];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

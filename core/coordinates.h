@@ -9,8 +9,8 @@
 // leading zeros ("1e+21", "1e-7"). Infinities and NaN read "inf", "-inf" and "nan".
 QString shortestDecimal(double value);
 
-// A latitude or longitude: the shortest decimal text with a fractional part always present.
-// "19.0" for 19, "19.4326", "-99.1332", "0.30000000000000004" for 0.1 + 0.2. A text in
-// scientific form ("1e+21", "5e-324") already marks a double and is left as it is; ".0" is
-// added only to a text with neither a point nor an exponent. Every result reads back exactly.
+// A latitude or longitude: plain decimal digits at every magnitude, never an exponent, with a
+// fractional part always present, and no more digits than it takes to read back as the same
+// double: "19.0" for 19, "19.4326", "-99.1332", "0.0001", "0.30000000000000004" for 0.1 + 0.2.
+// Infinities and NaN, which no position holds, read as shortestDecimal writes them.
 QString coordinateText(double value);

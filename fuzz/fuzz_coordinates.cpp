@@ -1,5 +1,6 @@
 // The decimal texts of coordinates. Each eight bytes of the input are one double (the first 16
-// are taken); every finite value's text must read back as the very same double.
+// are taken); every finite value's text must be plain decimal digits with a fractional part and
+// read back as the very same double.
 
 #include "core/coordinates.h"
 #include "fuzz_support.h"
@@ -43,16 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(readsBack(shortest, value));
         FUZZ_CHECK(readsBack(text, value));
-        FUZZ_CHECK(text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e')));
-        // No exponent with a leading zero ("1e-07").
-        const qsizetype e = text.indexOf(QLatin1Char('e'));
-        if (e >= 0) {
-            qsizetype digit = e + 1;
-            if (digit < text.size() &&
-                (text.at(digit) == QLatin1Char('+') || text.at(digit) == QLatin1Char('-')))
-                ++digit;
-            FUZZ_CHECK(digit < text.size() && text.at(digit) != QLatin1Char('0'));
-        }
+        // Plain decimal digits with a fractional part: a sign, digits, one point, digits.
+        FUZZ_CHECK(!text.contains(QLatin1Char('e')));
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        FUZZ_CHECK(point > 0 && point + 1 < text.size() && text.count(QLatin1Char('.')) == 1);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            FUZZ_CHECK(i == point || text.at(i).isDigit() || (i == 0 && text.at(i) == u'-'));
     }
     return 0;
 }

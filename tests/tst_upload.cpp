@@ -352,10 +352,15 @@ void TestUpload::coordinates_data() {
     QTest::newRow("limit") << 180.0 << "180.0";
     QTest::newRow("one third") << 1.0 / 3 << "0.3333333333333333";
     QTest::newRow("seventeen digits") << -99.13320000000002 << "-99.13320000000002";
-    QTest::newRow("1e21") << 1e21 << "1e+21";
-    QTest::newRow("1e-7") << 1e-7 << "1e-7";
-    QTest::newRow("smallest") << 5e-324 << "5e-324";
     QTest::newRow("0.001") << 0.001 << "0.001";
+    QTest::newRow("below 0.001") << 0.0001 << "0.0001";
+    QTest::newRow("negative below 0.001") << -0.0002 << "-0.0002";
+    QTest::newRow("1e-7") << 1e-7 << "0.0000001";
+    QTest::newRow("small with many digits") << 0.00012345678901234567 << "0.00012345678901234567";
+    QTest::newRow("negative small with many digits") << -0.000987654321 << "-0.000987654321";
+    QTest::newRow("1e21") << 1e21 << "1000000000000000000000.0";
+    QTest::newRow("smallest") << 5e-324
+                              << QStringLiteral("0.") + QString(323, QLatin1Char('0')) + "5";
 }
 
 void TestUpload::coordinates() {
