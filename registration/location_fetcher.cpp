@@ -19,13 +19,23 @@ QString decimal(double value) {
 LocationFetcher::LocationFetcher(AppContext& context, bool permissionOnConsole,
                                  std::function<bool()> active, QObject* parent)
     : QObject(parent), m_context(context), m_permissionOnConsole(permissionOnConsole),
-      m_active(std::move(active)) {}
+      m_active(std::move(active)) {
+    m_bound.setSingleShot(true);
+    m_bound.setInterval(defaultPositionBound);
+    connect(&m_bound, &QTimer::timeout, this, [this] {
+        if (m_active() && !m_hasPosition)
+            emit positionUnavailable();
+    });
+}
 
 void LocationFetcher::getPermission(std::function<void(bool ok)> done) {
     auto terminar = [done](bool ok) {
         if (done)
             done(ok);
     };
+    // Every check until the first position gives the source the whole bound again.
+    if (!m_hasPosition)
+        m_bound.start();
     GeolocationService* geo = m_context.geolocation;
     if (!geo) {
         m_context.errors.unhandled(QStringLiteral("No hay servicio de ubicación"));
@@ -77,10 +87,16 @@ void LocationFetcher::getCurrentLocation(std::function<void(bool ok)> done) {
                 // The held position and the location flag stay as they were.
                 m_context.errors.unhandled(
                     error.isEmpty() ? QStringLiteral("Posición no disponible") : error);
+                if (!m_hasPosition) {
+                    m_bound.stop();
+                    emit positionUnavailable();
+                }
                 if (done)
                     done(false);
                 return;
             }
+            m_hasPosition = true;
+            m_bound.stop();
             emit positionReceived(*posicion);
             m_context.console.line(decimal(posicion->latitude));
             m_context.console.line(decimal(posicion->longitude));

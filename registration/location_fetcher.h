@@ -2,8 +2,10 @@
 
 #include "core/platform/geolocation_service.h"
 
+#include <chrono>
 #include <functional>
 #include <QObject>
+#include <QTimer>
 
 struct AppContext;
 
@@ -29,10 +31,20 @@ public:
     // Raised to 1 at the first refusal: the second one shows the permission dialog.
     int permissionRetries() const { return m_permissionRetries; }
 
+    // How long a check may wait for the first position before positionUnavailable; tests
+    // shorten it.
+    static constexpr std::chrono::milliseconds defaultPositionBound{30'000};
+    void setPositionBound(std::chrono::milliseconds bound) { m_bound.setInterval(bound); }
+    std::chrono::milliseconds positionBound() const { return m_bound.intervalAsDuration(); }
+
 signals:
     // A position has arrived; the last one to arrive wins. Its coordinates go to the console
     // once the receivers have taken it.
     void positionReceived(GeoPosition position);
+    // No first position within the bound of a check, or a position request failed: on a
+    // computer without a position source nothing else would ever tell. A position that
+    // arrives later is still received.
+    void positionUnavailable();
 
 private:
     void applyRefusal();
@@ -42,4 +54,6 @@ private:
     bool m_permissionOnConsole;
     std::function<bool()> m_active;
     int m_permissionRetries = 0;
+    bool m_hasPosition = false;
+    QTimer m_bound; // runs from a check until the first position
 };

@@ -40,6 +40,10 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMo
         context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this,
             &RegistrationScreen::holdPosition);
+    connect(m_location, &LocationFetcher::positionUnavailable, this, [this] {
+        m_estado.ubicacionNoDisponible = true;
+        redibujar();
+    });
     theme::makeOpaquePage(this);
     m_diseno = new Diseno(context.preferences, this);
     connect(m_diseno, &Diseno::listo, this, &RegistrationScreen::aplicarDiseno);
@@ -231,6 +235,11 @@ void RegistrationScreen::registrar(const QString& codigo, const QString& palabra
 }
 
 void RegistrationScreen::getPermission(std::function<void(bool ok)> done) {
+    // A new check waits for the position again ("Tomando Ubicación").
+    if (m_estado.ubicacionNoDisponible) {
+        m_estado.ubicacionNoDisponible = false;
+        redibujar();
+    }
     m_location->getPermission(std::move(done));
 }
 

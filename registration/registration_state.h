@@ -28,6 +28,9 @@ struct RegistrationState {
     // Location modes.
     std::optional<GeoPosition> posicion; // the last position received
     bool ubicacionLista = false;         // on at the first position, never turned off
+    // No position within the bound of the last check, or its request failed; cleared by the
+    // next check.
+    bool ubicacionNoDisponible = false;
 
     // Photo modes.
     std::optional<QString> camaraId;            // first camera listed by inicio

@@ -105,24 +105,41 @@ RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& 
     layout->addWidget(m_promos);
 }
 
+namespace {
+const QString kTomandoUbicacion = QStringLiteral("Tomando Ubicación");
+const QString kSinUbicacion = QStringLiteral("No se pudo obtener la ubicación");
+} // namespace
+
 QWidget* RegistrationView::crearAvisoUbicacion() {
     auto* aviso = new QWidget;
     aviso->setObjectName(QStringLiteral("avisoUbicacion"));
     auto* layout = new QVBoxLayout(aviso);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* texto = new QLabel(QStringLiteral("Tomando Ubicación"), aviso);
-    texto->setObjectName(QStringLiteral("tomandoUbicacion"));
-    texto->setAlignment(Qt::AlignCenter);
-    texto->setFont(theme::regularFont(14));
-    layout->addWidget(texto);
+    m_avisoTexto = new QLabel(kTomandoUbicacion, aviso);
+    m_avisoTexto->setObjectName(QStringLiteral("tomandoUbicacion"));
+    m_avisoTexto->setAlignment(Qt::AlignCenter);
+    m_avisoTexto->setFont(theme::regularFont(14));
+    layout->addWidget(m_avisoTexto);
     auto* barra = new QProgressBar(aviso);
     barra->setObjectName(QStringLiteral("progresoUbicacion"));
-    barra->setAccessibleName(QStringLiteral("Tomando Ubicación"));
+    barra->setAccessibleName(kTomandoUbicacion);
     barra->setRange(0, 0); // no known end
     barra->setTextVisible(false);
     barra->setFixedSize(250, 10);
     layout->addWidget(barra, 0, Qt::AlignHCenter);
+    m_avisoProgreso = barra;
+    // Shown instead of the bar when no position came: what to check, and when it is tried again.
+    m_avisoPista = new QLabel(QStringLiteral("Revisa que la ubicación de la computadora esté "
+                                             "activada en la configuración del sistema. Se "
+                                             "volverá a intentar al regresar a la aplicación."),
+                              aviso);
+    m_avisoPista->setObjectName(QStringLiteral("pistaUbicacion"));
+    m_avisoPista->setAlignment(Qt::AlignCenter);
+    m_avisoPista->setWordWrap(true);
+    m_avisoPista->setFont(theme::regularFont(13));
+    m_avisoPista->setVisible(false);
+    layout->addWidget(m_avisoPista);
     return aviso;
 }
 
@@ -133,6 +150,10 @@ void RegistrationView::aplicar(const RegistrationState& estado) {
     const bool botones = !m_modo.location || estado.ubicacionLista;
     m_controles->setVisible(botones);
     m_aviso->setVisible(!botones);
+    const bool sinUbicacion = !botones && estado.ubicacionNoDisponible;
+    m_avisoTexto->setText(sinUbicacion ? kSinUbicacion : kTomandoUbicacion);
+    m_avisoProgreso->setVisible(!sinUbicacion);
+    m_avisoPista->setVisible(sinUbicacion);
     m_filaControles->actualizar();
     if (m_cajaCamara) {
         m_cajaCamara->setCameraId(estado.camaraId.value_or(QString()));

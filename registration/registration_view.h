@@ -55,6 +55,9 @@ private:
     TwelveColumnRow* m_filaControles;
     TwelveColumnRow* m_controles;
     QWidget* m_aviso;
+    QLabel* m_avisoTexto;
+    QLabel* m_avisoPista;
+    QWidget* m_avisoProgreso;
     ImageButton* m_entrada;
     ImageButton* m_salida;
     CameraBox* m_cajaCamara = nullptr;

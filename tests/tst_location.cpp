@@ -8,6 +8,7 @@
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 using namespace registro_test;
@@ -24,6 +25,24 @@ bool buttonsShown(RegistrationScreen* screen) {
     return screen->vista() && screen->vista()->entrada()->isVisible() &&
            screen->vista()->salida()->isVisible();
 }
+
+// What the location notice says, or an empty text when it is hidden.
+QString noticeText(RegistrationScreen* screen) {
+    if (!screen->vista() || !screen->vista()->avisoUbicacion()->isVisible())
+        return QString();
+    return screen->vista()->avisoUbicacion()->findChild<QLabel*>("tomandoUbicacion")->text();
+}
+
+bool hintShown(RegistrationScreen* screen) {
+    return screen->vista()->avisoUbicacion()->findChild<QLabel*>("pistaUbicacion")->isVisible();
+}
+
+bool progressShown(RegistrationScreen* screen) {
+    return screen->vista()->avisoUbicacion()->findChild<QWidget*>("progresoUbicacion")->isVisible();
+}
+
+const QString kTomando = QStringLiteral("Tomando Ubicación");
+const QString kSinUbicacion = QStringLiteral("No se pudo obtener la ubicación");
 } // namespace
 
 class TestLocation : public QObject {
@@ -40,6 +59,9 @@ private slots:
     void failedPositionKeepsWhatWasHeld();
     void completoListsCamerasOnlyAfterThePosition();
     void tapKeepsTheHeldPositionUntilTheFreshOneArrives();
+    void noPositionShowsAMessageAndRecovers_data();
+    void noPositionShowsAMessageAndRecovers();
+    void thePositionBoundIsThirtySeconds();
 
 private:
     void locationModes();
@@ -200,7 +222,7 @@ void TestLocation::failedPositionKeepsWhatWasHeld() {
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
 
-    // Before any position: the flag stays off, nothing is shown to the employee.
+    // Before any position: the flag stays off, and no dialog opens.
     harness->geolocation.failPosition(QStringLiteral("sin señal"));
     QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 1);
     QVERIFY(!screen->estado().ubicacionLista);
@@ -283,6 +305,67 @@ void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({7.5, 8.5});
     QTRY_COMPARE(screen->estado().posicion->latitude, 7.5);
+}
+
+void TestLocation::noPositionShowsAMessageAndRecovers_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("source"); // how the computer's position source fails
+    for (const char* route : {"/completo", "/sinfoto"})
+        for (const char* source : {"never answers", "fails", "service off"})
+            QTest::addRow("%s %s", route, source)
+                << QString::fromLatin1(route) << QString::fromLatin1(source);
+}
+
+void TestLocation::noPositionShowsAMessageAndRecovers() {
+    QFETCH(QString, route);
+    QFETCH(QString, source);
+    auto harness = harnessFor(route);
+    FakeGeolocation& geo = harness->geolocation;
+    geo.autoPosition.reset();
+    geo.serviceEnabled = source != QLatin1String("service off");
+    RegistrationScreen* screen = openRoute(*harness, route);
+    QTRY_VERIFY(screen->vista());
+    QCOMPARE(noticeText(screen), kTomando);
+    QVERIFY(progressShown(screen));
+    QVERIFY(!hintShown(screen));
+    screen->location().setPositionBound(std::chrono::milliseconds(200));
+    if (source == QLatin1String("fails")) {
+        QTRY_COMPARE(geo.pendingPositions(), 1);
+        geo.failPosition(QStringLiteral("sin fuente"));
+    }
+
+    // Within the bound (at once for a failure): the message and its hint, no bar, no buttons.
+    QTRY_COMPARE(noticeText(screen), kSinUbicacion);
+    QVERIFY(hintShown(screen));
+    QVERIFY(!progressShown(screen));
+    QVERIFY(!buttonsShown(screen));
+    QVERIFY(!screen->estado().posicion);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+
+    if (source == QLatin1String("never answers")) {
+        // The request still under way may answer late: the buttons then appear.
+        geo.answerPosition({19.5, -99.25});
+        QTRY_VERIFY(buttonsShown(screen));
+        QCOMPARE(screen->estado().posicion->latitude, 19.5);
+        return;
+    }
+    // The next return to the app tries again: the notice waits again, and a position brings
+    // the buttons.
+    geo.serviceEnabled = true;
+    emit harness->context().lifecycle.resumed();
+    QCOMPARE(noticeText(screen), kTomando);
+    QVERIFY(progressShown(screen));
+    QVERIFY(!hintShown(screen));
+    QTRY_COMPARE(geo.pendingPositions(), 1);
+    geo.answerPosition({19.5, -99.25});
+    QTRY_VERIFY(buttonsShown(screen));
+    QVERIFY(!screen->vista()->avisoUbicacion()->isVisible());
+}
+
+void TestLocation::thePositionBoundIsThirtySeconds() {
+    auto harness = harnessFor(QStringLiteral("/sinfoto"));
+    RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
+    QCOMPARE(screen->location().positionBound(), std::chrono::milliseconds(30'000));
 }
 
 QTEST_MAIN(TestLocation)
