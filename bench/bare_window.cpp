@@ -1,45 +1,35 @@
-// The baseline of the start-up benchmark: a bare Qt Widgets window of the app's size, ended
-// the same way as QuelvanDesktop under QUELVAN_EXIT_AFTER_FIRST_SCREEN=1: once the window has
-// been exposed, plus one turn of the event loop for its painting.
-#include "first_paint_report.h"
+// The baseline of the start-up benchmark: a bare Qt Widgets window of the app's size holding a
+// small form like the login form (three fields, a check box and a button), with the caret in
+// its first field. It reports and ends the same way as the app under
+// QUELVAN_EXIT_WHEN_READY=1, through ReadyForInputExit.
+#include "ready_for_input_report.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
-
-namespace {
-class ExitWhenExposed : public QObject {
-public:
-    explicit ExitWhenExposed(QWidget* window) : m_window(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && !m_done && watched == m_window->windowHandle() &&
-            m_window->windowHandle()->isExposed()) {
-            m_done = true;
-            // The window paints itself while this event is delivered; report after that.
-            QTimer::singleShot(0, qApp, [] {
-                reportFirstPaint();
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-    bool m_done = false;
-};
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    ReadyForInputExit exit;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Bare window"));
     window.resize(950, 750);
-    ExitWhenExposed exit(&window);
-    application.installEventFilter(&exit);
+    auto* layout = new QVBoxLayout(&window);
+    QLineEdit* first = nullptr;
+    for (const char* hint : {"User", "Password", "Company"}) {
+        auto* field = new QLineEdit(&window);
+        field->setPlaceholderText(QString::fromLatin1(hint));
+        layout->addWidget(field);
+        if (!first)
+            first = field;
+    }
+    layout->addWidget(new QCheckBox(QStringLiteral("Remember"), &window));
+    layout->addWidget(new QPushButton(QStringLiteral("Sign in"), &window));
+    layout->addStretch(1);
+    first->setFocus();
     window.show();
     return application.exec();
 }

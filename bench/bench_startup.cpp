@@ -1,25 +1,25 @@
 // Start-up benchmark, run on demand: starts QuelvanDesktop (offscreen, with the demo devices)
-// until its first screen has been painted, and a bare Qt Widgets window of the same size
-// started the same way; 15 runs each, alternating. Each program writes, at the step where its
-// first picture is out, the monotonic time and its peak resident memory so far to a pipe
-// (QUELVAN_FIRST_PAINT_FD, same code in both), then ends one turn of the event loop later
-// (QUELVAN_EXIT_AFTER_FIRST_SCREEN=1).
+// until its first screen is ready for input, as the user meets it: the login form painted with
+// the caret in its first field. Against it, a bare Qt Widgets window of the same size with a
+// small form (three fields, a check box, a button) and the caret in its first field, started
+// the same way; 15 runs each, alternating. Each program writes, one turn of the event loop after
+// its focused field has been painted, the monotonic time and its peak resident memory so far to
+// a pipe (QUELVAN_READY_FD, the same code in both: ReadyForInputExit), then ends one turn later
+// (QUELVAN_EXIT_WHEN_READY=1).
 //
-// Reports the medians of the time from fork to the first picture and of the peak memory up to
-// it, with their ratios: the target is QuelvanDesktop at most 1.5 times the bare window. Also
-// reported, not judged: the time until the process has ended and its peak memory over its
-// whole life (ru_maxrss), which include the turn after the picture, where the login screen
-// starts building its form and asking the credential store, and the process's exit.
-// Exits 0 when both first-picture ratios are within the target, 1 when one is over, 2 when a
-// run failed.
+// Reports the medians of the time from fork to ready and of the peak memory up to it, with
+// their ratios: the target is QuelvanDesktop at most 1.5 times the bare window. Also reported,
+// not judged: the time until the process has ended and its peak memory over its whole life
+// (ru_maxrss), which include the process's exit.
+// Exits 0 when both ratios are within the target, 1 when one is over, 2 when a run failed.
 //
 //   bench_startup [runs] [name=library[:library...]]...
 //
-// Each name=libraries argument measures a group of libraries by what it costs the bare window's
-// first picture: the bare window is run as often again with the group preloaded (LD_PRELOAD, so
-// the libraries and everything they link are mapped and initialised before main), alternating
-// with runs without it, and the differences of the medians are reported. They do not change
-// the exit status.
+// Each name=libraries argument measures a group of libraries by what it costs the bare window
+// until it is ready: the bare window is run as often again with the group preloaded
+// (LD_PRELOAD, so the libraries and everything they link are mapped and initialised before
+// main), alternating with runs without it, and the differences of the medians are reported.
+// They do not change the exit status.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,15 +32,15 @@
 
 namespace {
 struct Run {
-    double paintMs = 0;   // fork to the first picture
-    long paintPeakKb = 0; // peak resident memory up to it
+    double readyMs = 0;   // fork to ready for input
+    long readyPeakKb = 0; // peak resident memory up to it
     double wallMs = 0;    // fork to the end of the process
     long maxRssKb = 0;    // peak resident memory of the whole process
     bool ok = false;
 };
 
 // The child's line "<monotonic ns> <peak kB>", or false.
-bool readFirstPaint(int fd, long long& ns, long& kb) {
+bool readReadyReport(int fd, long long& ns, long& kb) {
     char line[128] = {};
     size_t used = 0;
     ssize_t got = 0;
@@ -69,7 +69,7 @@ Run runOnce(const char* program, const std::vector<std::string>& environment) {
             dup2(report[1], 3);
             close(report[1]);
         }
-        putenv(const_cast<char*>("QUELVAN_FIRST_PAINT_FD=3"));
+        putenv(const_cast<char*>("QUELVAN_READY_FD=3"));
         for (const std::string& assignment : environment)
             putenv(const_cast<char*>(assignment.c_str()));
         // The programs' own diagnostics are not part of the measurement.
@@ -85,17 +85,17 @@ Run runOnce(const char* program, const std::vector<std::string>& environment) {
     rusage usage{};
     const pid_t waited = wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
-    long long paintNs = 0;
-    long paintKb = 0;
-    const bool reported = readFirstPaint(report[0], paintNs, paintKb);
+    long long readyNs = 0;
+    long readyKb = 0;
+    const bool reported = readReadyReport(report[0], readyNs, readyKb);
     close(report[0]);
     if (waited != pid || !reported)
         return run;
     // steady_clock is the same monotonic clock the child read.
     const long long startNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-    run.paintMs = (paintNs - startNs) / 1e6;
-    run.paintPeakKb = paintKb;
+    run.readyMs = (readyNs - startNs) / 1e6;
+    run.readyPeakKb = readyKb;
     run.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     run.maxRssKb = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -109,18 +109,18 @@ template <class T> T median(std::vector<T> values) {
 }
 
 struct Medians {
-    double paintMs, paintPeakMb, wallMs, maxRssMb;
+    double readyMs, readyPeakMb, wallMs, maxRssMb;
 };
 
 Medians medians(const std::vector<Run>& runs) {
-    std::vector<double> paint, paintPeak, wall, maxRss;
+    std::vector<double> ready, readyPeak, wall, maxRss;
     for (const Run& run : runs) {
-        paint.push_back(run.paintMs);
-        paintPeak.push_back(run.paintPeakKb / 1024.0);
+        ready.push_back(run.readyMs);
+        readyPeak.push_back(run.readyPeakKb / 1024.0);
         wall.push_back(run.wallMs);
         maxRss.push_back(run.maxRssKb / 1024.0);
     }
-    return {median(paint), median(paintPeak), median(wall), median(maxRss)};
+    return {median(ready), median(readyPeak), median(wall), median(maxRss)};
 }
 } // namespace
 
@@ -134,7 +134,7 @@ int main(int argc, char* argv[]) {
     const std::string state = stateDir;
     const std::vector<std::string> environment = {
         "QT_QPA_PLATFORM=offscreen",
-        "QUELVAN_EXIT_AFTER_FIRST_SCREEN=1",
+        "QUELVAN_EXIT_WHEN_READY=1",
         "QUELVAN_STILL_CAMERA=" QUELVAN_SOURCE_DIR "/tools/demo-devices/camera.png",
         "QUELVAN_NMEA_LOG=" QUELVAN_SOURCE_DIR "/tools/demo-devices/demo.nmea",
         "XDG_CONFIG_HOME=" + state,
@@ -155,22 +155,22 @@ int main(int argc, char* argv[]) {
     }
 
     const Medians app = medians(appRuns), bare = medians(bareRuns);
-    const double timeRatio = app.paintMs / bare.paintMs;
-    const double memoryRatio = app.paintPeakMb / bare.paintPeakMb;
+    const double timeRatio = app.readyMs / bare.readyMs;
+    const double memoryRatio = app.readyPeakMb / bare.readyPeakMb;
     std::printf("start-up, %d runs each, alternating, offscreen (medians)\n", runs);
-    std::printf("%-16s %14s %14s %14s %14s\n", "", "first paint ms", "peak MB then", "ended ms",
+    std::printf("%-16s %14s %14s %14s %14s\n", "", "ready ms", "peak MB then", "ended ms",
                 "peak MB all");
     for (const auto& [name, m] : {std::pair{"QuelvanDesktop", app}, std::pair{"bare window", bare}})
-        std::printf("%-16s %14.1f %14.1f %14.1f %14.1f\n", name, m.paintMs, m.paintPeakMb, m.wallMs,
+        std::printf("%-16s %14.1f %14.1f %14.1f %14.1f\n", name, m.readyMs, m.readyPeakMb, m.wallMs,
                     m.maxRssMb);
     std::printf("ratio            %13.2fx %13.2fx %13.2fx %13.2fx\n", timeRatio, memoryRatio,
                 app.wallMs / bare.wallMs, app.maxRssMb / bare.maxRssMb);
-    std::printf("first paint, target at most 1.50x: time %s, memory %s\n",
+    std::printf("ready for input, target at most 1.50x: time %s, memory %s\n",
                 timeRatio <= 1.5 ? "within target" : "OVER target",
                 memoryRatio <= 1.5 ? "within target" : "OVER target");
 
     if (argc > 2)
-        std::printf("\nlibrary groups loaded into the bare window (first paint), %d runs each, "
+        std::printf("\nlibrary groups loaded into the bare window (ready), %d runs each, "
                     "alternating with the bare window\n%-24s %10s %10s\n",
                     runs, "", "+ms", "+MB");
     for (int g = 2; g < argc; ++g) {
@@ -195,7 +195,7 @@ int main(int argc, char* argv[]) {
         }
         const Medians a = medians(with), b = medians(without);
         std::printf("%-24s %+10.1f %+10.1f\n", group.substr(0, equals).c_str(),
-                    a.paintMs - b.paintMs, a.paintPeakMb - b.paintPeakMb);
+                    a.readyMs - b.readyMs, a.readyPeakMb - b.readyPeakMb);
     }
     rmdir(stateDir);
     return timeRatio <= 1.5 && memoryRatio <= 1.5 ? 0 : 1;

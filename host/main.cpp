@@ -3,7 +3,7 @@
 #include "core/platform/plugin_registry.h"
 #include "ui/shell.h"
 #ifdef QUELVAN_DEMO_DEVICES
-#include "first_screen_exit.h"
+#include "ready_for_input_report.h"
 #endif
 #include "main_window.h"
 #include "plugin_registration.h"
@@ -34,11 +34,10 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<App> app = quelvanMain(registry, window.contentView());
 
 #ifdef QUELVAN_DEMO_DEVICES
-    // For the start-up benchmark only: end once the first screen has been shown.
-    std::unique_ptr<FirstScreenExit> exitAfterFirstScreen;
-    if (qEnvironmentVariable("QUELVAN_EXIT_AFTER_FIRST_SCREEN") == QLatin1String("1"))
-        exitAfterFirstScreen =
-            std::make_unique<FirstScreenExit>(&window, &app->shell().navigator());
+    // For the start-up benchmark only: report and end once the first screen is ready for input.
+    std::unique_ptr<ReadyForInputExit> exitWhenReady;
+    if (qEnvironmentVariable("QUELVAN_EXIT_WHEN_READY") == QLatin1String("1"))
+        exitWhenReady = std::make_unique<ReadyForInputExit>();
 #endif
 
     return application.exec();

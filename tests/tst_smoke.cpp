@@ -341,7 +341,7 @@ void TestSmoke::windowIsFixedAt950By750AndClosingQuits() {
     env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(m_display));
     env.insert(QStringLiteral("QUELVAN_STILL_CAMERA"), image);
     env.insert(QStringLiteral("QUELVAN_NMEA_LOG"), log);
-    env.remove(QStringLiteral("QUELVAN_EXIT_AFTER_FIRST_SCREEN"));
+    env.remove(QStringLiteral("QUELVAN_EXIT_WHEN_READY"));
     env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
     // Its own settings, and no session bus: nothing of the user's is read or touched, and no
     // bus is launched for it.

@@ -1,9 +1,13 @@
-#include "first_paint_report.h"
+#include "ready_for_input_report.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -22,10 +26,9 @@ long peakResidentKb() {
     std::fclose(status);
     return kb;
 }
-} // namespace
 
-void reportFirstPaint() {
-    const char* fdText = std::getenv("QUELVAN_FIRST_PAINT_FD");
+void writeReport() {
+    const char* fdText = std::getenv("QUELVAN_READY_FD");
     if (!fdText || !*fdText)
         return;
     char* end = nullptr;
@@ -40,4 +43,29 @@ void reportFirstPaint() {
         static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec, peakResidentKb());
     if (length > 0 && write(static_cast<int>(fd), line, static_cast<size_t>(length)) < 0)
         return; // the benchmark reports a run without its line
+}
+} // namespace
+
+ReadyForInputExit::ReadyForInputExit(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+ReadyForInputExit::~ReadyForInputExit() {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool ReadyForInputExit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Paint || m_done)
+        return false;
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!field || !field->hasFocus() || !field->isVisible())
+        return false;
+    m_done = true;
+    // The field paints itself while this event is delivered; report after that.
+    QTimer::singleShot(0, this, [] {
+        writeReport();
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    });
+    return false;
 }
