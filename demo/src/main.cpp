@@ -10,7 +10,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -167,17 +169,32 @@ int run(const Options& o) {
                   " ca=" + tls.caCert.string());
 
     // A server that stops listening on its own ends the whole service.
-    auto serve = [](httplib::Server& server) {
+    std::atomic<int> loopsEnded{0};
+    auto serve = [&loopsEnded](httplib::Server& server) {
         if (!server.listen_after_bind())
             kill(getpid(), SIGTERM);
+        ++loopsEnded;
     };
     std::thread httpThread(serve, std::ref(http));
     std::thread httpsThread(serve, std::ref(static_cast<httplib::Server&>(https)));
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    http.stop();
-    https.stop();
+    // stop() does nothing to a server whose loop has not started yet (a signal right after the
+    // start line), so each server is stopped once its loop runs, until both loops have ended.
+    bool httpStopped = false;
+    bool httpsStopped = false;
+    while (loopsEnded < 2) {
+        if (!httpStopped && http.is_running()) {
+            http.stop();
+            httpStopped = true;
+        }
+        if (!httpsStopped && https.is_running()) {
+            https.stop();
+            httpsStopped = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     httpThread.join();
     httpsThread.join();
     demo::logLine("demo-service: stopped");
