@@ -3,6 +3,7 @@
 #include "db.h"
 #include "images.h"
 #include "json.h"
+#include "log.h"
 #include "pages.h"
 #include "png.h"
 
@@ -13,11 +14,9 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -337,12 +336,6 @@ private:
 
 } // namespace
 
-void logLine(const std::string& line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::cout << line << std::endl;
-}
-
 void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, int port) {
     auto routes = std::make_shared<Routes>(db, scheme, port);
     using Req = const httplib::Request&;
@@ -380,14 +373,16 @@ void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, i
             what = e.what();
         } catch (...) {
         }
-        logLine("demo-service: error on " + req.path + ": " + what);
+        logLine("demo-service: error on " + logSafe(req.path) + ": " + logSafe(what));
         res.status = 500;
         text(res, "Error interno del servicio de demostración");
     });
-    // Method and path only: form values (among them the password) never reach the log.
+    // Method and path only, made safe: form values (among them the password) never reach the
+    // log, and no request can write a line break or a terminal escape sequence into it.
     server.set_logger([scheme](Req req, const httplib::Response& res) {
-        logLine("demo-service: " + scheme + " " + req.method + " " + req.path + " " +
-                std::to_string(res.status));
+        logLine("demo-service: " + scheme + " " +
+                (req.method.empty() ? "-" : logSafe(req.method, 20)) + " " +
+                (req.path.empty() ? "-" : logSafe(req.path)) + " " + std::to_string(res.status));
     });
 }
 

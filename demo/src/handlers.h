@@ -16,7 +16,4 @@ class Db;
 // Host header for the picture addresses that answers carry.
 void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, int port);
 
-// Writes one line to standard output, whole, even when both servers log at once.
-void logLine(const std::string& line);
-
 } // namespace demo

@@ -5,6 +5,7 @@
 
 #include "db.h"
 #include "handlers.h"
+#include "log.h"
 #include "seed.h"
 #include "tls.h"
 
@@ -69,14 +70,14 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             std::exit(0);
         }
         if (i + 1 >= argc) {
-            std::cerr << "demo-service: " << arg << " needs a value\n";
+            std::cerr << "demo-service: " << demo::logSafe(arg) << " needs a value\n";
             return std::nullopt;
         }
         const std::string value = argv[++i];
         if (arg == "--http-port" || arg == "--https-port") {
             const auto port = parsePort(value);
             if (!port) {
-                std::cerr << "demo-service: not a port number: " << value << "\n";
+                std::cerr << "demo-service: not a port number: " << demo::logSafe(value) << "\n";
                 return std::nullopt;
             }
             (arg == "--http-port" ? o.httpPort : o.httpsPort) = *port;
@@ -85,7 +86,7 @@ std::optional<Options> parseArguments(int argc, char** argv) {
         } else if (arg == "--host") {
             o.host = value;
         } else {
-            std::cerr << "demo-service: unknown option " << arg << "\n";
+            std::cerr << "demo-service: unknown option " << demo::logSafe(arg) << "\n";
             return std::nullopt;
         }
     }
