@@ -1,6 +1,8 @@
 #include "handlers.h"
 
+#include "connection.h"
 #include "db.h"
+#include "guard.h"
 #include "images.h"
 #include "json.h"
 #include "log.h"
@@ -334,12 +336,56 @@ private:
     int port_;
 };
 
+// Why the request that the calling worker serves was refused, for its log line.
+thread_local std::string tRefusal;
+
+// Lets a request through to the paths, or answers it with the refusal and ends the connection
+// without reading its body; true when refused.
+bool refused(const httplib::Request& req, httplib::Response& res, const std::string& scheme,
+             int port) {
+    const Verdict verdict = screenRequest(req, scheme, port);
+    if (verdict.status == 0) {
+        allowRequestBody(verdict.bodyBytes);
+        tRefusal.clear();
+        return false;
+    }
+    res.status = verdict.status;
+    res.set_content(verdict.text, "text/plain; charset=UTF-8");
+    res.set_header("Connection", "close");
+    closeAfterThisRequest();
+    tRefusal = verdict.reason;
+    return true;
+}
+
+const char* errorText(int status) {
+    switch (status) {
+    case 404:
+        return "Página no encontrada";
+    case 408:
+        return "Tiempo de espera agotado";
+    case 431:
+        return "Encabezados demasiado grandes";
+    default:
+        return "Solicitud no válida";
+    }
+}
+
 } // namespace
 
 void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, int port) {
     auto routes = std::make_shared<Routes>(db, scheme, port);
     using Req = const httplib::Request&;
     using Res = httplib::Response&;
+    using Handled = httplib::Server::HandlerResponse;
+
+    // Every request is checked once its headers are in, before any byte of its body is read;
+    // a client that asks to send its body only when welcome hears the refusal instead.
+    server.set_pre_routing_handler([scheme, port](Req req, Res res) {
+        return refused(req, res, scheme, port) ? Handled::Handled : Handled::Unhandled;
+    });
+    server.set_expect_100_continue_handler([scheme, port](Req req, Res res) {
+        return refused(req, res, scheme, port) ? res.status : 100;
+    });
 
     server.Get("/privacidad.php", [](Req, Res res) { text(res, privacyPage()); });
     server.Get("/descuentos_trabajadores.php", [](Req, Res res) { text(res, discountsPage()); });
@@ -361,8 +407,19 @@ void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, i
                [routes](Req q, Res s) { routes->profilePhoto(q, s); });
 
     server.set_error_handler([](Req, Res res) {
+        // A request that ran out of time or bytes is answered so, and ends its connection.
+        if (const int cut = requestCutOffStatus()) {
+            res.status = cut;
+            res.body.clear();
+            res.set_header("Connection", "close");
+        }
         if (res.body.empty())
-            text(res, res.status == 404 ? "Página no encontrada" : "Solicitud no válida");
+            text(res, errorText(res.status));
+    });
+    // An answer that ends its connection does not offer to keep it.
+    server.set_post_routing_handler([](Req, Res res) {
+        if (res.get_header_value("Connection") == "close")
+            res.headers.erase("Keep-Alive");
     });
     server.set_exception_handler([](Req req, Res res, std::exception_ptr error) {
         std::string what = "unknown error";
@@ -380,9 +437,13 @@ void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, i
     // Method and path only, made safe: form values (among them the password) never reach the
     // log, and no request can write a line break or a terminal escape sequence into it.
     server.set_logger([scheme](Req req, const httplib::Response& res) {
-        logLine("demo-service: " + scheme + " " +
-                (req.method.empty() ? "-" : logSafe(req.method, 20)) + " " +
-                (req.path.empty() ? "-" : logSafe(req.path)) + " " + std::to_string(res.status));
+        std::string line =
+            "demo-service: " + scheme + " " + (req.method.empty() ? "-" : logSafe(req.method, 20)) +
+            " " + (req.path.empty() ? "-" : logSafe(req.path)) + " " + std::to_string(res.status);
+        if (!tRefusal.empty())
+            line += " (" + tRefusal + ")";
+        tRefusal.clear();
+        logLine(line);
     });
 }
 

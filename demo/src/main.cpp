@@ -3,7 +3,9 @@
 //
 //   demo-service --http-port N --https-port M --state DIR [--host 127.0.0.1]
 
+#include "connection.h"
 #include "db.h"
+#include "guard.h"
 #include "handlers.h"
 #include "log.h"
 #include "seed.h"
@@ -140,26 +142,26 @@ int run(const Options& o) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server http;
-    httplib::SSLServer https(tls.serverCert.c_str(), tls.serverKey.c_str());
+    demo::GuardedServer http;
+    demo::GuardedTlsServer https(tls.serverCert.c_str(), tls.serverKey.c_str());
     if (!https.is_valid()) {
         std::cerr << "demo-service: cannot load " << tls.serverCert << "\n";
         return 1;
     }
-    constexpr std::size_t maxUpload = 32 * 1024 * 1024;
     for (httplib::Server* server :
          {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
-        server->set_payload_max_length(maxUpload);
+        // Requests over the limit are refused from their headers; this is a second line.
+        server->set_payload_max_length(demo::kMaxBodyBytes);
         server->set_socket_options(exclusivePort);
     }
     demo::installRoutes(http, db, "http", o.httpPort);
     demo::installRoutes(https, db, "https", o.httpsPort);
 
-    if (!http.bind_to_port(o.host, o.httpPort)) {
+    if (!http.bindTo(o.host, o.httpPort)) {
         std::cerr << "demo-service: cannot listen on " << o.host << ":" << o.httpPort << "\n";
         return 1;
     }
-    if (!https.bind_to_port(o.host, o.httpsPort)) {
+    if (!https.bindTo(o.host, o.httpsPort)) {
         std::cerr << "demo-service: cannot listen on " << o.host << ":" << o.httpsPort << "\n";
         return 1;
     }
