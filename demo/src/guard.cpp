@@ -110,6 +110,13 @@ std::string quoted(const char* name, const std::string& value) {
 
 } // namespace
 
+std::optional<std::string> loopbackAddress(std::string_view text) {
+    const std::string address(text);
+    if (auto v4 = ipv4Loopback(address))
+        return v4;
+    return ipv6Loopback(address);
+}
+
 bool isLoopbackHost(std::string_view host, int port) {
     const auto written = loopbackAuthorityPort(host);
     return written && (*written == 0 || *written == port);

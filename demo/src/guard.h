@@ -17,6 +17,10 @@ namespace demo {
 // stays well under 1 MiB) with room to spare.
 inline constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
 
+// The address in its usual text form when text is an IPv4 address of 127.0.0.0/8 or the IPv6
+// address ::1, written as inet_pton reads it; nothing otherwise (names, other addresses).
+std::optional<std::string> loopbackAddress(std::string_view text);
+
 // Whether a Host header names this server on the loopback interface: "localhost", an IPv4
 // loopback address or "[::1]", each without a port or with this server's port.
 bool isLoopbackHost(std::string_view host, int port);

@@ -40,7 +40,7 @@ struct Options {
     int httpPort = 0;
     int httpsPort = 0;
     fs::path state;
-    std::string host = "127.0.0.1";
+    std::string host = "127.0.0.1"; // a loopback address, as inet_ntop writes it
 };
 
 void usage(std::ostream& out) {
@@ -56,10 +56,6 @@ std::optional<int> parsePort(const std::string& text) {
     if (ec != std::errc{} || ptr != end || port < 1 || port > 65535)
         return std::nullopt;
     return port;
-}
-
-bool isLoopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
 }
 
 // Returns nothing after printing why the command line is not usable.
@@ -86,7 +82,15 @@ std::optional<Options> parseArguments(int argc, char** argv) {
         } else if (arg == "--state") {
             o.state = value;
         } else if (arg == "--host") {
-            o.host = value;
+            // An address, never a name: what it resolves to is not the service's to check.
+            const auto address = demo::loopbackAddress(value);
+            if (!address) {
+                std::cerr << "demo-service: --host must be a loopback address (127.0.0.1, any "
+                             "other 127.x.y.z, or ::1), not "
+                          << demo::logSafe(value) << "\n";
+                return std::nullopt;
+            }
+            o.host = *address;
         } else {
             std::cerr << "demo-service: unknown option " << demo::logSafe(arg) << "\n";
             return std::nullopt;
@@ -98,10 +102,6 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     }
     if (o.httpPort == o.httpsPort) {
         std::cerr << "demo-service: the HTTP and HTTPS ports must differ\n";
-        return std::nullopt;
-    }
-    if (!isLoopback(o.host)) {
-        std::cerr << "demo-service: only a loopback address is allowed for --host\n";
         return std::nullopt;
     }
     return o;
