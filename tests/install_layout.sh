@@ -13,8 +13,8 @@ trap 'rm -rf "$staging"' EXIT
 cmake --install "$build" --prefix "$staging/usr" >/dev/null
 
 fail() { echo "install layout: $*" >&2; exit 1; }
-exe=$staging/usr/bin/QuelvanDesktop
-[ -x "$exe" ] || fail "no executable at usr/bin/QuelvanDesktop"
+exe=$staging/usr/bin/quelvan-desktop
+[ -x "$exe" ] || fail "no executable at usr/bin/quelvan-desktop"
 libdir=$(dirname "$(find "$staging/usr" -name libApp.so -path '*/quelvan-desktop/*' | head -n1)")
 [ -d "$libdir" ] || fail "no app library in a quelvan-desktop folder"
 for module in quelvan-devices.so quelvan-network.so; do
