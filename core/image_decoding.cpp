@@ -1,15 +1,42 @@
 #include "image_decoding.h"
 
+#include <mutex>
 #include <QBuffer>
 #include <QImageReader>
 
 namespace service_image {
 
+QByteArray formatOf(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    return {};
+}
+
+void applyAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
+}
+
 Decoded decode(const QByteArray& bytes, int maxWidth) {
+    applyAllocationLimit();
+    if (bytes.size() > kMaxBytes)
+        return {QImage(), QStringLiteral("La imagen ocupa %1 bytes; el máximo es %2.")
+                              .arg(bytes.size())
+                              .arg(kMaxBytes)};
+    const QByteArray format = formatOf(bytes);
+    if (format.isEmpty())
+        return {QImage(), QStringLiteral("La imagen no es PNG, JPEG, GIF ni WebP.")};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
@@ -17,7 +44,7 @@ Decoded decode(const QByteArray& bytes, int maxWidth) {
                 QStringLiteral("La imagen no indica su tamaño: %1").arg(reader.errorString())};
     // A GIF decodes to its logical screen, while the reader gives the first frame's size: a
     // 1 x 1 frame on a screen of 1 x 60000 would pass. The screen's size is in bytes 6 to 9.
-    if (reader.format() == "gif" && bytes.size() >= 10) {
+    if (format == "gif" && bytes.size() >= 10) {
         auto word = [&bytes](int at) { return uchar(bytes[at]) | uchar(bytes[at + 1]) << 8; };
         size = size.expandedTo(QSize(word(6), word(8)));
     }

@@ -4,13 +4,20 @@
 #include <QImage>
 #include <QString>
 
-// Pictures that the service names (the company's images, the employee's photo) are untrusted:
-// their size is read from the header before anything is decoded, and they are decoded no
-// larger than they are shown.
+// Pictures that the service names (the company's images, the pictures of a notice) are
+// untrusted: only PNG, JPEG, GIF and WebP are decoded, each by its own decoder chosen from the
+// bytes' signature (never by what Qt's plug-ins guess, so an SVG or any other format is refused
+// whatever its name or content type says); the size is read from the header and checked before
+// anything is decoded; and they are decoded no larger than they are shown. A plain function of
+// its arguments: it runs on a worker thread.
 namespace service_image {
 
 // The largest picture accepted, in pixels on each side, before scaling.
 inline constexpr int kMaxSide = 4096;
+// The largest picture accepted, in bytes: the service client's limit for images.
+inline constexpr qint64 kMaxBytes = qint64(8) << 20;
+// What one decoder may allocate, in MiB: a picture of kMaxSide × kMaxSide at 32 bits a pixel.
+inline constexpr int kAllocationLimitMiB = 64;
 
 struct Decoded {
     QImage image;
@@ -18,8 +25,16 @@ struct Decoded {
     bool ok() const { return error.isEmpty(); }
 };
 
+// The decoder for the bytes' signature: "png", "jpeg", "gif" or "webp"; empty for anything else.
+QByteArray formatOf(const QByteArray& bytes);
+
+// Sets kAllocationLimitMiB as the limit of every image reader in the process, once; decode()
+// calls it too, so that no picture of the service is decoded without it.
+void applyAllocationLimit();
+
 // Decodes the bytes at most `maxWidth` pixels wide (keeping the proportions; never enlarged).
-// A picture whose header gives no size or a side over kMaxSide is refused before decoding.
+// Refused before decoding: more than kMaxBytes, a format not in the list, a header that gives no
+// size or a side over kMaxSide.
 Decoded decode(const QByteArray& bytes, int maxWidth);
 
 } // namespace service_image

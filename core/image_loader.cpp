@@ -3,8 +3,13 @@
 #include "core/image_decoding.h"
 #include "core/service_client.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+
+static_assert(service_image::kMaxBytes == ServiceClient::kMaxImageBytes,
+              "the decoder refuses what the client would read");
 
 namespace {
 QString cacheKey(const QUrl& url, int maxWidth) {
@@ -18,7 +23,9 @@ int costOf(const QImage& image) {
 } // namespace
 
 ImageLoader::ImageLoader(ServiceClient& client, QObject* parent)
-    : QObject(parent), m_client(client), m_cache(int(kCacheBytes / 1024)) {}
+    : QObject(parent), m_client(client), m_cache(int(kCacheBytes / 1024)) {
+    service_image::applyAllocationLimit();
+}
 
 void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
                        std::function<void(QImage)> done) {
@@ -35,13 +42,24 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
         return;
     }
     QPointer<ImageLoader> self(this);
-    m_client.get(url, false, AnswerKind::Image, context,
-                 [self, key, maxWidth, done](HttpResult result) {
-                     QImage image;
-                     if (result.answered() && result.status >= 200 && result.status < 300)
-                         image = service_image::decode(result.body, maxWidth).image;
-                     if (self && !image.isNull())
-                         self->m_cache.insert(key, new QImage(image), costOf(image));
-                     done(image);
-                 });
+    m_client.get(
+        url, false, AnswerKind::Image, context,
+        [self, key, maxWidth, context, done](HttpResult result) {
+            if (!result.answered() || result.status < 200 || result.status >= 300) {
+                done(QImage());
+                return;
+            }
+            // Decoded on a worker thread. The watcher belongs to the context: once the
+            // context is gone, nobody hears the result.
+            using Watcher = QFutureWatcher<service_image::Decoded>;
+            auto* watcher = new Watcher(context);
+            QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
+                const QImage image = watcher->result().image;
+                watcher->deleteLater();
+                if (self && !image.isNull())
+                    self->m_cache.insert(key, new QImage(image), costOf(image));
+                done(image);
+            });
+            watcher->setFuture(QtConcurrent::run(&service_image::decode, result.body, maxWidth));
+        });
 }

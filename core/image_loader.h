@@ -8,10 +8,11 @@
 
 class ServiceClient;
 
-// Loads the pictures that the service names through the service client and keeps the decoded
-// images in memory until the cache is emptied. Only http and https addresses are fetched; an
-// answer over the image size limit, a picture over 4096 pixels a side or one that does not
-// decode gives a null image.
+// Loads the pictures that the service names through the service client, decodes them on a
+// worker thread (service_image::decode: PNG, JPEG, GIF or WebP, checked before decoding) and
+// keeps the decoded images in memory, within kCacheBytes, until the cache is emptied. Only http
+// and https addresses are fetched; an answer over the image size limit, a picture over 4096
+// pixels a side or one that does not decode gives a null image.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +23,7 @@ public:
 
     // `done` receives the image decoded at most `maxWidth` pixels wide, or a null image when the
     // address, the download or the decoding failed. Runs on the event loop, never when
-    // `context` is gone.
+    // `context` is gone (a decoding under way is then left to finish unheard).
     void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done);
     // Empties the cache of decoded images.
     void clear() { m_cache.clear(); }

@@ -1,0 +1,230 @@
+// The pictures the service names, through the app's image loader and the loopback server: only
+// PNG, JPEG, GIF and WebP, chosen from the bytes whatever the name or content type says, the
+// size checked before decoding, decoded off the interface thread at the width shown, and
+// nothing delivered to a screen that has gone.
+
+#include "core/image_decoding.h"
+#include "core/image_loader.h"
+#include "core/service_client.h"
+#include "file_watch.h"
+#include "test_http_server.h"
+
+#include <optional>
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+QByteArray encoded(const QSize& size, const char* format) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+// A GIF of one 1 x 1 frame on a logical screen of the given size, which it decodes to.
+QByteArray gif(int width, int height) {
+    QByteArray bytes = QByteArray::fromHex("47494638396101000100800000ff000000000021f904"
+                                           "01000000002c00000000010001000002024401003b");
+    bytes[6] = char(width & 0xff);
+    bytes[7] = char(width >> 8);
+    bytes[8] = char(height & 0xff);
+    bytes[9] = char(height >> 8);
+    return bytes;
+}
+
+// An SVG that draws a local file; %1 is the file's path.
+const char* const kSvgOfAFile =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+    R"(width="8" height="8"><image xlink:href="%1" width="8" )"
+    R"(height="8"/></svg>)";
+} // namespace
+
+class TestServiceImages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void byKind_data();
+    void byKind();
+    void theDecoderChecksOnItsOwn_data();
+    void theDecoderChecksOnItsOwn();
+    void aPictureForAScreenThatHasGone_data();
+    void aPictureForAScreenThatHasGone();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceClient> client;
+    std::unique_ptr<ImageLoader> loader;
+};
+
+void TestServiceImages::init() {
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(folder->filePath(QStringLiteral("foto.png"))));
+    server = std::make_unique<TestHttpServer>();
+    client = std::make_unique<ServiceClient>(ServiceConfig{});
+    loader = std::make_unique<ImageLoader>(*client);
+}
+
+void TestServiceImages::cleanup() {
+    loader.reset();
+    client.reset();
+    server.reset();
+    folder.reset();
+}
+
+void TestServiceImages::byKind_data() {
+    QTest::addColumn<QByteArray>("bytes"); // %1 in them: the folder with a local picture
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<QSize>("decoded"); // invalid: a null image
+
+    QTest::newRow("png") << encoded({30, 10}, "PNG") << "/a.png" << QByteArray("image/png") << 240
+                         << QSize(30, 10);
+    QTest::newRow("jpeg") << encoded({30, 10}, "JPEG") << "/a.jpg" << QByteArray("image/jpeg")
+                          << 240 << QSize(30, 10);
+    QTest::newRow("gif") << gif(30, 10) << "/a.gif" << QByteArray("image/gif") << 240
+                         << QSize(30, 10);
+    QTest::newRow("webp") << encoded({30, 10}, "WEBP") << "/a.webp" << QByteArray("image/webp")
+                          << 240 << QSize(30, 10);
+    QTest::newRow("named as another format")
+        << encoded({30, 10}, "JPEG") << "/a.gif" << QByteArray("image/png") << 240 << QSize(30, 10);
+    QTest::newRow("decoded at the width shown")
+        << encoded({1200, 600}, "JPEG") << "/a.jpg" << QByteArray("image/jpeg") << 240
+        << QSize(240, 120);
+
+    const QByteArray svg(kSvgOfAFile);
+    QTest::newRow("svg") << svg << "/a.svg" << QByteArray("image/svg+xml") << 240 << QSize();
+    QTest::newRow("svg named png, served as png")
+        << svg << "/a.png" << QByteArray("image/png") << 240 << QSize();
+    QTest::newRow("svg behind an xml declaration")
+        << QByteArray("<?xml version=\"1.0\"?>\n") + svg << "/a.png" << QByteArray("image/png")
+        << 240 << QSize();
+    QTest::newRow("bmp") << encoded({30, 10}, "BMP") << "/a.bmp" << QByteArray("image/bmp") << 240
+                         << QSize();
+    QTest::newRow("tiff") << encoded({30, 10}, "TIFF") << "/a.tiff" << QByteArray("image/tiff")
+                          << 240 << QSize();
+
+    QByteArray heavy = encoded({30, 10}, "PNG");
+    heavy.append(int(service_image::kMaxBytes - heavy.size() + 1), '\0');
+    QTest::newRow("more bytes than the limit")
+        << heavy << "/a.png" << QByteArray("image/png") << 240 << QSize();
+    QTest::newRow("too wide") << encoded({4097, 4}, "PNG") << "/a.png" << QByteArray("image/png")
+                              << 240 << QSize();
+    QTest::newRow("too tall") << encoded({4, 4097}, "JPEG") << "/a.jpg" << QByteArray("image/jpeg")
+                              << 240 << QSize();
+    QTest::newRow("gif screen too tall behind a small frame")
+        << gif(1, 8193) << "/a.gif" << QByteArray("image/gif") << 240 << QSize();
+    const QByteArray png = encoded({300, 300}, "PNG");
+    QTest::newRow("truncated") << png.left(png.size() / 2) << "/a.png" << QByteArray("image/png")
+                               << 240 << QSize();
+}
+
+void TestServiceImages::byKind() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, maxWidth);
+    QFETCH(QSize, decoded);
+    bytes.replace("%1", QFile::encodeName(folder->filePath(QStringLiteral("foto.png"))));
+    server->on(path).body = bytes;
+    server->on(path).headers = {{"Content-Type", contentType}};
+    FileWatch watch(folder->path());
+    QVERIFY(watch.isValid());
+
+    std::optional<QImage> result;
+    QObject screen;
+    loader->load(server->url(path), maxWidth, &screen, [&result](QImage image) { result = image; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+
+    QCOMPARE(watch.opened(), QStringList());
+    QCOMPARE(result->isNull(), !decoded.isValid());
+    if (decoded.isValid())
+        QCOMPARE(result->size(), decoded);
+    QCOMPARE(server->requestsTo(path).size(), 1);
+}
+
+// The decoder refuses by itself what the loader would never hand it.
+void TestServiceImages::theDecoderChecksOnItsOwn_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("format"); // what the signature names
+    QTest::addColumn<bool>("decodes");
+
+    QByteArray heavy = encoded({30, 10}, "PNG");
+    heavy.append(int(service_image::kMaxBytes - heavy.size() + 1), '\0');
+    QTest::newRow("png") << encoded({3, 3}, "PNG") << QByteArray("png") << true;
+    QTest::newRow("more bytes than the limit") << heavy << QByteArray("png") << false;
+    QTest::newRow("jpeg signature, nothing after")
+        << QByteArray("\xff\xd8\xff") << QByteArray("jpeg") << false;
+    QTest::newRow("svg") << QByteArray(kSvgOfAFile) << QByteArray() << false;
+    QTest::newRow("riff that is no webp")
+        << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << false;
+}
+
+void TestServiceImages::theDecoderChecksOnItsOwn() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, decodes);
+    QCOMPARE(service_image::formatOf(bytes), format);
+    const service_image::Decoded decoded = service_image::decode(bytes, 100);
+    QCOMPARE(decoded.ok(), decodes);
+    QCOMPARE(decoded.image.isNull(), !decodes);
+}
+
+void TestServiceImages::aPictureForAScreenThatHasGone_data() {
+    QTest::addColumn<bool>("whileDecoding");
+    QTest::newRow("gone before the answer") << false;
+    QTest::newRow("gone as the answer arrives") << true;
+}
+
+// A screen closed while its picture is on its way: nothing runs for it, nothing crashes, and the
+// loader goes on serving the screens that are still there.
+void TestServiceImages::aPictureForAScreenThatHasGone() {
+    QFETCH(bool, whileDecoding);
+    const QString path = QStringLiteral("/logo.jpg");
+    server->on(path).body = encoded({2000, 2000}, "JPEG");
+    server->on(path).delayMs = whileDecoding ? 0 : 200;
+
+    bool heard = false;
+    auto screen = std::make_unique<QObject>();
+    QSignalSpy ended(&client->transport(), &HttpTransport::requestEnded);
+    if (whileDecoding) {
+        // The screen goes the moment the wire is done, before or after its answer is handed on.
+        connect(&client->transport(), &HttpTransport::requestEnded, screen.get(),
+                [&screen] { screen.reset(); });
+    }
+    loader->load(server->url(path), 240, screen.get(), [&heard](QImage) { heard = true; });
+    if (!whileDecoding) {
+        QTRY_COMPARE(server->requestsTo(path).size(), 1);
+        screen.reset();
+    }
+    QTRY_COMPARE(ended.size(), 1);
+    QVERIFY(!screen);
+
+    // Once every decoding has finished and its result had time to be delivered, the screen
+    // still has heard nothing; another screen is served.
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    std::optional<QImage> later;
+    QObject other;
+    server->on(path).delayMs = 0;
+    loader->load(server->url(path), 120, &other, [&later](QImage image) { later = image; });
+    QTRY_VERIFY_WITH_TIMEOUT(later.has_value(), 20000);
+    QCOMPARE(later->size(), QSize(120, 120));
+    QVERIFY(!heard);
+}
+
+QTEST_MAIN(TestServiceImages)
+#include "tst_service_images.moc"
