@@ -87,9 +87,10 @@ Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
     m_titleBand->setPalette(band);
     list->addWidget(m_titleBand);
 
-    // The HTML view: the fragment's root takes 16 px "rregular" from the view's font; links are
-    // drawn as links but lead nowhere, and nothing it names is ever loaded.
-    m_messageView = new InertHtmlView(content);
+    // The HTML view: the fragment, rebuilt from an allow-list, takes 16 px "rregular" from the
+    // view's font at its root; links are drawn as links but lead nowhere; its http(s) pictures
+    // load through the app's image loader, and nothing else it names is ever loaded.
+    m_messageView = new InertHtmlView(m_context.images, content);
     m_messageView->setObjectName(QStringLiteral("aviseroMensaje"));
     m_messageView->setFont(theme::regularFont(16));
     m_messageView->setContentsMargins(16, 0, 16, 0);

@@ -15,6 +15,8 @@
 #include "ui/title_bar.h"
 
 #include <memory>
+#include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,10 +24,29 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
 
 namespace {
+QByteArray png(const QSize& size, const QColor& colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool holdsColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
 const QByteArray kNotice =
     R"({"respuesta":"1","coltit":"#FFEB3B","fondotit":"#1E88E5","titulo":"Aviso importante",)"
     R"("mensaje":"<p>Hola <b>equipo</b></p>"})";
@@ -35,6 +56,7 @@ class TestAvisero : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -52,6 +74,11 @@ private slots:
     void markupNeverOpensALocalFile();
     void nothingHappensOnceTheScreenIsGone_data();
     void nothingHappensOnceTheScreenIsGone();
+    void noticePictures_data();
+    void noticePictures();
+    void toolTipsNeverComeFromTheMarkup_data();
+    void toolTipsNeverComeFromTheMarkup();
+    void aNoticePastTheBudgetShowsItsText();
 
 private:
     void start(const QString& es, QWidget* context);
@@ -59,20 +86,29 @@ private:
     Navigator& nav() { return harness->navigator(); }
     Avisero* openNotice(const Aviso& aviso);
 
+    TestTlsMaterial tls;
     std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<TestHttpServer> httpsServer;
     std::unique_ptr<AppHarness> harness;
     QWidget* screen = nullptr;
     QStringList messages;
 };
 
+void TestAvisero::initTestCase() {
+    tls = TestHttpServer::makeTlsMaterial();
+    QVERIFY2(tls.isValid(), qPrintable(tls.error));
+}
+
 void TestAvisero::init() {
     messages.clear();
     server = std::make_unique<TestHttpServer>();
+    httpsServer = std::make_unique<TestHttpServer>();
+    QVERIFY(httpsServer->listenTls(tls.certificate, tls.key));
     AppHarness::Options options;
     options.start = false;
     options.storedKeys = {{keys::usuario, QStringLiteral("42")}};
     harness = std::make_unique<AppHarness>(options);
-    harness->useServer(*server);
+    harness->useServers(*server, *httpsServer, tls.caFile);
     harness->app();
     screen = new QWidget;
     screen->setObjectName(QStringLiteral("registro"));
@@ -81,6 +117,7 @@ void TestAvisero::init() {
 
 void TestAvisero::cleanup() {
     harness.reset();
+    httpsServer.reset();
     server.reset();
 }
 
@@ -480,6 +517,145 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone() {
     QCOMPARE(changed.count(), 0);
     QCOMPARE(nav().depth(), 1);
     QVERIFY(messages.isEmpty());
+}
+
+void TestAvisero::noticePictures_data() {
+    // %1: the http server, %2: the https server, %3: a folder with a picture.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("picture"); // what the servers hold at /aviso.png
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<bool>("shown");
+
+    const QByteArray red = png({40, 20}, Qt::red);
+    QTest::newRow("http") << "%1/aviso.png" << red << 0 << true << true;
+    QTest::newRow("https") << "%2/aviso.png" << red << 0 << true << true;
+    QTest::newRow("http, late") << "%1/aviso.png" << red << 300 << true << true;
+    QTest::newRow("file") << "file://%3/foto.png" << red << 0 << false << false;
+    QTest::newRow("qrc") << "qrc:/assets/logo.png" << red << 0 << false << false;
+    QTest::newRow("bare path") << "%3/foto.png" << red << 0 << false << false;
+    QTest::newRow("relative path") << "aviso.png" << red << 0 << false << false;
+    QTest::newRow("data") << QStringLiteral("data:image/png;base64,") +
+                                 QString::fromLatin1(red.toBase64())
+                          << red << 0 << false << false;
+    QByteArray heavy = red;
+    heavy.append(int(ServiceClient::kMaxImageBytes - red.size() + 1), '\0');
+    QTest::newRow("too large") << "%1/aviso.png" << heavy << 0 << true << false;
+    QTest::newRow("too many pixels")
+        << "%1/aviso.png" << png({4097, 4}, Qt::red) << 0 << true << false;
+    QTest::newRow("an svg") << "%1/aviso.png"
+                            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
+                                          "height=\"20\"><rect width=\"40\" height=\"20\" "
+                                          "fill=\"red\"/></svg>")
+                            << 0 << true << false;
+}
+
+// A notice's pictures: over http(s) through the app's image loader, shown in place once they
+// arrive; any other source stays blank and is never opened. The text never waits for them. A
+// blue picture over http closes each notice, so that its arrival tells the others have had
+// their turn.
+void TestAvisero::noticePictures() {
+    QFETCH(QString, source);
+    QFETCH(QByteArray, picture);
+    QFETCH(int, delayMs);
+    QFETCH(bool, requested);
+    QFETCH(bool, shown);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage local(40, 20, QImage::Format_RGB32);
+    local.fill(Qt::red);
+    QVERIFY(local.save(folder.filePath(QStringLiteral("foto.png"))));
+    FileWatch watch(folder.path());
+    QVERIFY(watch.isValid());
+    for (TestHttpServer* each : {server.get(), httpsServer.get()}) {
+        each->on(QStringLiteral("/aviso.png")).body = picture;
+        each->on(QStringLiteral("/aviso.png")).delayMs = delayMs;
+        each->on(QStringLiteral("/fin.png")).body = png({10, 10}, Qt::blue);
+    }
+    auto root = [](const TestHttpServer& s) {
+        return s.url(QString()).toString(QUrl::StripTrailingSlash);
+    };
+    source.replace(QStringLiteral("%1"), root(*server))
+        .replace(QStringLiteral("%2"), root(*httpsServer))
+        .replace(QStringLiteral("%3"), folder.path());
+    const QString last = root(*server) + QStringLiteral("/fin.png");
+    const QString mensaje = QStringLiteral("<p>Texto del aviso</p><p><img src=\"%1\"></p>"
+                                           "<p><img src=\"%2\"></p>")
+                                .arg(source, last);
+
+    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
+    InertHtmlView* view = notice->messageView();
+    QSignalSpy loaded(view, &InertHtmlView::pictureLoaded);
+    // The text is there before any picture.
+    QCOMPARE(view->toPlainText().left(15), QStringLiteral("Texto del aviso"));
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(loaded.size(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), requested ? 2 : 1, 20000);
+    const int requests = int(server->requestsTo(QStringLiteral("/aviso.png")).size() +
+                             httpsServer->requestsTo(QStringLiteral("/aviso.png")).size());
+    QCOMPARE(requests, requested ? 1 : 0);
+    for (const QList<QVariant>& each : loaded) {
+        const bool isLast = each.at(0).toUrl() == QUrl(last);
+        QCOMPARE(each.at(1).toBool(), isLast || shown);
+    }
+    // Drawn in place: the red picture shows between the text and the blue one.
+    QTRY_VERIFY(holdsColour(view->grab().toImage(), Qt::blue));
+    const QImage drawn = view->grab().toImage();
+    QCOMPARE(holdsColour(drawn, Qt::red), shown);
+    QCOMPARE(watch.opened(), QStringList());
+}
+
+void TestAvisero::toolTipsNeverComeFromTheMarkup_data() {
+    QTest::addColumn<QString>("markup"); // %1: a local picture's path
+    const QString text(40, u'X');
+    QTest::newRow("title on text") << "<p><span title=\"<img src='%1'>\">" + text + "</span></p>";
+    QTest::newRow("title on a link")
+        << "<p><a href=\"https://example.com/\" title=\"<img src='%1'>\">" + text + "</a></p>";
+    QTest::newRow("title on a paragraph") << "<p title=\"<img src='%1'>\">" + text + "</p>";
+    QTest::newRow("title on bold text, unquoted, in references")
+        << "<p><b title=&lt;img&#32;src=%1&gt;>" + text + "</b></p>";
+}
+
+// A tool tip would be rich text, whose pictures Qt loads from the files they name: the notice
+// view shows none, whatever its markup says, nor any "what's this".
+void TestAvisero::toolTipsNeverComeFromTheMarkup() {
+    QFETCH(QString, markup);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage local(8, 8, QImage::Format_RGB32);
+    local.fill(Qt::red);
+    QVERIFY(local.save(folder.filePath(QStringLiteral("foto.png"))));
+    FileWatch watch(folder.path());
+    QVERIFY(watch.isValid());
+
+    markup.replace(QStringLiteral("%1"), folder.filePath(QStringLiteral("foto.png")));
+    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), markup});
+    InertHtmlView* view = notice->messageView();
+    QTRY_VERIFY(view->isVisible());
+    // The pointer rests on the text, over the view and over its viewport.
+    const QPoint at(view->cursorRect(view->textCursor()).center() + QPoint(20, 0));
+    for (QWidget* target : {static_cast<QWidget*>(view->viewport()), static_cast<QWidget*>(view)}) {
+        for (QEvent::Type type : {QEvent::ToolTip, QEvent::WhatsThis}) {
+            QHelpEvent help(type, at, target->mapToGlobal(at));
+            QApplication::sendEvent(target, &help);
+        }
+    }
+    QCOMPARE(watch.opened(), QStringList());
+    QVERIFY(!QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString());
+}
+
+// Markup past the budget (here, tables nested fourteen deep, 733 bytes that took Qt over a
+// second to lay out) is shown as its text, plain.
+void TestAvisero::aNoticePastTheBudgetShowsItsText() {
+    QString mensaje = QStringLiteral("Aviso anidado");
+    for (int i = 0; i < 14; ++i)
+        mensaje = QStringLiteral("<table border=1><tr><td>%1</td></tr></table>").arg(mensaje);
+    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
+    QVERIFY(notice->messageView()->isPlain());
+    QCOMPARE(notice->messageView()->toPlainText(), QStringLiteral("Aviso anidado"));
+    QTRY_VERIFY(notice->messageView()->isVisible());
 }
 
 QTEST_MAIN(TestAvisero)

@@ -1,13 +1,26 @@
 #include "inert_html_view.h"
 
+#include "core/image_loader.h"
+
+#include <cmath>
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
 #include <QImage>
 #include <QScrollBar>
+#include <QTimer>
+#include <utility>
 
-QVariant InertTextDocument::loadResource(int type, const QUrl&) {
-    // An answer the document cannot use would make Qt read the file itself: a blank dot and an
-    // empty sheet leave it nothing to look for.
+void InertTextDocument::setPicture(const QUrl& url, const QImage& image) {
+    m_pictures.insert(url.toString(QUrl::FullyEncoded), image);
+}
+
+QVariant InertTextDocument::loadResource(int type, const QUrl& name) {
+    // An answer the document cannot use would make Qt read the file itself: a picture, a blank
+    // dot or an empty sheet leave it nothing to look for.
     if (type == QTextDocument::ImageResource) {
+        const auto found = m_pictures.constFind(name.toString(QUrl::FullyEncoded));
+        if (found != m_pictures.constEnd())
+            return *found;
         QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         return blank;
@@ -17,7 +30,8 @@ QVariant InertTextDocument::loadResource(int type, const QUrl&) {
     return QByteArray();
 }
 
-InertHtmlView::InertHtmlView(QWidget* parent) : QTextEdit(parent) {
+InertHtmlView::InertHtmlView(ImageLoader& images, QWidget* parent)
+    : QTextEdit(parent), m_images(images) {
     setDocument(new InertTextDocument(this));
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -33,16 +47,98 @@ InertHtmlView::InertHtmlView(QWidget* parent) : QTextEdit(parent) {
             &InertHtmlView::fitHeight);
 }
 
+InertTextDocument* InertHtmlView::inertDocument() const {
+    return static_cast<InertTextDocument*>(document());
+}
+
 void InertHtmlView::setFragment(const QString& html) {
+    ++m_generation;
+    inertDocument()->clearPictures();
+    const notice_markup::Notice notice = notice_markup::rebuild(html);
+    m_plain = notice.plain;
+    m_pending = notice.pictures;
     document()->setDefaultFont(font());
-    setHtml(html);
+    if (notice.plain)
+        setPlainText(notice.text);
+    else
+        setHtml(notice.html);
     setAccessibleDescription(document()->toPlainText());
     fitHeight();
+    if (isVisible())
+        QTimer::singleShot(0, this, &InertHtmlView::loadPictures);
+}
+
+void InertHtmlView::loadPictures() {
+    if (m_pending.isEmpty())
+        return;
+    const QList<notice_markup::Picture> pictures = std::exchange(m_pending, {});
+    // The width the text has: a picture is shown no wider, or at the width its markup gives.
+    const int available =
+        qMax(1, viewport()->width() - 2 * int(std::ceil(document()->documentMargin())));
+    const int generation = m_generation;
+    for (const notice_markup::Picture& picture : pictures) {
+        const int width = picture.width > 0 ? qMin(picture.width, available) : available;
+        const QUrl url = picture.url;
+        m_images.load(url, width, this, [this, generation, url](QImage image) {
+            if (generation != m_generation)
+                return;
+            if (!image.isNull()) {
+                inertDocument()->setPicture(url, image);
+                relayoutSoon();
+            }
+            emit pictureLoaded(url, !image.isNull());
+        });
+    }
+}
+
+// Pictures arriving together cost one layout.
+void InertHtmlView::relayoutSoon() {
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutQueued = false;
+        document()->markContentsDirty(0, document()->characterCount());
+        viewport()->update();
+    });
+}
+
+// No tool tip and no "what's this", from the markup or otherwise: Qt would show a tool tip as
+// rich text, which loads the files that its pictures name.
+bool InertHtmlView::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
+    case QEvent::QueryWhatsThis:
+        event->accept();
+        return true;
+    default:
+        return QTextEdit::event(event);
+    }
+}
+
+bool InertHtmlView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
+    case QEvent::QueryWhatsThis:
+        event->accept();
+        return true;
+    default:
+        return QTextEdit::viewportEvent(event);
+    }
 }
 
 void InertHtmlView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     fitHeight();
+}
+
+void InertHtmlView::showEvent(QShowEvent* event) {
+    QTextEdit::showEvent(event);
+    // Once shown, the view has the width its layout gives it.
+    if (!m_pending.isEmpty())
+        QTimer::singleShot(0, this, &InertHtmlView::loadPictures);
 }
 
 void InertHtmlView::fitHeight() {

@@ -1,34 +1,72 @@
 #pragma once
 
+#include "core/notice_markup.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QTextDocument>
 #include <QTextEdit>
 
-// A text document that loads nothing: no file, no address, no resource of the app. Every
-// picture it names becomes a blank dot and every style sheet it links is empty, so markup from
-// outside can neither read a local file nor reach the network.
+class ImageLoader;
+
+// A text document that opens nothing by itself: no file, no address, no resource of the app. A
+// picture it names is the one handed to it with setPicture, once that has arrived, and a blank
+// dot until then (for ever, for an address never handed); every style sheet it links is empty.
 class InertTextDocument : public QTextDocument {
     Q_OBJECT
 public:
     using QTextDocument::QTextDocument;
 
+    void setPicture(const QUrl& url, const QImage& image);
+    void clearPictures() { m_pictures.clear(); }
+
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    QHash<QString, QImage> m_pictures;
 };
 
-// Shows an HTML fragment from the service: rendered by an InertTextDocument, read-only, its
-// links drawn as links but leading nowhere, as tall as its text at the width it is given. (The
-// height follows the document's own layout: a copy of the document would be a plain one, which
-// loads what the markup names.)
+// Shows the notice's message, an HTML fragment from the service: rebuilt from the allow-list
+// (notice_markup) and rendered by an InertTextDocument, or, past the rebuild's budget, its text
+// as plain text. Read-only; its links drawn as links but leading nowhere; no tool tip and no
+// "what's this" at all; as tall as its text at the width it is given. The text is shown at once;
+// the pictures (http and https only) load through the app's image loader once the view has its
+// width, decoded at the width they are shown, and take their place as each arrives. (The height
+// follows the document's own layout: a copy of the document would be a plain one, which loads
+// what the markup names.)
 class InertHtmlView : public QTextEdit {
     Q_OBJECT
 public:
-    explicit InertHtmlView(QWidget* parent = nullptr);
+    explicit InertHtmlView(ImageLoader& images, QWidget* parent = nullptr);
 
     void setFragment(const QString& html);
+    // The fragment was past the budget and is shown as plain text.
+    bool isPlain() const { return m_plain; }
+
+signals:
+    // A picture of the message has been loaded: `shown` in its place, or left blank when it
+    // could not be had (a failed download, a picture refused by the decoder).
+    void pictureLoaded(const QUrl& url, bool shown);
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    InertTextDocument* inertDocument() const;
+    void loadPictures();
+    void relayoutSoon();
     void fitHeight();
+
+    ImageLoader& m_images;
+    // The pictures of the message not asked for yet: they are, once the view has its width.
+    QList<notice_markup::Picture> m_pending;
+    // A new message leaves the pictures of the last one unheard.
+    int m_generation = 0;
+    bool m_plain = false;
+    bool m_relayoutQueued = false;
 };
