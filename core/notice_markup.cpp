@@ -63,6 +63,12 @@ QString sanitized(QStringView text) {
     return out;
 }
 
+// Characters from U+0300 on (combining marks, scripts shaped or written right to left, ideographs,
+// emoji) cost Qt several times what Latin letters do, most of all where directions alternate.
+int charWeight(QChar c) {
+    return c.unicode() < 0x300 ? 1 : kComplexCharWeight;
+}
+
 QString escaped(QStringView text) {
     QString out;
     out.reserve(text.size());
@@ -260,9 +266,12 @@ constexpr TagName kTags[] = {
     {u"a", Tag::A},         {u"img", Tag::Img},
 };
 
-Tag tagOf(QStringView lowerName) {
+// The element a tag names, in any case of ASCII letters.
+Tag tagOf(QStringView name) {
+    if (name.size() > 6)
+        return Tag::None;
     for (const TagName& entry : kTags)
-        if (lowerName == QStringView(entry.name))
+        if (name.compare(QStringView(entry.name), Qt::CaseInsensitive) == 0)
             return entry.tag;
     return Tag::None;
 }
@@ -289,6 +298,8 @@ bool isBlock(Tag tag) {
 int weightOf(Tag tag) {
     if (tag == Tag::Li)
         return kItemWeight;
+    if (tag == Tag::Td || tag == Tag::Th)
+        return kCellWeight;
     if (isBlock(tag) || tag == Tag::Br || tag == Tag::Img)
         return kBlockWeight;
     return kInlineWeight;
@@ -415,15 +426,22 @@ void addNumber(QString& markup, QStringView name, int value) {
 // ---------------------------------------------------------------------------------------------
 // The rebuild
 
-// The grid of one table, as Qt will lay it out: rows, and as many columns as its widest row
-// (cells spanning rows take their columns in the rows below).
+// The grid of one table, as Qt lays it out: its rows, as many columns as its widest row, and in
+// each row a position per column, taken by a cell, covered by a cell spanning it, or left out
+// (Qt fills it with an empty cell).
 struct TableGrid {
     int rows = 0;
     int column = 0;
     int columns = 0;
+    qint64 cells = 0;
+    qint64 spanned = 0;
     std::vector<int> covered; // per column, the rows still covered by a cell above
 
-    void beginRow() { column = 0; }
+    void beginRow() {
+        ++rows;
+        column = 0;
+        spanned += std::count_if(covered.begin(), covered.end(), [](int left) { return left > 0; });
+    }
     void addCell(int colspan, int rowspan) {
         while (column < int(covered.size()) && covered[column] > 0)
             ++column;
@@ -431,25 +449,30 @@ struct TableGrid {
             covered.resize(column + colspan, 0);
         for (int i = column; i < column + colspan; ++i)
             covered[i] = rowspan;
+        ++cells;
+        spanned += colspan - 1;
         column += colspan;
         columns = std::max(columns, column);
     }
     void endRow() {
-        ++rows;
         for (int& rowsLeft : covered)
             if (rowsLeft > 0)
                 --rowsLeft;
     }
-    qint64 cells() const {
-        const int below = covered.empty() ? 0 : *std::max_element(covered.begin(), covered.end());
-        return qint64(rows + below) * columns;
+    // The weight of the positions that no cell of the markup takes (its cells count as
+    // elements).
+    qint64 weight() const {
+        const qint64 leftOut = std::max<qint64>(0, qint64(rows) * columns - cells - spanned);
+        return leftOut * kCellWeight + spanned * kSpanWeight;
     }
 };
 
 class Builder {
 public:
-    void startTag(QStringView lowerName, const Attributes& attributes);
-    void endTag(QStringView lowerName);
+    // Whether a start tag's attributes are worth reading.
+    bool readsAttributes(Tag tag) const { return tag != Tag::None && !m_over; }
+    void startTag(Tag tag, const Attributes& attributes);
+    void endTag(Tag tag);
     void text(QStringView text);
     // Nothing more can change the result.
     bool finished() const { return m_over && m_plainFull; }
@@ -465,7 +488,13 @@ private:
     void emitVoid(Tag tag, const QString& attributes);
     // Gives content a place: never directly in a table, a row or a list.
     void makeFlow();
-    qint64 factor() const { return qint64(1) << m_tables.size(); }
+    // What the content of the open tables weighs, each counted over for the tables around it.
+    qint64 factor() const { return layoutFactor(int(m_tables.size())); }
+    // A table's own parts (its block, rows, cells and grid) weigh twice over for each table
+    // around it.
+    qint64 partFactor() const {
+        return m_tables.empty() ? 1 : qint64(1) << (int(m_tables.size()) - 1);
+    }
     void addWeight(qint64 weight);
     void countElement(Tag tag);
     void blockEdge();
@@ -486,6 +515,7 @@ private:
     bool m_space = false; // the last character written was a space
     QList<Picture> m_pictures;
     QHash<QString, qsizetype> m_pictureIndex;
+    int m_pictureElements = 0;
 
     // The text content, for a notice past the budget.
     QString m_plain;
@@ -520,7 +550,8 @@ void Builder::addWeight(qint64 weight) {
 void Builder::countElement(Tag tag) {
     if (++m_elements > kMaxElements)
         m_over = true;
-    addWeight(weightOf(tag) * factor());
+    const bool part = tag == Tag::Table || tag == Tag::Tr || tag == Tag::Td || tag == Tag::Th;
+    addWeight(weightOf(tag) * (part ? partFactor() : factor()));
 }
 
 void Builder::blockEdge() {
@@ -560,11 +591,11 @@ void Builder::pop() {
     if (tag == Tag::Tr && !m_tables.empty()) {
         TableGrid& grid = m_tables.back();
         grid.endRow();
-        // The rows so far, at the columns so far: a table too wide and too long stops here.
-        if (qint64(grid.rows) * grid.columns * kCellWeight * factor() + m_weight > kMaxLayoutWeight)
+        // A table too wide and too long stops here, before its grid is counted.
+        if (grid.weight() * partFactor() + m_weight > kMaxLayoutWeight)
             m_over = true;
     } else if (tag == Tag::Table) {
-        addWeight(m_tables.back().cells() * kCellWeight * factor());
+        addWeight(m_tables.back().weight() * partFactor());
         m_tables.pop_back();
     }
     m_stack.pop_back();
@@ -613,7 +644,7 @@ QString Builder::cellAttributes(const Attributes& attributes, int& colspan, int&
 // The picture's attributes, and the picture added to the list; empty when it is not shown.
 QString Builder::pictureAttributes(const Attributes& attributes) {
     const QString source = address(attribute(attributes, u"src"), {u"http", u"https"});
-    if (source.isEmpty())
+    if (source.isEmpty() || m_pictureElements >= kMaxPictureElements)
         return {};
     const int width = number(attribute(attributes, u"width"), 1, kMaxPictureSide);
     const int height = number(attribute(attributes, u"height"), 1, kMaxPictureSide);
@@ -627,6 +658,7 @@ QString Builder::pictureAttributes(const Attributes& attributes) {
         Picture& picture = m_pictures[*known];
         picture.width = picture.width == 0 || width <= 0 ? 0 : std::max(picture.width, width);
     }
+    ++m_pictureElements;
     QString markup;
     addAttribute(markup, u"src", source);
     addNumber(markup, u"width", width);
@@ -638,8 +670,7 @@ QString Builder::pictureAttributes(const Attributes& attributes) {
     return markup;
 }
 
-void Builder::startTag(QStringView lowerName, const Attributes& attributes) {
-    const Tag tag = tagOf(lowerName);
+void Builder::startTag(Tag tag, const Attributes& attributes) {
     if (tag == Tag::None)
         return;
     if (isBlock(tag) || tag == Tag::Br)
@@ -766,8 +797,7 @@ void Builder::startTag(QStringView lowerName, const Attributes& attributes) {
     }
 }
 
-void Builder::endTag(QStringView lowerName) {
-    const Tag tag = tagOf(lowerName);
+void Builder::endTag(Tag tag) {
     if (tag == Tag::None || tag == Tag::Br || tag == Tag::Img)
         return;
     if (isBlock(tag))
@@ -798,11 +828,11 @@ void Builder::text(QStringView text) {
         if (m_over)
             return;
     }
-    qint64 weight = 0;
+    const qint64 each = factor();
     for (QChar c : text) {
         if (c == u' ') {
             if (!m_space)
-                ++weight;
+                m_weight += each;
             m_space = true;
             m_run = 0;
             m_html += c;
@@ -820,7 +850,11 @@ void Builder::text(QStringView text) {
                 m_run = 0;
             }
             ++m_run;
-            ++weight;
+            m_weight += each * charWeight(c);
+            if (m_weight > kMaxLayoutWeight) {
+                m_over = true;
+                return;
+            }
         }
         switch (c.unicode()) {
         case u'&':
@@ -836,7 +870,8 @@ void Builder::text(QStringView text) {
             m_html += c;
         }
     }
-    addWeight(weight * factor());
+    if (m_weight > kMaxLayoutWeight)
+        m_over = true;
 }
 
 void Builder::plainText(QStringView text) {
@@ -865,7 +900,7 @@ void Builder::plainText(QStringView text) {
                 m_plainRun = 0;
             }
             ++m_plainRun;
-            ++m_plainWeight;
+            m_plainWeight += charWeight(c);
         }
         m_plain += c;
         if (m_plainWeight >= kMaxLayoutWeight && !c.isHighSurrogate()) {
@@ -911,7 +946,7 @@ private:
     // A start tag at m_pos ('<' and a letter); false when the input ends inside it.
     bool startTag();
     bool endTag();
-    void skipContent(const QString& lowerName);
+    void skipContent(QStringView name);
     void text(qsizetype end);
 
     QStringView m_in;
@@ -956,7 +991,9 @@ bool Tokenizer::startTag() {
     const qsizetype nameFrom = i;
     while (!isNameEnd(i))
         ++i;
-    const QString name = asciiLower(m_in.mid(nameFrom, i - nameFrom));
+    const QStringView name = m_in.mid(nameFrom, i - nameFrom);
+    const Tag tag = tagOf(name);
+    const bool reads = m_builder.readsAttributes(tag);
     Attributes attributes;
     for (;;) {
         while (i < n && (isHtmlSpace(m_in[i].unicode()) || m_in[i] == u'/'))
@@ -971,11 +1008,11 @@ bool Tokenizer::startTag() {
         while (i < n && !isHtmlSpace(m_in[i].unicode()) && m_in[i] != u'/' && m_in[i] != u'>' &&
                m_in[i] != u'=')
             ++i;
-        const QString key = asciiLower(m_in.mid(keyFrom, i - keyFrom));
+        const QStringView key = m_in.mid(keyFrom, i - keyFrom);
         qsizetype j = i;
         while (j < n && isHtmlSpace(m_in[j].unicode()))
             ++j;
-        QString value;
+        QStringView value;
         if (at(j, u'=')) {
             i = j + 1;
             while (i < n && isHtmlSpace(m_in[i].unicode()))
@@ -986,25 +1023,28 @@ bool Tokenizer::startTag() {
                 const qsizetype close = m_in.indexOf(m_in[i], i + 1);
                 if (close < 0)
                     return false;
-                value = decodeReferences(m_in.mid(i + 1, close - i - 1));
+                value = m_in.mid(i + 1, close - i - 1);
                 i = close + 1;
             } else {
                 const qsizetype valueFrom = i;
                 while (i < n && !isHtmlSpace(m_in[i].unicode()) && m_in[i] != u'>')
                     ++i;
-                value = decodeReferences(m_in.mid(valueFrom, i - valueFrom));
+                value = m_in.mid(valueFrom, i - valueFrom);
             }
         }
         // The first of two attributes of one name counts; past a few, none is kept (no allowed
         // element has more).
-        if (attributes.size() < kKeptAttributes && !hasAttribute(attributes, key))
-            attributes.emplace_back(key, std::move(value));
+        if (reads && attributes.size() < kKeptAttributes) {
+            const QString lowerKey = asciiLower(key);
+            if (!hasAttribute(attributes, lowerKey))
+                attributes.emplace_back(lowerKey, decodeReferences(value));
+        }
     }
     m_pos = i;
     if (isDroppedWhole(name))
         skipContent(name);
     else
-        m_builder.startTag(name, attributes);
+        m_builder.startTag(tag, attributes);
     return true;
 }
 
@@ -1013,18 +1053,18 @@ bool Tokenizer::endTag() {
     const qsizetype nameFrom = i;
     while (!isNameEnd(i))
         ++i;
-    const QString name = asciiLower(m_in.mid(nameFrom, i - nameFrom));
+    const Tag tag = tagOf(m_in.mid(nameFrom, i - nameFrom));
     const qsizetype close = m_in.indexOf(u'>', i);
     if (close < 0)
         return false;
     m_pos = close + 1;
-    m_builder.endTag(name);
+    m_builder.endTag(tag);
     return true;
 }
 
-// Skips everything up to the end tag of `lowerName` (script, style ...), or to the end.
-void Tokenizer::skipContent(const QString& lowerName) {
-    const QString end = QStringLiteral("</") + lowerName;
+// Skips everything up to the end tag of `name` (script, style ...), or to the end.
+void Tokenizer::skipContent(QStringView name) {
+    const QString end = QStringLiteral("</") + name.toString();
     qsizetype from = m_pos;
     for (;;) {
         const qsizetype found = m_in.indexOf(end, from, Qt::CaseInsensitive);

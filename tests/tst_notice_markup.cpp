@@ -198,23 +198,26 @@ void TestNoticeMarkup::pictures_data() {
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("elements"); // picture elements kept
 
     QTest::newRow("http and https")
         << R"(<img src="http://a.example/1.png" width="80"><img src="HTTPS://b.example/2.gif">)"
-        << QStringList{"http://a.example/1.png", "https://b.example/2.gif"} << QList<int>{80, 0};
+        << QStringList{"http://a.example/1.png", "https://b.example/2.gif"} << QList<int>{80, 0}
+        << 2;
     QTest::newRow("other sources")
         << R"(<img src="file:///etc/passwd"><img src="qrc:/x.png"><img src="x.png">)"
            R"(<img src="/x.png"><img src="ftp://a.example/x.png"><img src="http:///x.png">)"
            R"(<img src="data:image/png;base64,AAAA"><img>)"
-        << QStringList{} << QList<int>{};
+        << QStringList{} << QList<int>{} << 0;
     QTest::newRow("once each, at the widest width")
         << R"(<img src="http://a.example/1.png" width="80"><img src="http://a.example/1.png" )"
            R"(width="120"><img src="http://b.example/2.png" width=10><img )"
            R"(src="http://b.example/2.png">)"
-        << QStringList{"http://a.example/1.png", "http://b.example/2.png"} << QList<int>{120, 0};
+        << QStringList{"http://a.example/1.png", "http://b.example/2.png"} << QList<int>{120, 0}
+        << 4;
     QTest::newRow("without user and password")
         << R"(<img src="https://user:secret@a.example/1.png">)"
-        << QStringList{"https://a.example/1.png"} << QList<int>{0};
+        << QStringList{"https://a.example/1.png"} << QList<int>{0} << 1;
 
     QString many;
     QStringList first;
@@ -224,14 +227,21 @@ void TestNoticeMarkup::pictures_data() {
         if (i < notice_markup::kMaxPictures)
             first << address;
     }
-    QTest::newRow("at most the budget")
-        << many << first << QList<int>(notice_markup::kMaxPictures, 0);
+    QTest::newRow("addresses, at most the budget")
+        << many << first << QList<int>(notice_markup::kMaxPictures, 0)
+        << notice_markup::kMaxPictures;
+    QTest::newRow("elements, at most the budget")
+        << repeated(QStringLiteral("<img src=\"http://a.example/1.png\">"),
+                    notice_markup::kMaxPictureElements + 1)
+        << QStringList{"http://a.example/1.png"} << QList<int>{0}
+        << notice_markup::kMaxPictureElements;
 }
 
 void TestNoticeMarkup::pictures() {
     QFETCH(QString, markup);
     QFETCH(QStringList, addresses);
     QFETCH(QList<int>, widths);
+    QFETCH(int, elements);
     const notice_markup::Notice notice = rebuild(markup);
     QVERIFY(!notice.plain);
     QStringList found;
@@ -252,6 +262,7 @@ void TestNoticeMarkup::pictures() {
             named << source;
     }
     QCOMPARE(named, addresses);
+    QCOMPARE(notice.html.count(QStringLiteral("<img")), elements);
 }
 
 // Each budget: just within it the markup is rebuilt, one step past it the notice is plain text.
@@ -270,20 +281,30 @@ void TestNoticeMarkup::budgets_data() {
     QTest::newRow("elements") << repeated(QStringLiteral("<b>x</b>"), kMaxElements)
                               << repeated(QStringLiteral("<b>x</b>"), kMaxElements + 1);
     QTest::newRow("text") << QString(kMaxLayoutWeight, u'a') << QString(kMaxLayoutWeight + 1, u'a');
-    // Text in a table counts twice, and the table, its row and its cell count too.
-    const qint64 inTable = kMaxLayoutWeight / 2 - (3 * kBlockWeight + kCellWeight);
+    QTest::newRow("characters from U+0300 on")
+        << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x0628))
+        << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x0628));
+    // Text in a table counts several times over, and the table, its row and its cell count too.
+    const qint64 inTable = (kMaxLayoutWeight - (2 * kBlockWeight + kCellWeight)) / layoutFactor(1);
     QTest::newRow("text in a table")
         << nestedTables(1, QString(inTable, u'a')) << nestedTables(1, QString(inTable + 1, u'a'));
-    // A table's grid counts every cell, those its rows leave out included: one wide cell in
-    // each row makes as many cells as it spans.
-    const int rows = int((kMaxLayoutWeight - 2 * kBlockWeight) /
-                         (2 * (kMaxSpan * kCellWeight + 2 * kBlockWeight)));
+    // A table's grid counts every position: those a spanning cell covers, and those its rows
+    // leave out, which Qt fills with empty cells.
+    const qint64 spanningRow = kBlockWeight + kCellWeight + (kMaxSpan - 1) * kSpanWeight;
+    const int spanning = int((kMaxLayoutWeight - kBlockWeight) / spanningRow);
     const QString wideRow = QStringLiteral("<tr><td colspan=%1></td></tr>").arg(kMaxSpan);
-    QTest::newRow("cells of a table's grid")
-        << "<table>" + repeated(wideRow, rows) + "</table>"
-        << "<table>" + repeated(wideRow, rows + 1) + "</table>";
-    QTest::newRow("list items") << "<ul>" + repeated(QStringLiteral("<li>"), 700) + "</ul>"
-                                << "<ul>" + repeated(QStringLiteral("<li>"), 800) + "</ul>";
+    QTest::newRow("positions spanning cells cover")
+        << "<table>" + repeated(wideRow, spanning) + "</table>"
+        << "<table>" + repeated(wideRow, spanning + 1) + "</table>";
+    const qint64 shortRow = kBlockWeight + kCellWeight + (kMaxSpan - 1) * kCellWeight;
+    const int shortRows = int((kMaxLayoutWeight - kBlockWeight - spanningRow) / shortRow);
+    const QString narrowRow = QStringLiteral("<tr><td></td></tr>");
+    QTest::newRow("positions rows leave out")
+        << "<table>" + wideRow + repeated(narrowRow, shortRows) + "</table>"
+        << "<table>" + wideRow + repeated(narrowRow, shortRows + 1) + "</table>";
+    const qint64 items = (kMaxLayoutWeight - kBlockWeight) / kItemWeight;
+    QTest::newRow("list items") << "<ul>" + repeated(QStringLiteral("<li>"), items) + "</ul>"
+                                << "<ul>" + repeated(QStringLiteral("<li>"), items + 1) + "</ul>";
 }
 
 void TestNoticeMarkup::budgets() {
