@@ -1,26 +1,74 @@
-// The notice answer: a JSON object, decoded by the charset its Content-Type names.
+// The notice answer: a JSON object, decoded by the charset its Content-Type names. Each field
+// read is checked against the input, read here by Qt's JSON parser on its own: "respuesta" as
+// the console writes it, the notice only for the text "1", and each of its four texts exactly
+// the text its key holds ("" when the key is absent or holds no text).
 
+#include "core/json_text.h"
 #include "core/notice_answer.h"
+#include "core/wire_format.h"
 #include "fuzz_support.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzInit(argc, argv);
     return 0;
 }
 
+namespace {
+QString textAt(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
     const RespuestaAviso respuesta = leerRespuestaAviso(result);
     using R = RespuestaAviso::Resultado;
-    FUZZ_CHECK((respuesta.resultado == R::TiempoAgotado) ==
-               (result.outcome == HttpResult::Outcome::TimedOut));
-    if (!result.answered())
-        FUZZ_CHECK(respuesta.resultado == R::TiempoAgotado || respuesta.resultado == R::Fallo);
-    if (respuesta.resultado == R::Fallo || respuesta.resultado == R::TiempoAgotado)
+    const bool noNotice = respuesta.aviso.coltit.isEmpty() && respuesta.aviso.fondotit.isEmpty() &&
+                          respuesta.aviso.titulo.isEmpty() && respuesta.aviso.mensaje.isEmpty();
+
+    if (result.outcome == HttpResult::Outcome::TimedOut) {
+        FUZZ_CHECK(respuesta.resultado == R::TiempoAgotado);
+        FUZZ_CHECK(respuesta.error == kConnectionTimeout);
+        FUZZ_CHECK(noNotice);
+        return 0;
+    }
+    if (!result.answered()) {
+        FUZZ_CHECK(respuesta.resultado == R::Fallo);
+        FUZZ_CHECK(respuesta.error ==
+                   (result.error.isEmpty() ? kHttpConnectionError : result.error));
+        FUZZ_CHECK(noNotice);
+        return 0;
+    }
+
+    // An answer, whatever its status: the body, decoded by its charset, must be a JSON object.
+    const std::optional<QString> text = decodeText(result.body, result.contentType);
+    QJsonParseError error;
+    const QJsonDocument document =
+        text ? QJsonDocument::fromJson(text->toUtf8(), &error) : QJsonDocument();
+    if (!text || error.error != QJsonParseError::NoError || !document.isObject()) {
+        FUZZ_CHECK(respuesta.resultado == R::Fallo);
         FUZZ_CHECK(!respuesta.error.isEmpty());
-    if (respuesta.resultado == R::Aviso)
-        FUZZ_CHECK(respuesta.respuesta == QLatin1String("1"));
-    else
-        FUZZ_CHECK(respuesta.aviso.titulo.isEmpty() && respuesta.aviso.mensaje.isEmpty());
+        FUZZ_CHECK(noNotice);
+        return 0;
+    }
+    const QJsonObject object = document.object();
+    const QJsonValue value = object.value(QLatin1String("respuesta"));
+    FUZZ_CHECK(respuesta.respuesta == jsonPlainText(value));
+    FUZZ_CHECK(respuesta.error.isEmpty());
+    if (!value.isString() || value.toString() != QLatin1String("1")) {
+        FUZZ_CHECK(respuesta.resultado == R::SinAviso);
+        FUZZ_CHECK(noNotice);
+        return 0;
+    }
+    FUZZ_CHECK(respuesta.resultado == R::Aviso);
+    FUZZ_CHECK(respuesta.respuesta == QLatin1String("1"));
+    FUZZ_CHECK(respuesta.aviso.coltit == textAt(object, "coltit"));
+    FUZZ_CHECK(respuesta.aviso.fondotit == textAt(object, "fondotit"));
+    FUZZ_CHECK(respuesta.aviso.titulo == textAt(object, "titulo"));
+    FUZZ_CHECK(respuesta.aviso.mensaje == textAt(object, "mensaje"));
     return 0;
 }

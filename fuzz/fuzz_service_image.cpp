@@ -1,5 +1,6 @@
-// The pictures the service names: refused before decoding when the header gives no size or a
-// side over 4096, decoded at most as wide as shown. The input is the width shown (two bytes,
+// The pictures the service names: PNG, JPEG, GIF or WebP only, by their signature; refused
+// before decoding when the header gives no size or a side over 4096, decoded at most as wide as
+// shown, with the app's allocation limit. The input is the width shown (two bytes,
 // little-endian, signed: not positive means unscaled), then the picture's bytes.
 
 #include "core/image_decoding.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(!decoded.image.isNull());
+    FUZZ_CHECK(!service_image::formatOf(fuzzBytes(data + 2, size - 2)).isEmpty());
     FUZZ_CHECK(decoded.image.width() <= service_image::kMaxSide);
     FUZZ_CHECK(decoded.image.height() <= service_image::kMaxSide);
     if (maxWidth > 0)

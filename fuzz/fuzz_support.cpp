@@ -1,9 +1,10 @@
 #include "fuzz_support.h"
 
+#include "core/image_decoding.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <unistd.h>
 
 namespace {
@@ -31,8 +32,8 @@ void fuzzInit(int* argc, char*** argv) {
     // libFuzzer's own options stay in argv; Qt ignores what it does not know.
     static QGuiApplication* app = new QGuiApplication(*argc, *argv);
     (void)app;
-    // Qt's default is 128 MiB per picture; the service's pictures are at most 4096 x 4096.
-    QImageReader::setAllocationLimit(64);
+    // The app's limit on what one image reader may allocate.
+    service_image::applyAllocationLimit();
     if (!qEnvironmentVariableIsSet("QUELVAN_FUZZ_VERBOSE"))
         qInstallMessageHandler(quietMessages);
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <QByteArray>
 
-// Makes the one QGuiApplication (offscreen) and bounds what a picture may allocate. Call from
-// LLVMFuzzerInitialize.
+// Makes the one QGuiApplication (offscreen) and bounds what a picture may allocate, as the app
+// does. Call from LLVMFuzzerInitialize.
 void fuzzInit(int* argc, char*** argv);
 
 // The fuzzer's bytes as a QByteArray of their own.
