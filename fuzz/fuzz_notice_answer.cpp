@@ -45,10 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // An answer, whatever its status: the body, decoded by its charset, must be a JSON object.
+    // (Qt's document parser passes over a byte order mark before it, which JSON's grammar does
+    // not allow; a text that still begins with one after decoding is no JSON.)
     const std::optional<QString> text = decodeText(result.body, result.contentType);
-    QJsonParseError error;
-    const QJsonDocument document =
-        text ? QJsonDocument::fromJson(text->toUtf8(), &error) : QJsonDocument();
+    QJsonParseError error{};
+    const QJsonDocument document = text && !text->startsWith(QChar(0xfeff))
+                                       ? QJsonDocument::fromJson(text->toUtf8(), &error)
+                                       : QJsonDocument();
     if (!text || error.error != QJsonParseError::NoError || !document.isObject()) {
         FUZZ_CHECK(respuesta.resultado == R::Fallo);
         FUZZ_CHECK(!respuesta.error.isEmpty());
