@@ -1,12 +1,9 @@
 #include "service_config.h"
 
 #include "core/console.h"
+#include "core/trusted_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-
-#include <unistd.h>
 
 #ifndef QUELVAN_DEFAULT_HOST
 #define QUELVAN_DEFAULT_HOST "127.0.0.1"
@@ -22,6 +19,9 @@
 #endif
 
 namespace {
+// A bundle of authorities is a few hundred KiB (the system's whole list is about 200 KiB).
+constexpr qint64 kMaxCaFileBytes = 1024 * 1024;
+
 QUrl makeUrl(const QString& scheme, const QString& host, std::optional<quint16> port,
              const QString& path) {
     QUrl url;
@@ -44,20 +44,6 @@ std::optional<quint16> parsePort(const QString& text, bool* ok) {
         return std::nullopt;
     }
     return quint16(value);
-}
-
-// A file that decides whom the app trusts must be the user's own (or the system's) and
-// writable by nobody else; otherwise why it is refused.
-QString unsafeTrustFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QString();
-    const uint owner = info.ownerId();
-    if (owner != uint(::getuid()) && owner != 0)
-        return QStringLiteral("pertenece a otro usuario");
-    if (info.permissions() & (QFile::WriteGroup | QFile::WriteOther))
-        return QStringLiteral("otros usuarios pueden modificarlo");
-    return QString();
 }
 
 QString setting(const char* variable, const char* fallback) {
@@ -98,23 +84,33 @@ ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
         console.line(QStringLiteral("Servicio: el puerto HTTPS \"%1\" no es válido; se usa el 443")
                          .arg(httpsPort));
 
-    config.caFile = setting("QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE);
-    if (!config.caFile.isEmpty()) {
-        QFile file(config.caFile);
-        const QString unsafe = unsafeTrustFile(config.caFile);
-        if (!unsafe.isEmpty()) {
-            console.line(QStringLiteral("Servicio: no se confía en el certificado %1: %2")
-                             .arg(config.caFile, unsafe));
-        } else if (!file.open(QIODevice::ReadOnly)) {
+    const QString caFile = setting("QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE);
+    if (!caFile.isEmpty()) {
+        // Read once, from the file that was checked: no link, the user's or root's, writable by
+        // nobody else, in folders nobody else can change.
+        const TrustedFile file = TrustedFile::read(caFile, kMaxCaFileBytes);
+        switch (file.status) {
+        case TrustedFile::Status::Read:
+            if (file.bytes.contains("-----BEGIN CERTIFICATE-----")) {
+                config.caFile = caFile;
+                config.extraCertificates = file.bytes;
+            } else {
+                console.line(
+                    QStringLiteral("Servicio: %1 no contiene ningún certificado PEM").arg(caFile));
+            }
+            break;
+        case TrustedFile::Status::Missing:
+            console.line(QStringLiteral("Servicio: no se pudo leer el certificado %1: no existe")
+                             .arg(caFile));
+            break;
+        case TrustedFile::Status::Unreadable:
             console.line(QStringLiteral("Servicio: no se pudo leer el certificado %1: %2")
-                             .arg(config.caFile, file.errorString()));
-        } else {
-            const QByteArray pem = file.readAll();
-            if (pem.contains("-----BEGIN CERTIFICATE-----"))
-                config.extraCertificates = pem;
-            else
-                console.line(QStringLiteral("Servicio: %1 no contiene ningún certificado PEM")
-                                 .arg(config.caFile));
+                             .arg(caFile, file.reason));
+            break;
+        case TrustedFile::Status::Refused:
+            console.line(QStringLiteral("Servicio: no se confía en el certificado %1: %2")
+                             .arg(caFile, file.reason));
+            break;
         }
     }
     return config;
