@@ -67,6 +67,9 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     checkRegisteredServices(registry, *m_console);
     if (!config)
         config = ServiceConfig::fromEnvironment(*m_console);
+    if (config->plainHttp)
+        m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
+                                       "registros viajan en claro"));
     m_client = std::make_unique<ServiceClient>(*config);
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);

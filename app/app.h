@@ -23,6 +23,7 @@ public:
     };
 
     // Without a config, the service host is read from the build defaults and the environment.
+    // A config with plain HTTP writes a warning line.
     App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
         Options options, Console* console = nullptr, ErrorLog* errors = nullptr);
     ~App() override;

@@ -43,7 +43,7 @@ HttpRequest ServiceClient::request(HttpRequest::Method method, const QUrl& url, 
 void ServiceClient::postForm(const QString& path, const FormFields& fields, bool timed,
                              QObject* context, Callback done) {
     HttpRequest req =
-        request(HttpRequest::Method::Post, m_config.httpUrl(path), timed, AnswerKind::Text);
+        request(HttpRequest::Method::Post, m_config.requestUrl(path), timed, AnswerKind::Text);
     req.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
     req.body = encodeForm(fields);
     m_transport->send(req, context, std::move(done));
@@ -58,7 +58,7 @@ void ServiceClient::get(const QUrl& url, bool timed, AnswerKind kind, QObject* c
 void ServiceClient::postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
                                   QObject* context, Callback done) {
     HttpRequest req =
-        request(HttpRequest::Method::Post, m_config.httpUrl(path), timed, AnswerKind::Text);
+        request(HttpRequest::Method::Post, m_config.requestUrl(path), timed, AnswerKind::Text);
     req.parts = parts;
     m_transport->send(req, context, std::move(done));
 }

@@ -17,6 +17,9 @@
 #ifndef QUELVAN_DEFAULT_CA_FILE
 #define QUELVAN_DEFAULT_CA_FILE ""
 #endif
+#ifndef QUELVAN_DEFAULT_PLAIN_HTTP
+#define QUELVAN_DEFAULT_PLAIN_HTTP "0"
+#endif
 
 namespace {
 // A bundle of authorities is a few hundred KiB (the system's whole list is about 200 KiB).
@@ -46,6 +49,15 @@ std::optional<quint16> parsePort(const QString& text, bool* ok) {
     return quint16(value);
 }
 
+std::optional<bool> parseSwitch(const QString& text) {
+    const QString word = text.toLower();
+    if (word == QLatin1String("1") || word == QLatin1String("true") || word == QLatin1String("yes"))
+        return true;
+    if (word == QLatin1String("0") || word == QLatin1String("false") || word == QLatin1String("no"))
+        return false;
+    return std::nullopt;
+}
+
 QString setting(const char* variable, const char* fallback) {
     const QByteArray value = qgetenv(variable);
     return value.isNull() ? QString::fromUtf8(fallback) : QString::fromUtf8(value).trimmed();
@@ -58,6 +70,10 @@ QUrl ServiceConfig::httpUrl(const QString& path) const {
 
 QUrl ServiceConfig::httpsUrl(const QString& path) const {
     return makeUrl(QStringLiteral("https"), host, httpsPort, path);
+}
+
+QUrl ServiceConfig::requestUrl(const QString& path) const {
+    return plainHttp ? httpUrl(path) : httpsUrl(path);
 }
 
 ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
@@ -83,6 +99,14 @@ ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
     if (!ok)
         console.line(QStringLiteral("Servicio: el puerto HTTPS \"%1\" no es válido; se usa el 443")
                          .arg(httpsPort));
+
+    const QString plain = setting("QUELVAN_SERVICE_PLAIN_HTTP", QUELVAN_DEFAULT_PLAIN_HTTP);
+    if (const std::optional<bool> on = parseSwitch(plain))
+        config.plainHttp = *on;
+    else
+        console.line(QStringLiteral("Servicio: \"%1\" no es un valor válido para HTTP sin cifrar "
+                                    "(1, true, yes, 0, false o no); sigue desactivado")
+                         .arg(plain));
 
     const QString caFile = setting("QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE);
     if (!caFile.isEmpty()) {

@@ -86,29 +86,26 @@ private:
     Navigator& nav() { return harness->navigator(); }
     Avisero* openNotice(const Aviso& aviso);
 
-    TestTlsMaterial tls;
-    std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<TestHttpServer> httpsServer;
+    std::unique_ptr<ServiceServer> server;
+    std::unique_ptr<TestHttpServer> httpServer; // pictures over plain http
     std::unique_ptr<AppHarness> harness;
     QWidget* screen = nullptr;
     QStringList messages;
 };
 
 void TestAvisero::initTestCase() {
-    tls = TestHttpServer::makeTlsMaterial();
-    QVERIFY2(tls.isValid(), qPrintable(tls.error));
+    QVERIFY2(ServiceServer::tls().isValid(), qPrintable(ServiceServer::tls().error));
 }
 
 void TestAvisero::init() {
     messages.clear();
-    server = std::make_unique<TestHttpServer>();
-    httpsServer = std::make_unique<TestHttpServer>();
-    QVERIFY(httpsServer->listenTls(tls.certificate, tls.key));
+    server = std::make_unique<ServiceServer>();
+    httpServer = std::make_unique<TestHttpServer>();
     AppHarness::Options options;
     options.start = false;
     options.storedKeys = {{keys::usuario, QStringLiteral("42")}};
     harness = std::make_unique<AppHarness>(options);
-    harness->useServers(*server, *httpsServer, tls.caFile);
+    harness->useServer(*server);
     harness->app();
     screen = new QWidget;
     screen->setObjectName(QStringLiteral("registro"));
@@ -117,7 +114,7 @@ void TestAvisero::init() {
 
 void TestAvisero::cleanup() {
     harness.reset();
-    httpsServer.reset();
+    httpServer.reset();
     server.reset();
 }
 
@@ -520,7 +517,7 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone() {
 }
 
 void TestAvisero::noticePictures_data() {
-    // %1: the http server, %2: the https server, %3: a folder with a picture.
+    // %1: a plain http server, %2: the service's https server, %3: a folder with a picture.
     QTest::addColumn<QString>("source");
     QTest::addColumn<QByteArray>("picture"); // what the servers hold at /aviso.png
     QTest::addColumn<int>("delayMs");
@@ -567,7 +564,7 @@ void TestAvisero::noticePictures() {
     QVERIFY(local.save(folder.filePath(QStringLiteral("foto.png"))));
     FileWatch watch(folder.path());
     QVERIFY(watch.isValid());
-    for (TestHttpServer* each : {server.get(), httpsServer.get()}) {
+    for (TestHttpServer* each : {static_cast<TestHttpServer*>(server.get()), httpServer.get()}) {
         each->on(QStringLiteral("/aviso.png")).body = picture;
         each->on(QStringLiteral("/aviso.png")).delayMs = delayMs;
         each->on(QStringLiteral("/fin.png")).body = png({10, 10}, Qt::blue);
@@ -575,10 +572,10 @@ void TestAvisero::noticePictures() {
     auto root = [](const TestHttpServer& s) {
         return s.url(QString()).toString(QUrl::StripTrailingSlash);
     };
-    source.replace(QStringLiteral("%1"), root(*server))
-        .replace(QStringLiteral("%2"), root(*httpsServer))
+    source.replace(QStringLiteral("%1"), root(*httpServer))
+        .replace(QStringLiteral("%2"), root(*server))
         .replace(QStringLiteral("%3"), folder.path());
-    const QString last = root(*server) + QStringLiteral("/fin.png");
+    const QString last = root(*httpServer) + QStringLiteral("/fin.png");
     const QString mensaje = QStringLiteral("<p>Texto del aviso</p><p><img src=\"%1\"></p>"
                                            "<p><img src=\"%2\"></p>")
                                 .arg(source, last);
@@ -592,8 +589,8 @@ void TestAvisero::noticePictures() {
     QCOMPARE(loaded.size(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), requested ? 2 : 1, 20000);
-    const int requests = int(server->requestsTo(QStringLiteral("/aviso.png")).size() +
-                             httpsServer->requestsTo(QStringLiteral("/aviso.png")).size());
+    const int requests = int(httpServer->requestsTo(QStringLiteral("/aviso.png")).size() +
+                             server->requestsTo(QStringLiteral("/aviso.png")).size());
     QCOMPARE(requests, requested ? 1 : 0);
     for (const QList<QVariant>& each : loaded) {
         const bool isLast = each.at(0).toUrl() == QUrl(last);

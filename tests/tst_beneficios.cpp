@@ -32,7 +32,7 @@ class TestBeneficios : public QObject {
 
 private slots:
     void assetLogoHereCompanyDesignInMenu() {
-        TestHttpServer server;
+        ServiceServer server;
         server.on(QStringLiteral("/empresa/logo.png")).body = png();
         server.on(QStringLiteral("/empresa/logo.png")).headers = {{"Content-Type", "image/png"}};
         const QString logoUrl = server.url(QStringLiteral("/empresa/logo.png")).toString();
@@ -86,7 +86,7 @@ private slots:
     }
 
     void backArrowOnlyOverAnotherScreen() {
-        TestHttpServer server;
+        ServiceServer server;
         AppHarness harness(AppHarness::Options{false, {}});
         harness.useServer(server);
         harness.app();

@@ -71,7 +71,7 @@ struct FixedClock : Clock {
 
 struct Fixture {
     FixedClock clock{kToday}; // outlives the app that reads it
-    TestHttpServer server;
+    ServiceServer server;
     AppHarness harness{AppHarness::Options{false, {}}};
     Calendario* calendario = nullptr;
 
@@ -212,7 +212,7 @@ private slots:
     }
 
     void titleBarFollowsDesign() {
-        TestHttpServer server;
+        ServiceServer server;
         AppHarness harness(
             AppHarness::Options{false,
                                 {{QStringLiteral("cfondo"), QStringLiteral("#abcdef")},

@@ -168,7 +168,7 @@ private slots:
     // A whole sign-in on the real store: remember on keeps the item, remember off removes it,
     // and the password never reaches the settings file or the console.
     void signInKeepsThePasswordInTheKeychainOnly() {
-        TestHttpServer server;
+        ServiceServer server;
         server.on(QStringLiteral("/trabenu/php/ingresar.php")).body =
             "1##77##033f75##18c2b2##ffffff##ffffff##imagenes/login.png##imagenes/logo.png##9##0##5";
         const QString password = QStringLiteral("Cl4ve-Secreta-ñ");

@@ -44,7 +44,7 @@ QJsonObject parse(const QByteArray& json) {
 
 // An app with a plain page under the history screen, as the calendar would leave it.
 struct Fixture {
-    TestHttpServer server;
+    ServiceServer server;
     AppHarness harness;
     Historial* historial = nullptr;
 

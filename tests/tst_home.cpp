@@ -51,7 +51,7 @@ class TestHome : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { server = std::make_unique<TestHttpServer>(); }
+    void init() { server = std::make_unique<ServiceServer>(); }
     void cleanup() {
         harness.reset();
         server.reset();
@@ -149,7 +149,9 @@ private slots:
         QTRY_COMPARE(stackRoutes(replaced), (QStringList{QStringLiteral("/home"), route}));
         QTRY_VERIFY(harness->consoleLines.contains(QStringLiteral("tipo_checador: ") + mode));
         QVERIFY(harness->consoleLines.contains(QStringLiteral("usuario: 77")));
-        QVERIFY(server->requests().isEmpty());
+        // No sign-in: what may reach the service is the registration screen's promotions query.
+        for (const RecordedRequest& request : server->requests())
+            QCOMPARE(request.pathWithoutQuery(), paths::mostrarPromos.toUtf8());
     }
 
     // No usable session: the form appears, filled with whatever is remembered.
@@ -333,7 +335,7 @@ private slots:
         harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
         harness->useServer(*server);
         if (failure == QLatin1String("refused"))
-            harness->config.httpPort = TestHttpServer::refusedPort();
+            harness->config.httpsPort = TestHttpServer::refusedPort();
         else if (failure == QLatin1String("silent"))
             server->on(kPath).mode = TestHttpServer::Response::NeverAnswer;
         else
@@ -597,7 +599,7 @@ private:
         return button->grab().toImage().pixelColor(button->width() / 2, 2);
     }
 
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<AppHarness> harness;
 };
 

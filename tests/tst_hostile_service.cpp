@@ -3,10 +3,10 @@
 // a POST reaches the service at most once, and the extra authority vouches for the service
 // host only.
 
+#include "app_harness.h"
 #include "core/console.h"
 #include "core/service_client.h"
 #include "core/upload.h"
-#include "test_http_server.h"
 
 #include <memory>
 #include <optional>
@@ -39,8 +39,8 @@ class TestHostileService : public QObject {
 
 private slots:
     void init() {
-        server = std::make_unique<TestHttpServer>();
-        client = std::make_unique<ServiceClient>(configFor(*server));
+        server = std::make_unique<ServiceServer>();
+        client = std::make_unique<ServiceClient>(server->serviceConfig());
         console = std::make_unique<Console>(nullptr);
         lines.clear();
         connect(console.get(), &Console::lineWritten, this,
@@ -227,14 +227,8 @@ private slots:
     // The extra authority is trusted for the service host only: the same server reached under
     // another name is not vouched for by it.
     void theExtraAuthorityVouchesForTheServiceHostOnly() {
-        const TestTlsMaterial tls = TestHttpServer::makeTlsMaterial();
-        QVERIFY2(tls.isValid(), qPrintable(tls.error));
-        QVERIFY(server->listenTls(tls.certificate, tls.key));
         server->on(kPath).body = "1";
-        ServiceConfig config = configFor(*server);
-        config.httpsPort = server->port();
-        config.extraCertificates = tls.caCertificate.toPem();
-        client = std::make_unique<ServiceClient>(config);
+        const ServiceConfig config = server->serviceConfig();
 
         const HttpResult own = get(config.httpsUrl(kPath));
         QVERIFY2(own.answered(), qPrintable(own.error));
@@ -278,14 +272,6 @@ private slots:
     }
 
 private:
-    static ServiceConfig configFor(const TestHttpServer& server) {
-        ServiceConfig config;
-        config.host = QStringLiteral("127.0.0.1");
-        config.httpPort = server.port();
-        config.httpsPort = server.port();
-        return config;
-    }
-
     static QString pathOf(Kind kind) {
         switch (kind) {
         case Kind::SignIn:
@@ -364,7 +350,7 @@ private:
         return *answer;
     }
 
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<ServiceClient> client;
     std::unique_ptr<Console> console;
     QStringList lines;

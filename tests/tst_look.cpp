@@ -131,7 +131,7 @@ private:
     // Where a key press from the keyboard goes: the window's focus widget.
     QWidget* focused() const { return harness->view.focusWidget(); }
 
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<AppHarness> harness;
 };
 
@@ -141,7 +141,7 @@ void TestLook::cleanup() {
 }
 
 RegistrationScreen* TestLook::openRegistration(const QString& route) {
-    server = std::make_unique<TestHttpServer>();
+    server = std::make_unique<ServiceServer>();
     server->on(paths::subirMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::sucursal, QStringLiteral("7")},
@@ -385,7 +385,7 @@ void TestLook::dialogTextsReadOnTheirCard() {
 
     ModalDialog* shown = nullptr;
     if (dialog == QLatin1String("login failure")) {
-        server = std::make_unique<TestHttpServer>();
+        server = std::make_unique<ServiceServer>();
         server->on(QStringLiteral("/trabenu/php/ingresar.php")).body = "Usuario no encontrado";
         Home* home = openHome({});
         QVERIFY(home);
@@ -603,7 +603,7 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
 // to "Entrada" with Tab, presses it with Space, confirms with Enter and closes the message with
 // Enter. Every key goes to the widget that has the keyboard focus, as a real key would.
 void TestLook::keyboardOnlySignInAndEntry() {
-    server = std::make_unique<TestHttpServer>();
+    server = std::make_unique<ServiceServer>();
     server->on(paths::ingresar).body = "1##77###102030##18c2b2###00ff00###ff0000##"
                                        "imagenes/login.png##imagenes/logo.png##4##0##15";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";

@@ -45,7 +45,7 @@ QByteArray png() {
 }
 
 struct Fixture {
-    TestHttpServer server;
+    ServiceServer server;
     AppHarness harness;
 
     explicit Fixture(QList<QPair<QString, QString>> stored = {{QStringLiteral("usuario"),

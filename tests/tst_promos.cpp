@@ -49,23 +49,20 @@ private slots:
 private:
     std::unique_ptr<Promos> createStrip();
 
-    TestTlsMaterial tls;
     std::unique_ptr<TestHttpServer> http;
-    std::unique_ptr<TestHttpServer> https;
+    std::unique_ptr<ServiceServer> https;
     std::unique_ptr<AppHarness> harness;
 };
 
 void TestPromos::initTestCase() {
-    tls = TestHttpServer::makeTlsMaterial();
-    QVERIFY2(tls.isValid(), qPrintable(tls.error));
+    QVERIFY2(ServiceServer::tls().isValid(), qPrintable(ServiceServer::tls().error));
 }
 
 void TestPromos::init() {
     http = std::make_unique<TestHttpServer>();
-    https = std::make_unique<TestHttpServer>();
-    QVERIFY(https->listenTls(tls.certificate, tls.key));
+    https = std::make_unique<ServiceServer>();
     harness = harnessFor(QStringLiteral("/sinnada"));
-    harness->useServers(*http, *https, tls.caFile);
+    harness->useServers(*http, *https);
 }
 
 void TestPromos::cleanup() {

@@ -46,13 +46,13 @@ private slots:
     void anAnswerAfterTheEndChangesNothing();
 
 private:
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<AppHarness> harness;
     FakeHost host;
 };
 
 void TestRecordSubmission::init() {
-    server = std::make_unique<TestHttpServer>();
+    server = std::make_unique<ServiceServer>();
     QVERIFY(server->isListening());
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
     AppHarness::Options options;

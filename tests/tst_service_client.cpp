@@ -1,9 +1,9 @@
 // The request step against a loopback server: the form body byte for byte, the decoding of
 // answers, the two sentinel texts, the loading overlay and the console lines.
 
+#include "app_harness.h"
 #include "core/console.h"
 #include "core/service_client.h"
-#include "test_http_server.h"
 #include "ui/dialog_overlay.h"
 #include "ui/request_step.h"
 
@@ -23,11 +23,8 @@ class TestServiceClient : public QObject {
 
 private slots:
     void init() {
-        server = std::make_unique<TestHttpServer>();
-        ServiceConfig config;
-        config.host = QStringLiteral("127.0.0.1");
-        config.httpPort = server->port();
-        client = std::make_unique<ServiceClient>(config);
+        server = std::make_unique<ServiceServer>();
+        client = std::make_unique<ServiceClient>(server->serviceConfig());
         overlay = std::make_unique<DialogOverlay>();
         console = std::make_unique<Console>(nullptr);
         lines.clear();
@@ -214,9 +211,8 @@ private slots:
     void connectionFailures() {
         QFETCH(int, mode);
         if (mode < 0) {
-            ServiceConfig config;
-            config.host = QStringLiteral("127.0.0.1");
-            config.httpPort = TestHttpServer::refusedPort();
+            ServiceConfig config = server->serviceConfig();
+            config.httpsPort = TestHttpServer::refusedPort();
             client = std::make_unique<ServiceClient>(config);
         } else {
             TestHttpServer::Response& response = server->on(kPath);
@@ -273,7 +269,7 @@ private:
         return *answer;
     }
 
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<ServiceClient> client;
     std::unique_ptr<DialogOverlay> overlay;
     std::unique_ptr<Console> console;

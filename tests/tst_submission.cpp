@@ -126,7 +126,7 @@ private:
     // first, so a request missing by then was never sent.
     bool laterRequestAnswered(int delayMs = 0);
 
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<AppHarness> harness;
     RegistrationScreen* screen = nullptr;
 };
@@ -147,7 +147,7 @@ bool TestSubmission::laterRequestAnswered(int delayMs) {
 }
 
 RegistrationScreen* TestSubmission::open(const QString& route) {
-    server = std::make_unique<TestHttpServer>();
+    server = std::make_unique<ServiceServer>();
     server->on(paths::subirMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::usuario, kUsuario},
@@ -228,7 +228,7 @@ void TestSubmission::theRecordOnTheWire() {
     if (locationMode && !position) {
         // No position ever arrives: the buttons stay hidden, so the tap's handler runs as the
         // button would run it.
-        server = std::make_unique<TestHttpServer>();
+        server = std::make_unique<ServiceServer>();
         server->on(paths::subirMedia).body = "1";
         harness = harnessFor(route, {{keys::usuario, kUsuario},
                                      {keys::sucursal, QStringLiteral("7")},
@@ -611,7 +611,7 @@ void TestSubmission::captureFailures() {
     QFETCH(QString, message);
 
     if (failure == QLatin1String("no camera")) {
-        server = std::make_unique<TestHttpServer>();
+        server = std::make_unique<ServiceServer>();
         harness = harnessFor(route);
         harness->camera.autoOpen = false;
         harness->useServer(*server);

@@ -1,11 +1,11 @@
 // The record as it leaves the app: the fields of each mode on the wire, the multipart body with
 // the photo, the text of the multipart answer, and the coordinates as decimal text.
 
+#include "app_harness.h"
 #include "core/coordinates.h"
 #include "core/photo.h"
 #include "core/service_client.h"
 #include "core/upload.h"
-#include "test_http_server.h"
 
 #include <charconv>
 #include <cstring>
@@ -41,13 +41,6 @@ FormFields expectedFields(const QString& value2, const QString& value3, const QS
             {QStringLiteral("value7"), modo}};
 }
 
-ServiceConfig configFor(quint16 port) {
-    ServiceConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.httpPort = port;
-    return config;
-}
-
 // Reads a decimal text back as a double, bit for bit.
 bool readsBackAs(const QString& text, double value) {
     const QByteArray bytes = text.toLatin1();
@@ -79,16 +72,16 @@ private:
     QString writePhoto();
 
     std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ServiceServer> server;
     std::unique_ptr<ServiceClient> client;
 };
 
 void TestUpload::init() {
     tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp->isValid());
-    server = std::make_unique<TestHttpServer>();
+    server = std::make_unique<ServiceServer>();
     QVERIFY(server->isListening());
-    client = std::make_unique<ServiceClient>(configFor(server->port()));
+    client = std::make_unique<ServiceClient>(server->serviceConfig());
 }
 
 void TestUpload::cleanup() {
@@ -317,7 +310,9 @@ void TestUpload::multipartAnswerText() {
 }
 
 void TestUpload::aRefusedUploadIsAFailure() {
-    ServiceClient refused(configFor(TestHttpServer::refusedPort()));
+    ServiceConfig config = server->serviceConfig();
+    config.httpsPort = TestHttpServer::refusedPort();
+    ServiceClient refused(config);
     MultipartUploader uploader(refused);
     RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
                      QStringLiteral("3")};

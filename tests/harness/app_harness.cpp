@@ -1,9 +1,9 @@
 #include "app_harness.h"
 
 #include "core/console.h"
-#include "test_http_server.h"
 #include "ui/shell.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 AppHarness::AppHarness() : AppHarness(Options{}) {}
@@ -39,21 +39,49 @@ AppHarness::~AppHarness() {
     m_app.reset();
 }
 
-void AppHarness::useServer(const TestHttpServer& server) {
-    config.host = QStringLiteral("127.0.0.1");
-    config.httpPort = server.port();
-    config.httpsPort = server.port();
+ServiceServer::ServiceServer(QObject* parent) : TestHttpServer(parent) {
+    const TestTlsMaterial& material = tls();
+    if (!material.isValid())
+        qFatal("ServiceServer: no TLS material: %s", qPrintable(material.error));
+    if (!listenTls(material.certificate, material.key))
+        qFatal("ServiceServer: cannot listen for HTTPS");
 }
 
-void AppHarness::useServers(const TestHttpServer& http, const TestHttpServer& https,
-                            const QString& caFile) {
+const TestTlsMaterial& ServiceServer::tls() {
+    // Made at the first use and dropped with the application, while Qt's TLS back end is still
+    // loaded; its folder goes with it.
+    static TestTlsMaterial* material = nullptr;
+    if (!material) {
+        material = new TestTlsMaterial(TestHttpServer::makeTlsMaterial());
+        qAddPostRoutine([] {
+            delete material;
+            material = nullptr;
+        });
+    }
+    return *material;
+}
+
+ServiceConfig ServiceServer::serviceConfig() const {
+    ServiceConfig config;
     config.host = QStringLiteral("127.0.0.1");
-    config.httpPort = http.port();
-    config.httpsPort = https.port();
-    config.caFile = caFile;
-    QFile file(caFile);
-    if (file.open(QIODevice::ReadOnly))
-        config.extraCertificates = file.readAll();
+    config.httpsPort = port();
+    config.caFile = tls().caFile;
+    config.extraCertificates = tls().caCertificate.toPem();
+    return config;
+}
+
+void AppHarness::useServer(const ServiceServer& server) {
+    const ServiceConfig own = server.serviceConfig();
+    config.host = own.host;
+    config.httpPort.reset();
+    config.httpsPort = own.httpsPort;
+    config.caFile = own.caFile;
+    config.extraCertificates = own.extraCertificates;
+}
+
+void AppHarness::useServers(const TestHttpServer& plain, const ServiceServer& server) {
+    useServer(server);
+    config.httpPort = plain.port();
 }
 
 void AppHarness::build() {

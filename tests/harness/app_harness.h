@@ -8,6 +8,7 @@
 #include "core/platform/plugin_registry.h"
 #include "fakes.h"
 #include "host/settings_preference_store.h"
+#include "test_http_server.h"
 
 #include <memory>
 #include <QStringList>
@@ -16,7 +17,19 @@
 
 class Console;
 class ErrorLog;
-class TestHttpServer;
+
+// The web service's stand-in: the loopback test server, listening for HTTPS from its start
+// with a certificate of the test process's own authority, which useServer gives the app as
+// its extra certificate. The requests it records are the bytes received over TLS.
+class ServiceServer : public TestHttpServer {
+    Q_OBJECT
+public:
+    explicit ServiceServer(QObject* parent = nullptr);
+    // The authority and the server certificate, made once per process.
+    static const TestTlsMaterial& tls();
+    // A config that sends every request here over HTTPS, trusting the authority; no HTTP port.
+    ServiceConfig serviceConfig() const;
+};
 
 class AppHarness {
 public:
@@ -34,10 +47,12 @@ public:
     explicit AppHarness(Options options);
     ~AppHarness();
 
-    // A service config that sends every request to the given server (HTTP and HTTPS ports
-    // both point at it; tests that need both use two servers and set the ports themselves).
-    void useServer(const TestHttpServer& server);
-    void useServers(const TestHttpServer& http, const TestHttpServer& https, const QString& caFile);
+    // A service config that sends every request to `server` over HTTPS and trusts its
+    // authority. No HTTP port is set: nothing may go over plain HTTP.
+    void useServer(const ServiceServer& server);
+    // As useServer, with `plain` as the service's HTTP port, which only a config with
+    // plainHttp uses.
+    void useServers(const TestHttpServer& plain, const ServiceServer& server);
 
     // Creates the app (if not created yet) and opens "/home" unless told otherwise.
     App& app();

@@ -458,15 +458,21 @@ void TestHttpServer::respond(QTcpSocket* socket, const Response& response, bool 
         socket->write(head);
         const QByteArray chunk =
             response.body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.body;
-        // More goes out each time the peer has taken what was written, until it hangs up.
-        auto more = [this, socket, chunk] {
-            if (socket->state() == QAbstractSocket::ConnectedState &&
-                socket->bytesToWrite() < chunk.size()) {
+        // More goes out each time the peer has taken what was written, until it hangs up. Over
+        // TLS, what waits is the encrypted bytes: a QSslSocket reports its plain bytes as
+        // written once it has encrypted them.
+        auto* tls = qobject_cast<QSslSocket*>(socket);
+        auto more = [this, socket, tls, chunk] {
+            const qint64 waiting =
+                socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+            if (socket->state() == QAbstractSocket::ConnectedState && waiting < chunk.size()) {
                 socket->write(chunk);
                 m_endlessBytes += chunk.size();
             }
         };
         connect(socket, &QIODevice::bytesWritten, socket, more);
+        if (tls)
+            connect(tls, &QSslSocket::encryptedBytesWritten, socket, more);
         more();
         return;
     }
