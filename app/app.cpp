@@ -66,7 +66,7 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     m_errors = errors;
     checkRegisteredServices(registry, *m_console);
     if (!config)
-        config = ServiceConfig::fromEnvironment(*m_console);
+        config = ServiceConfig::fromSystem(*m_console);
     if (config->plainHttp)
         m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
                                        "registros viajan en claro"));

@@ -22,8 +22,8 @@ public:
         bool prepareWindow = true;
     };
 
-    // Without a config, the service host is read from the build defaults and the environment.
-    // A config with plain HTTP writes a warning line.
+    // Without a config, the service host is read from the build defaults, the site file and the
+    // environment. A config with plain HTTP writes a warning line.
     App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
         Options options, Console* console = nullptr, ErrorLog* errors = nullptr);
     ~App() override;

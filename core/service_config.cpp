@@ -3,8 +3,15 @@
 #include "core/console.h"
 #include "core/trusted_file.h"
 
+#include <array>
+#include <QHash>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStringDecoder>
 
+// The build-time defaults (CMake cache variables of the same names, QUELVAN_SERVICE_*) and the
+// installed site file; only the configuration reads them.
 #ifndef QUELVAN_DEFAULT_HOST
 #define QUELVAN_DEFAULT_HOST "127.0.0.1"
 #endif
@@ -20,10 +27,40 @@
 #ifndef QUELVAN_DEFAULT_PLAIN_HTTP
 #define QUELVAN_DEFAULT_PLAIN_HTTP "0"
 #endif
+#ifndef QUELVAN_SITE_CONFIG_FILE
+#define QUELVAN_SITE_CONFIG_FILE "/etc/quelvan-desktop/service.conf"
+#endif
 
 namespace {
-// A bundle of authorities is a few hundred KiB (the system's whole list is about 200 KiB).
+// A site file is a handful of lines; a bundle of authorities a few hundred KiB (the system's
+// whole list is about 200 KiB).
+constexpr qint64 kMaxSiteFileBytes = 64 * 1024;
 constexpr qint64 kMaxCaFileBytes = 1024 * 1024;
+
+// The settings: their keys in the site file's [service] group, their environment variables
+// and their build-time defaults.
+struct Setting {
+    const char* key;
+    const char* variable;
+    const char* builtIn;
+};
+constexpr Setting kHost{"host", "QUELVAN_SERVICE_HOST", QUELVAN_DEFAULT_HOST};
+constexpr Setting kHttpPort{"http_port", "QUELVAN_SERVICE_HTTP_PORT", QUELVAN_DEFAULT_HTTP_PORT};
+constexpr Setting kHttpsPort{"https_port", "QUELVAN_SERVICE_HTTPS_PORT",
+                             QUELVAN_DEFAULT_HTTPS_PORT};
+constexpr Setting kCaFile{"ca_file", "QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE};
+constexpr Setting kPlainHttp{"plain_http", "QUELVAN_SERVICE_PLAIN_HTTP",
+                             QUELVAN_DEFAULT_PLAIN_HTTP};
+constexpr std::array kSettings{kHost, kHttpPort, kHttpsPort, kCaFile, kPlainHttp};
+
+const QString kGroup = QStringLiteral("service");
+
+// One value as a source gives it, with where it comes from for the console.
+struct Given {
+    QString text;
+    QString origin;
+};
+using Layer = QHash<QString, Given>; // by key
 
 QUrl makeUrl(const QString& scheme, const QString& host, std::optional<quint16> port,
              const QString& path) {
@@ -36,17 +73,33 @@ QUrl makeUrl(const QString& scheme, const QString& host, std::optional<quint16> 
     return url;
 }
 
-std::optional<quint16> parsePort(const QString& text, bool* ok) {
-    *ok = true;
-    if (text.isEmpty())
-        return std::nullopt;
-    bool number = false;
-    const uint value = text.toUInt(&number);
-    if (!number || value == 0 || value > 65535) {
-        *ok = false;
-        return std::nullopt;
+// A host name or an IPv4 address, or an IPv6 address in brackets; nothing else (a scheme, a
+// path, a port, spaces).
+bool usableHost(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
+    return pattern.match(text).hasMatch();
+}
+
+// A port is one to five decimal digits naming 1 to 65535; empty is the scheme's own port.
+// Nothing else: no sign, no spaces inside, no other digits than ASCII. False when unusable.
+bool parsePort(const QString& text, std::optional<quint16>* port) {
+    if (text.isEmpty()) {
+        port->reset();
+        return true;
     }
-    return quint16(value);
+    if (text.size() > 5)
+        return false;
+    uint value = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        value = value * 10 + uint(c.unicode() - '0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    *port = quint16(value);
+    return true;
 }
 
 std::optional<bool> parseSwitch(const QString& text) {
@@ -58,9 +111,139 @@ std::optional<bool> parseSwitch(const QString& text) {
     return std::nullopt;
 }
 
-QString setting(const char* variable, const char* fallback) {
-    const QByteArray value = qgetenv(variable);
-    return value.isNull() ? QString::fromUtf8(fallback) : QString::fromUtf8(value).trimmed();
+// A site file is UTF-8 text without control characters other than tabs and line breaks.
+bool isPlainText(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    for (const QChar c : text)
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+             c != QLatin1Char('\r')) ||
+            c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+// A value as QSettings reads it: a text, or a list where the line had commas, which was one
+// text in the file.
+QString textOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+Layer builtInLayer() {
+    Layer layer;
+    for (const Setting& setting : kSettings)
+        layer.insert(QLatin1String(setting.key), {QString::fromUtf8(setting.builtIn).trimmed(),
+                                                  QStringLiteral("valor de compilación")});
+    return layer;
+}
+
+Layer environmentLayer(const QProcessEnvironment& environment) {
+    Layer layer;
+    for (const Setting& setting : kSettings) {
+        const QString variable = QLatin1String(setting.variable);
+        if (environment.contains(variable))
+            layer.insert(QLatin1String(setting.key),
+                         {environment.value(variable).trimmed(), variable});
+    }
+    return layer;
+}
+
+// The [service] group of the site file; nothing when there is no file or when it cannot be
+// used, which writes one line.
+std::optional<Layer> siteLayer(const QString& path, Console& console) {
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString ignored = QStringLiteral("; se usan los valores de compilación y del entorno");
+    const TrustedFile file = TrustedFile::read(path, kMaxSiteFileBytes);
+    switch (file.status) {
+    case TrustedFile::Status::Missing:
+        return std::nullopt;
+    case TrustedFile::Status::Unreadable:
+        console.line(QStringLiteral("Servicio: no se pudo leer la configuración %1: %2")
+                         .arg(path, file.reason) +
+                     ignored);
+        return std::nullopt;
+    case TrustedFile::Status::Refused:
+        console.line(QStringLiteral("Servicio: no se confía en la configuración %1: %2")
+                         .arg(path, file.reason) +
+                     ignored);
+        return std::nullopt;
+    case TrustedFile::Status::Read:
+        break;
+    }
+    // The folders were checked and only the user or root may change them, so the file that
+    // QSettings opens by its path is the one just read.
+    QSettings settings(path, QSettings::IniFormat);
+    if (!isPlainText(file.bytes) || settings.status() != QSettings::NoError) {
+        console.line(
+            QStringLiteral("Servicio: la configuración %1 no es un archivo INI válido").arg(path) +
+            ignored);
+        return std::nullopt;
+    }
+    Layer layer;
+    QStringList unknown;
+    for (const QString& key : settings.allKeys()) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        const QString name = key.mid(slash + 1);
+        const bool known =
+            key.left(slash) == kGroup &&
+            std::any_of(kSettings.begin(), kSettings.end(), [&name](const Setting& setting) {
+                return name == QLatin1String(setting.key);
+            });
+        if (known)
+            layer.insert(name, {textOf(settings.value(key)).trimmed(), path});
+        else
+            unknown << key;
+    }
+    if (!unknown.isEmpty())
+        console.line(QStringLiteral("Servicio: la configuración %1 tiene claves desconocidas "
+                                    "(%2); se ignoran")
+                         .arg(path, unknown.join(QStringLiteral(", "))));
+    return layer;
+}
+
+QString keptCaFile(const ServiceConfig& config) {
+    return config.caFile.isEmpty() ? QStringLiteral("no se usa ningún certificado adicional")
+                                   : QStringLiteral("se usa %1").arg(config.caFile);
+}
+
+void applyCaFile(ServiceConfig& config, const Given& given, Console& console) {
+    if (given.text.isEmpty()) {
+        config.caFile.clear();
+        config.extraCertificates.clear();
+        return;
+    }
+    const TrustedFile file = TrustedFile::read(given.text, kMaxCaFileBytes);
+    QString problem;
+    switch (file.status) {
+    case TrustedFile::Status::Read:
+        if (file.bytes.contains("-----BEGIN CERTIFICATE-----")) {
+            config.caFile = given.text;
+            config.extraCertificates = file.bytes;
+            return;
+        }
+        problem = QStringLiteral("Servicio: el certificado %1 (%2) no contiene ningún "
+                                 "certificado PEM")
+                      .arg(given.text, given.origin);
+        break;
+    case TrustedFile::Status::Missing:
+        problem = QStringLiteral("Servicio: no se pudo leer el certificado %1 (%2): no existe")
+                      .arg(given.text, given.origin);
+        break;
+    case TrustedFile::Status::Unreadable:
+        problem = QStringLiteral("Servicio: no se pudo leer el certificado %1 (%2): %3")
+                      .arg(given.text, given.origin, file.reason);
+        break;
+    case TrustedFile::Status::Refused:
+        problem = QStringLiteral("Servicio: no se confía en el certificado %1 (%2): %3")
+                      .arg(given.text, given.origin, file.reason);
+        break;
+    }
+    console.line(problem + QStringLiteral("; ") + keptCaFile(config));
 }
 } // namespace
 
@@ -76,66 +259,63 @@ QUrl ServiceConfig::requestUrl(const QString& path) const {
     return plainHttp ? httpUrl(path) : httpsUrl(path);
 }
 
-ServiceConfig ServiceConfig::fromEnvironment(Console& console) {
+ServiceConfig ServiceConfig::load(const QString& siteFile, const QProcessEnvironment& environment,
+                                  Console& console) {
+    QList<Layer> layers{builtInLayer()};
+    if (std::optional<Layer> site = siteLayer(siteFile, console))
+        layers << *site;
+    layers << environmentLayer(environment);
+    // What the sources give for a setting, in order; each usable value replaces the one before.
+    const auto given = [&layers](const Setting& setting) {
+        QList<Given> values;
+        for (const Layer& layer : layers)
+            if (const auto it = layer.find(QLatin1String(setting.key)); it != layer.end())
+                values << *it;
+        return values;
+    };
+
     ServiceConfig config;
-    const QString host = setting("QUELVAN_SERVICE_HOST", QUELVAN_DEFAULT_HOST);
-    // A host name or an address; anything else (a scheme, a path, spaces) is refused.
-    static const QRegularExpression hostPattern(
-        QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
-    if (hostPattern.match(host).hasMatch())
-        config.host = host;
-    else
-        console.line(QStringLiteral("Servicio: el host \"%1\" no es válido; se usa %2")
-                         .arg(host, config.host));
-
-    bool ok = true;
-    const QString httpPort = setting("QUELVAN_SERVICE_HTTP_PORT", QUELVAN_DEFAULT_HTTP_PORT);
-    config.httpPort = parsePort(httpPort, &ok);
-    if (!ok)
-        console.line(QStringLiteral("Servicio: el puerto HTTP \"%1\" no es válido; se usa el 80")
-                         .arg(httpPort));
-    const QString httpsPort = setting("QUELVAN_SERVICE_HTTPS_PORT", QUELVAN_DEFAULT_HTTPS_PORT);
-    config.httpsPort = parsePort(httpsPort, &ok);
-    if (!ok)
-        console.line(QStringLiteral("Servicio: el puerto HTTPS \"%1\" no es válido; se usa el 443")
-                         .arg(httpsPort));
-
-    const QString plain = setting("QUELVAN_SERVICE_PLAIN_HTTP", QUELVAN_DEFAULT_PLAIN_HTTP);
-    if (const std::optional<bool> on = parseSwitch(plain))
-        config.plainHttp = *on;
-    else
-        console.line(QStringLiteral("Servicio: \"%1\" no es un valor válido para HTTP sin cifrar "
-                                    "(1, true, yes, 0, false o no); sigue desactivado")
-                         .arg(plain));
-
-    const QString caFile = setting("QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE);
-    if (!caFile.isEmpty()) {
-        // Read once, from the file that was checked: no link, the user's or root's, writable by
-        // nobody else, in folders nobody else can change.
-        const TrustedFile file = TrustedFile::read(caFile, kMaxCaFileBytes);
-        switch (file.status) {
-        case TrustedFile::Status::Read:
-            if (file.bytes.contains("-----BEGIN CERTIFICATE-----")) {
-                config.caFile = caFile;
-                config.extraCertificates = file.bytes;
-            } else {
-                console.line(
-                    QStringLiteral("Servicio: %1 no contiene ningún certificado PEM").arg(caFile));
-            }
-            break;
-        case TrustedFile::Status::Missing:
-            console.line(QStringLiteral("Servicio: no se pudo leer el certificado %1: no existe")
-                             .arg(caFile));
-            break;
-        case TrustedFile::Status::Unreadable:
-            console.line(QStringLiteral("Servicio: no se pudo leer el certificado %1: %2")
-                             .arg(caFile, file.reason));
-            break;
-        case TrustedFile::Status::Refused:
-            console.line(QStringLiteral("Servicio: no se confía en el certificado %1: %2")
-                             .arg(caFile, file.reason));
-            break;
-        }
+    for (const Given& value : given(kHost)) {
+        if (usableHost(value.text))
+            config.host = value.text;
+        else
+            console.line(QStringLiteral("Servicio: el host \"%1\" (%2) no es válido; se usa %3")
+                             .arg(value.text, value.origin, config.host));
     }
+    const auto applyPort = [&](const Setting& setting, const QString& name, quint16 standard,
+                               std::optional<quint16>& port) {
+        for (const Given& value : given(setting)) {
+            if (!parsePort(value.text, &port))
+                console.line(
+                    QStringLiteral("Servicio: el puerto %1 \"%2\" (%3) no es válido; se usa el %4")
+                        .arg(name, value.text, value.origin,
+                             QString::number(port.value_or(standard))));
+        }
+    };
+    applyPort(kHttpPort, QStringLiteral("HTTP"), 80, config.httpPort);
+    applyPort(kHttpsPort, QStringLiteral("HTTPS"), 443, config.httpsPort);
+    for (const Given& value : given(kPlainHttp)) {
+        if (const std::optional<bool> on = parseSwitch(value.text))
+            config.plainHttp = *on;
+        else
+            console.line(QStringLiteral("Servicio: \"%1\" (%2) no es un valor válido para HTTP "
+                                        "sin cifrar (1, true, yes, 0, false o no); sigue %3")
+                             .arg(value.text, value.origin,
+                                  config.plainHttp ? QStringLiteral("activado")
+                                                   : QStringLiteral("desactivado")));
+    }
+    for (const Given& value : given(kCaFile))
+        applyCaFile(config, value, console);
     return config;
+}
+
+QString ServiceConfig::siteFile(const QProcessEnvironment& environment) {
+    const QString variable = QStringLiteral("QUELVAN_SITE_CONFIG");
+    return environment.contains(variable) ? environment.value(variable)
+                                          : QStringLiteral(QUELVAN_SITE_CONFIG_FILE);
+}
+
+ServiceConfig ServiceConfig::fromSystem(Console& console) {
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    return load(siteFile(environment), environment, console);
 }

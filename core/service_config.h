@@ -6,14 +6,15 @@
 #include <QUrl>
 
 class Console;
+class QProcessEnvironment;
 
-// Where the web service lives: the one setting of the system. Build-time defaults, overridden
-// at run time by QUELVAN_SERVICE_HOST, QUELVAN_SERVICE_HTTP_PORT, QUELVAN_SERVICE_HTTPS_PORT,
-// QUELVAN_SERVICE_CA_FILE and QUELVAN_SERVICE_PLAIN_HTTP.
+// Where the web service lives: the one setting of the system. Each value comes from the
+// build-time default, then the site configuration file, then the environment (README,
+// "Configuration" and "Site configuration").
 struct ServiceConfig {
     QString host = QStringLiteral("127.0.0.1");
-    std::optional<quint16> httpPort;
-    std::optional<quint16> httpsPort;
+    std::optional<quint16> httpPort;  // none: 80
+    std::optional<quint16> httpsPort; // none: 443
     QString caFile;
     // The certificates (PEM) read from caFile, trusted in addition to the system's for the
     // service host.
@@ -29,7 +30,15 @@ struct ServiceConfig {
     // plain HTTP with plainHttp.
     QUrl requestUrl(const QString& path) const;
 
-    // The build-time defaults with the environment's overrides. An unusable value keeps the
-    // default and writes a clear console line.
-    static ServiceConfig fromEnvironment(Console& console);
+    // The build-time defaults, then the [service] group of the INI file `siteFile` (a missing
+    // file is normal), then `environment`. A value that cannot be used keeps the one before
+    // it and writes one clear console line, as does a file that cannot be read or used. Read
+    // once per process: QSettings keeps what it read of a path while the file is unchanged.
+    static ServiceConfig load(const QString& siteFile, const QProcessEnvironment& environment,
+                              Console& console);
+    // The site file to read: QUELVAN_SITE_CONFIG when it is set (empty: none), otherwise the
+    // installed one (/etc/quelvan-desktop/service.conf in the package).
+    static QString siteFile(const QProcessEnvironment& environment);
+    // load() with this process's site file and environment.
+    static ServiceConfig fromSystem(Console& console);
 };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <QHttpMultiPart>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,9 +262,9 @@ private slots:
         const TestTlsMaterial tls = TestHttpServer::makeTlsMaterial();
         QVERIFY2(tls.isValid(), qPrintable(tls.error));
         QVERIFY(QFile::setPermissions(tls.caFile, QFile::Permissions(permissions)));
-        qputenv("QUELVAN_SERVICE_CA_FILE", tls.caFile.toLocal8Bit());
-        const ServiceConfig config = ServiceConfig::fromEnvironment(*console);
-        qunsetenv("QUELVAN_SERVICE_CA_FILE");
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QUELVAN_SERVICE_CA_FILE"), tls.caFile);
+        const ServiceConfig config = ServiceConfig::load(QString(), environment, *console);
         QCOMPARE(!config.extraCertificates.isEmpty(), trusted);
         QCOMPARE(lines.isEmpty(), trusted);
         if (!trusted)
