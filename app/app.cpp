@@ -10,6 +10,7 @@
 #include "core/platform/url_opener.h"
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
+#include "network/qt_http_transport.h"
 #include "routes.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
@@ -46,7 +47,8 @@ void checkRegisteredServices(const PluginRegistry& registry, Console& console) {
 } // namespace
 
 App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
-         Options options, Console* console, ErrorLog* errors)
+         Options options, Console* console, ErrorLog* errors,
+         std::unique_ptr<HttpTransport> transport)
     : QObject(nullptr) {
     // The app draws its own light look: a dark desktop palette would otherwise reach every
     // dialog, field, label and the calendar. The host's window may have been made before
@@ -70,7 +72,9 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     if (config->plainHttp)
         m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
                                        "registros viajan en claro"));
-    m_client = std::make_unique<ServiceClient>(*config);
+    if (!transport)
+        transport = std::make_unique<QtHttpTransport>();
+    m_client = std::make_unique<ServiceClient>(*config, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
     m_clock = std::make_unique<SystemClock>();

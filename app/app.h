@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "core/clock.h"
+#include "core/http_transport.h"
 #include "core/service_config.h"
 
 class QWidget;
@@ -24,8 +25,10 @@ public:
 
     // Without a config, the service host is read from the build defaults, the site file and the
     // environment. A config with plain HTTP writes a warning line.
+    // Without a transport, requests go over QtNetwork (QtHttpTransport).
     App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
-        Options options, Console* console = nullptr, ErrorLog* errors = nullptr);
+        Options options, Console* console = nullptr, ErrorLog* errors = nullptr,
+        std::unique_ptr<HttpTransport> transport = nullptr);
     ~App() override;
 
     AppContext& context() { return *m_context; }

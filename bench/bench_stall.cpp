@@ -39,6 +39,7 @@
 #include "host/qt_camera_service.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
+#include "network/qt_http_transport.h"
 #include "registration/avisero.h"
 #include "registration/image_button.h"
 #include "registration/registration_screen.h"
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
     // Sign in as the demo employee of mode "1" and store the session as the login screen does.
     SettingsPreferenceStore preferences(dir.filePath(QStringLiteral("settings.ini")));
     {
-        ServiceClient client(config);
+        ServiceClient client(config, std::make_unique<QtHttpTransport>());
         std::optional<QString> answer;
         client.postForm(paths::ingresar,
                         {{QStringLiteral("correo"), QStringLiteral("ana.lopez@aurora.demo")},

@@ -5,7 +5,7 @@
 class QObject;
 
 // The app's modules: Qt plug-ins that lie next to the app library and are opened on first use
-// (the devices, the network transport), so that the libraries behind them load only then.
+// (the devices), so that the libraries behind them load only then.
 
 // The path of the module file `fileName` in the folder of the library that holds the core (the
 // app library): where the app's modules lie, in the build tree as once installed.

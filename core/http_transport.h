@@ -17,8 +17,8 @@ struct HttpResult {
     QByteArray body;
     QByteArray contentType;
     QString error; // a description of the failure
-    // The client itself ended the request: a redirect, an answer over its size limit, a
-    // service that stopped sending, or no way to send at all. The description says which.
+    // The client itself ended the request: a redirect, an answer over its size limit, or a
+    // service that stopped sending. The description says which.
     bool refused = false;
 
     bool answered() const { return outcome == Outcome::Answered; }

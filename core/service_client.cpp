@@ -1,13 +1,9 @@
 #include "service_client.h"
 
 #include "core/console.h"
-#include "core/network_module.h"
 #include "core/wire_format.h"
 
 #include <QPointer>
-
-ServiceClient::ServiceClient(ServiceConfig config, QObject* parent)
-    : ServiceClient(std::move(config), std::make_unique<ModuleHttpTransport>(), parent) {}
 
 ServiceClient::ServiceClient(ServiceConfig config, std::unique_ptr<HttpTransport> transport,
                              QObject* parent)

@@ -38,8 +38,8 @@ enum class AnswerKind {
 
 // The one client of the web service: builds each request (address, body, limits, the extra
 // certificates for the service host only) and hands it to its transport (http_transport.h says
-// what every transport guarantees). Unless given another, its transport is the network module,
-// opened on the first request, so that QtNetwork costs nothing while the login form comes up.
+// what every transport guarantees): the one on QtNetwork that the app's entry makes, or a
+// test's fake.
 class ServiceClient : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +49,6 @@ public:
     static constexpr qint64 kMaxImageBytes = qint64(8) << 20;
     using Callback = std::function<void(HttpResult)>;
 
-    // Sends through the network module (ModuleHttpTransport).
-    explicit ServiceClient(ServiceConfig config, QObject* parent = nullptr);
     ServiceClient(ServiceConfig config, std::unique_ptr<HttpTransport> transport,
                   QObject* parent = nullptr);
     ~ServiceClient() override;

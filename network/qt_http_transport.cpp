@@ -58,14 +58,22 @@ struct Pending {
 };
 } // namespace
 
-QtHttpTransport::QtHttpTransport(QObject* parent)
-    : HttpTransport(parent), m_network(std::make_unique<QNetworkAccessManager>()) {
-    m_network->setCookieJar(new NoCookies(m_network.get()));
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setStrictTransportSecurityEnabled(false);
+QtHttpTransport::QtHttpTransport(QObject* parent) : HttpTransport(parent) {}
+
+QtHttpTransport::~QtHttpTransport() {
+    // The requests still on their way go before what their handlers use.
+    delete m_network;
 }
 
-QtHttpTransport::~QtHttpTransport() = default;
+QNetworkAccessManager& QtHttpTransport::network() {
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setCookieJar(new NoCookies(m_network));
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m_network->setStrictTransportSecurityEnabled(false);
+    }
+    return *m_network;
+}
 
 QNetworkRequest QtHttpTransport::networkRequest(const HttpRequest& request) {
     QNetworkRequest req(request.url);
@@ -92,10 +100,10 @@ QNetworkRequest QtHttpTransport::networkRequest(const HttpRequest& request) {
 QNetworkReply* QtHttpTransport::start(const HttpRequest& request) {
     const QNetworkRequest req = networkRequest(request);
     if (request.method == HttpRequest::Method::Get)
-        return m_network->get(req);
+        return network().get(req);
     if (request.parts.isEmpty()) {
         auto* body = new OneShotBody(request.body);
-        QNetworkReply* reply = m_network->post(req, body);
+        QNetworkReply* reply = network().post(req, body);
         body->setParent(reply);
         return reply;
     }
@@ -109,7 +117,7 @@ QNetworkReply* QtHttpTransport::start(const HttpRequest& request) {
         httpPart.setBodyDevice(new OneShotBody(part.body, multipart));
         multipart->append(httpPart);
     }
-    QNetworkReply* reply = m_network->post(req, multipart);
+    QNetworkReply* reply = network().post(req, multipart);
     multipart->setParent(reply);
     return reply;
 }

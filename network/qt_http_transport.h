@@ -2,7 +2,6 @@
 
 #include "core/http_transport.h"
 
-#include <memory>
 #include <QList>
 #include <QSslCertificate>
 
@@ -11,8 +10,9 @@ class QNetworkReply;
 class QNetworkRequest;
 
 // The transport on QtNetwork: one QNetworkAccessManager without cookies, cache, strict
-// transport security or redirects. A POST body is a OneShotBody, so that Qt's silent resend on
-// a connection that closed before the answer fails instead of sending the record twice.
+// transport security or redirects, made on the first request (a child of the transport). A
+// POST body is a OneShotBody, so that Qt's silent resend on a connection that closed before
+// the answer fails instead of sending the record twice.
 class QtHttpTransport : public HttpTransport {
     Q_OBJECT
 public:
@@ -21,14 +21,13 @@ public:
 
     void send(const HttpRequest& request, QObject* context, Callback done) override;
 
-    QNetworkAccessManager& network() { return *m_network; }
-
 private:
+    QNetworkAccessManager& network();
     QNetworkRequest networkRequest(const HttpRequest& request);
     QNetworkReply* start(const HttpRequest& request);
     void track(QNetworkReply* reply, const HttpRequest& request, QObject* context, Callback done);
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    QNetworkAccessManager* m_network = nullptr;
     // The certificates of the last PEM text asked for, read once.
     QByteArray m_pem;
     QList<QSslCertificate> m_certificates;

@@ -1,21 +1,16 @@
 // What the login screen comes up without. Its first picture, the spinner, is painted before
 // the app's fonts are registered (registering reads the system's whole font list). The device
-// module (camera and positioning) and the network module (the service client's transport) stay
-// closed until their first use: the login form comes up and paints without QtMultimedia,
-// QtPositioning, QtNetwork, Kerberos, the proxy resolver or either module in the process; the
-// first call of the camera or the geolocation service opens the one, the first request the
-// other. A device module that cannot be opened leaves both devices unavailable with one console
-// line; a network module that cannot be opened fails every request with its reason; nothing
-// crashes.
+// module (camera and positioning) stays closed until its first use: the login form comes up
+// and paints without QtMultimedia, QtPositioning or the module in the process; the first call
+// of the camera or the geolocation service opens it. A device module that cannot be opened
+// leaves both devices unavailable with one console line; nothing crashes.
 //
 // This test links the app and the host as the executable does, without the adapters
 // themselves, so that the process maps are the app's own.
 
 #include "app/app.h"
 #include "core/console.h"
-#include "core/network_module.h"
 #include "core/platform/plugin_registry.h"
-#include "core/service_client.h"
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
@@ -57,9 +52,6 @@ QStringList mappedLibraries(const QStringList& names) {
 const QStringList kDeviceLibraries = {
     QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Positioning"),
     QStringLiteral("quelvan-devices"), QStringLiteral("libpulse"), QStringLiteral("libgst")};
-const QStringList kNetworkLibraries = {
-    QStringLiteral("libQt6Network"), QStringLiteral("quelvan-network"),
-    QStringLiteral("libgssapi_krb5"), QStringLiteral("libkrb5"), QStringLiteral("libproxy")};
 
 // Notes the first paint of a widget with this object name or class name, and runs `onPaint`
 // as it begins.
@@ -99,11 +91,8 @@ private slots:
 
     void loginFormPaintsWithoutTheDeviceModule();
     void firstUseOpensTheModule();
-    void firstRequestOpensTheNetworkModule();
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data();
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable();
-    void networkModuleThatCannotBeOpenedFailsEveryRequest_data();
-    void networkModuleThatCannotBeOpenedFailsEveryRequest();
 
 private:
     QTemporaryDir m_dir;
@@ -128,7 +117,7 @@ void TestDeviceModule::cleanupTestCase() {
 }
 
 void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
-    const QStringList modules = kDeviceLibraries + kNetworkLibraries;
+    const QStringList& modules = kDeviceLibraries;
     QVERIFY2(mappedLibraries(modules).isEmpty(), qPrintable(mappedLibraries(modules).join('\n')));
 
     // The family that the regular font's name stands for when the spinner is painted: the
@@ -177,22 +166,6 @@ void TestDeviceModule::firstUseOpensTheModule() {
     QVERIFY(!mappedLibraries({QStringLiteral("quelvan-devices")}).isEmpty());
     QVERIFY(!mappedLibraries({QStringLiteral("libQt6Multimedia")}).isEmpty());
     // Found where it was built, next to the app library: no line about it.
-    QVERIFY2(m_lines.isEmpty(), qPrintable(m_lines.join('\n')));
-}
-
-void TestDeviceModule::firstRequestOpensTheNetworkModule() {
-    QVERIFY(m_app);
-    // (QtNetwork itself may be in by now: the device module's Qt libraries link it.)
-    QVERIFY(mappedLibraries({QStringLiteral("quelvan-network")}).isEmpty());
-    // A port on the loopback where nothing listens: the request fails at once, over the wire.
-    std::optional<HttpResult> result;
-    m_app->context().client.get(QUrl(QStringLiteral("http://127.0.0.1:1/")), true, AnswerKind::Text,
-                                this, [&](HttpResult r) { result = r; });
-    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kBoundMs);
-    QVERIFY(!result->answered());
-    QVERIFY2(!result->refused, qPrintable(result->error));
-    QVERIFY(!mappedLibraries({QStringLiteral("quelvan-network")}).isEmpty());
-    QVERIFY(!mappedLibraries({QStringLiteral("libQt6Network")}).isEmpty());
     QVERIFY2(m_lines.isEmpty(), qPrintable(m_lines.join('\n')));
 }
 
@@ -269,32 +242,6 @@ void TestDeviceModule::moduleThatCannotBeOpenedLeavesTheDevicesUnavailable() {
     QVERIFY2(lines.first().contains(QStringLiteral("módulo de dispositivos")),
              qPrintable(lines.first()));
     QVERIFY(!loader.error().isEmpty());
-}
-
-void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEveryRequest_data() {
-    moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data();
-}
-
-void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEveryRequest() {
-    QFETCH(QString, path);
-    Console console(nullptr);
-    QStringList lines;
-    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
-    ServiceClient client(ServiceConfig{}, std::make_unique<ModuleHttpTransport>(path));
-
-    // Twice: the second request fails the same way, without trying again.
-    for (int round = 0; round < 2; ++round) {
-        lines.clear();
-        std::optional<QString> answer;
-        client.requestStep(paths::ingresar, {}, console, this, [&](QString a) { answer = a; });
-        QVERIFY(!answer.has_value()); // answered on the event loop, never inside the call
-        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), kBoundMs);
-        QCOMPARE(*answer, kHttpConnectionError);
-        // The reason, naming the module, then the step's own line.
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
-        QCOMPARE(lines.last(), kHttpConnectionError);
-    }
 }
 
 QTEST_MAIN(TestDeviceModule)

@@ -7,6 +7,7 @@
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "host/settings_preference_store.h"
+#include "network/qt_http_transport.h"
 #include "test_http_server.h"
 #include "ui/image_view.h"
 
@@ -160,7 +161,7 @@ private slots:
         server.on(QStringLiteral("/img/empresa.png")).body = png;
         server.on(QStringLiteral("/img/empresa.png")).headers = {{"Content-Type", "image/png"}};
 
-        ServiceClient client(ServiceConfig{});
+        ServiceClient client(ServiceConfig{}, std::make_unique<QtHttpTransport>());
         ImageLoader loader(client);
         ImageView view(120, 40);
         if (network)
@@ -216,7 +217,7 @@ private slots:
         QVERIFY(image.save(&buffer, "PNG"));
         server.on(QStringLiteral("/a.png")).body = png;
 
-        ServiceClient client(ServiceConfig{});
+        ServiceClient client(ServiceConfig{}, std::make_unique<QtHttpTransport>());
         ImageLoader loader(client);
         std::optional<QImage> result;
         QObject context;

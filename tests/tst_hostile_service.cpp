@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/service_client.h"
 #include "core/upload.h"
+#include "network/qt_http_transport.h"
 
 #include <memory>
 #include <optional>
@@ -41,7 +42,8 @@ class TestHostileService : public QObject {
 private slots:
     void init() {
         server = std::make_unique<ServiceServer>();
-        client = std::make_unique<ServiceClient>(server->serviceConfig());
+        client = std::make_unique<ServiceClient>(server->serviceConfig(),
+                                             std::make_unique<QtHttpTransport>());
         console = std::make_unique<Console>(nullptr);
         lines.clear();
         connect(console.get(), &Console::lineWritten, this,
@@ -54,7 +56,7 @@ private slots:
     }
 
     void limitsHaveTheirDefaults() {
-        const ServiceClient fresh(ServiceConfig{});
+        const ServiceClient fresh(ServiceConfig{}, std::make_unique<QtHttpTransport>());
         QCOMPARE(fresh.inactivityLimit(), std::chrono::milliseconds(120s));
         QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Text), qint64(1) << 20);
         QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Image), qint64(8) << 20);

@@ -4,6 +4,7 @@
 #include "app_harness.h"
 #include "core/console.h"
 #include "core/service_client.h"
+#include "network/qt_http_transport.h"
 #include "ui/dialog_overlay.h"
 #include "ui/request_step.h"
 
@@ -24,7 +25,8 @@ class TestServiceClient : public QObject {
 private slots:
     void init() {
         server = std::make_unique<ServiceServer>();
-        client = std::make_unique<ServiceClient>(server->serviceConfig());
+        client = std::make_unique<ServiceClient>(server->serviceConfig(),
+                                             std::make_unique<QtHttpTransport>());
         overlay = std::make_unique<DialogOverlay>();
         console = std::make_unique<Console>(nullptr);
         lines.clear();
@@ -39,7 +41,8 @@ private slots:
     }
 
     void defaultTimeoutIsNinetySeconds() {
-        QCOMPARE(ServiceClient(ServiceConfig{}).timeout(), std::chrono::milliseconds(90s));
+        QCOMPARE(ServiceClient(ServiceConfig{}, std::make_unique<QtHttpTransport>()).timeout(),
+                 std::chrono::milliseconds(90s));
     }
 
     void formEncoding_data() {
@@ -213,7 +216,7 @@ private slots:
         if (mode < 0) {
             ServiceConfig config = server->serviceConfig();
             config.httpsPort = TestHttpServer::refusedPort();
-            client = std::make_unique<ServiceClient>(config);
+            client = std::make_unique<ServiceClient>(config, std::make_unique<QtHttpTransport>());
         } else {
             TestHttpServer::Response& response = server->on(kPath);
             response.mode = TestHttpServer::Response::Mode(mode);

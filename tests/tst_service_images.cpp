@@ -6,6 +6,7 @@
 #include "core/image_decoding.h"
 #include "core/image_loader.h"
 #include "core/service_client.h"
+#include "network/qt_http_transport.h"
 #include "file_watch.h"
 #include "test_http_server.h"
 
@@ -73,7 +74,7 @@ void TestServiceImages::init() {
     picture.fill(Qt::green);
     QVERIFY(picture.save(folder->filePath(QStringLiteral("foto.png"))));
     server = std::make_unique<TestHttpServer>();
-    client = std::make_unique<ServiceClient>(ServiceConfig{});
+    client = std::make_unique<ServiceClient>(ServiceConfig{}, std::make_unique<QtHttpTransport>());
     loader = std::make_unique<ImageLoader>(*client);
 }
 

@@ -6,6 +6,7 @@
 #include "core/photo.h"
 #include "core/service_client.h"
 #include "core/upload.h"
+#include "network/qt_http_transport.h"
 
 #include <charconv>
 #include <cstring>
@@ -81,7 +82,8 @@ void TestUpload::init() {
     QVERIFY(tmp->isValid());
     server = std::make_unique<ServiceServer>();
     QVERIFY(server->isListening());
-    client = std::make_unique<ServiceClient>(server->serviceConfig());
+    client = std::make_unique<ServiceClient>(server->serviceConfig(),
+                                             std::make_unique<QtHttpTransport>());
 }
 
 void TestUpload::cleanup() {
@@ -312,7 +314,7 @@ void TestUpload::multipartAnswerText() {
 void TestUpload::aRefusedUploadIsAFailure() {
     ServiceConfig config = server->serviceConfig();
     config.httpsPort = TestHttpServer::refusedPort();
-    ServiceClient refused(config);
+    ServiceClient refused(config, std::make_unique<QtHttpTransport>());
     MultipartUploader uploader(refused);
     RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
                      QStringLiteral("3")};
