@@ -88,8 +88,13 @@ void AppHarness::build() {
     App::Options options;
     options.followApplicationState = false;
     options.prepareWindow = false;
-    m_app =
-        std::make_unique<App>(registry, config, &view, options, m_console.get(), m_errors.get());
+    std::unique_ptr<FakeTransport> fake;
+    if (m_options.fakeTransport) {
+        fake = std::make_unique<FakeTransport>();
+        transport = fake.get();
+    }
+    m_app = std::make_unique<App>(registry, config, &view, options, m_console.get(), m_errors.get(),
+                                  std::move(fake));
     view.show();
     if (m_options.start)
         m_app->start();

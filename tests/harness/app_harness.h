@@ -41,6 +41,8 @@ public:
         // test's own); not owned.
         CameraService* camera = nullptr;
         GeolocationService* geolocation = nullptr;
+        // Requests go to a FakeTransport (`transport`) instead of over the wire.
+        bool fakeTransport = false;
     };
 
     AppHarness();
@@ -79,6 +81,8 @@ public:
     RecordingWindowService window;
     std::unique_ptr<SettingsPreferenceStore> preferences;
     ServiceConfig config;
+    // With Options::fakeTransport, the app's transport once the app is made; owned by the app.
+    FakeTransport* transport = nullptr;
 
 private:
     void build();

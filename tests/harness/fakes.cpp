@@ -214,3 +214,46 @@ void RecordingWindowService::show(QObject* context, std::function<void(QString)>
 QString RecordingWindowService::focus() {
     return record(QStringLiteral("focus"));
 }
+
+void FakeTransport::send(const HttpRequest& request, QObject* context, Callback done) {
+    requests.append(request);
+    Waiting waiting{request.url, context, std::move(done)};
+    if (const auto scripted = answers.constFind(request.url.path()); scripted != answers.cend())
+        return deliver(std::move(waiting), *scripted);
+    m_waiting.append(std::move(waiting));
+}
+
+bool FakeTransport::answer(const QString& path, const HttpResult& result) {
+    for (qsizetype i = 0; i < m_waiting.size(); ++i) {
+        if (m_waiting[i].url.path() == path) {
+            deliver(m_waiting.takeAt(i), result);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FakeTransport::deliver(Waiting waiting, const HttpResult& result) {
+    QTimer::singleShot(0, this, [this, waiting = std::move(waiting), result] {
+        emit requestEnded(waiting.url, false);
+        if (waiting.context)
+            waiting.done(result);
+    });
+}
+
+HttpResult FakeTransport::answered(const QByteArray& body, int status,
+                                   const QByteArray& contentType) {
+    HttpResult result;
+    result.outcome = HttpResult::Outcome::Answered;
+    result.status = status;
+    result.body = body;
+    result.contentType = contentType;
+    return result;
+}
+
+HttpResult FakeTransport::failed(const QString& error) {
+    HttpResult result;
+    result.outcome = HttpResult::Outcome::Failed;
+    result.error = error;
+    return result;
+}

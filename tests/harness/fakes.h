@@ -1,8 +1,10 @@
 #pragma once
 
-// Small stand-ins for the devices a test machine lacks (camera, positioning) and for the
-// browser. Each records what it was asked and can be told to fail.
+// Small stand-ins for the devices a test machine lacks (camera, positioning), for the browser
+// and, for screen tests that check no wire bytes, for the service's transport. Each records
+// what it was asked and can be told to fail.
 
+#include "core/http_transport.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/folder_service.h"
 #include "core/platform/geolocation_service.h"
@@ -171,4 +173,38 @@ public:
 
 private:
     QString record(const QString& call);
+};
+
+// A transport for screen tests that check no wire bytes: records every request and answers
+// what the test tells it, always on the event loop. A request to a path with a scripted answer
+// is answered at once; any other waits until the test calls `answer`.
+class FakeTransport : public HttpTransport {
+    Q_OBJECT
+public:
+    // The answer for every request to this path (the URL's path, without its query).
+    QHash<QString, HttpResult> answers;
+    // Every request, in order of sending.
+    QList<HttpRequest> requests;
+
+    void send(const HttpRequest& request, QObject* context, Callback done) override;
+
+    // Answers the oldest waiting request to `path`; false when none waits.
+    bool answer(const QString& path, const HttpResult& result);
+    int waiting() const { return int(m_waiting.size()); }
+
+    // A complete answer with this status and body.
+    static HttpResult answered(const QByteArray& body, int status = 200,
+                               const QByteArray& contentType = QByteArray());
+    // A request that failed before any answer.
+    static HttpResult failed(const QString& error = QStringLiteral("Connection refused"));
+
+private:
+    struct Waiting {
+        QUrl url;
+        QPointer<QObject> context;
+        Callback done;
+    };
+    void deliver(Waiting waiting, const HttpResult& result);
+
+    QList<Waiting> m_waiting;
 };
