@@ -17,8 +17,8 @@ struct HttpResult {
     QByteArray body;
     QByteArray contentType;
     QString error; // a description of the failure
-    // The client itself ended the request: a redirect, an answer over its size limit, or a
-    // service that stopped sending. The description says which.
+    // The client itself ended the request: an answer over its size limit, or a service that
+    // stopped sending. The description says which.
     bool refused = false;
 
     bool answered() const { return outcome == Outcome::Answered; }
@@ -52,9 +52,10 @@ struct HttpRequest {
 };
 
 // Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
-// redirect is followed, every complete status delivers its body, answers are read up to their
-// limit, a time-out or a refusal aborts the request so that its connection is freed, and a
-// POST body is never sent twice. No cookies, no cache, no headers beyond the body's type.
+// redirect is followed, and every complete status (a 3xx too) delivers its body; answers are
+// read up to their limit, a time-out or a refusal aborts the request so that its connection is
+// freed, and a POST body is never sent twice. No cookies, no cache, no headers beyond the
+// body's type.
 class HttpTransport : public QObject {
     Q_OBJECT
 public:

@@ -12,7 +12,7 @@ qint64 OneShotBody::bytesAvailable() const {
 }
 
 bool OneShotBody::seek(qint64 position) {
-    if (position < 0 || position > m_bytes.size() || position < m_highest)
+    if (position < 0 || position > m_bytes.size() || (position < m_highest && !m_answered))
         return false;
     if (!QIODevice::seek(position))
         return false;

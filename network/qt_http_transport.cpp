@@ -181,14 +181,9 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
     }
 
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, pending, refuse] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400 &&
-            reply->hasRawHeader(QByteArrayLiteral("Location"))) {
-            refuse(QStringLiteral("El servicio respondió con una redirección (estado %1) a "
-                                  "otra dirección; no se sigue.")
-                       .arg(status.toInt()));
-            return;
-        }
+        // The request has been received and answered: nothing sends its body again.
+        for (OneShotBody* body : reply->findChildren<OneShotBody*>())
+            body->answerArrived();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > pending->limit)
             refuse(QStringLiteral("La respuesta del servicio (%1 MiB) supera el límite de %2 MiB.")

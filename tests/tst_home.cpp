@@ -354,6 +354,38 @@ private slots:
         QVERIFY(server->requestsTo(kPath).size() <= 1);
     }
 
+    // A 3xx answer is the service's answer: its message is shown as any other, and the
+    // address it names receives nothing, the password least of all.
+    void aRedirectAnswerIsShown_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::addRow("%d", status) << status;
+    }
+
+    void aRedirectAnswerIsShown() {
+        QFETCH(int, status);
+        TestHttpServer elsewhere;
+        elsewhere.unscripted().body = success(QStringLiteral("1"));
+        TestHttpServer::Response& response = server->on(kPath);
+        response.status = status;
+        response.reason = "Moved";
+        response.headers = {{"Location", elsewhere.url(kPath).toEncoded()},
+                            {"Content-Type", "text/html; charset=utf-8"}};
+        response.body = "Usuario o contraseña incorrectos";
+        start({});
+        Home* home = readyHome();
+        QVERIFY(home);
+        type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
+        QCOMPARE(qobject_cast<ModalDialog*>(harness->navigator().top())->text(),
+                 QStringLiteral("Usuario o contraseña incorrectos"));
+        QVERIFY(harness->consoleLines.contains(QStringLiteral("Response status: %1").arg(status)));
+        QCOMPARE(server->requestsTo(kPath).size(), 1);
+        QCOMPARE(elsewhere.requests().size(), 0);
+        QVERIFY(!harness->reopenedSettings()->read(keys::usuario).has_value());
+    }
+
     void enterSignsIn_data() {
         QTest::addColumn<QString>("focus"); // the object name of the focused control
         QTest::addColumn<int>("key");

@@ -1,18 +1,24 @@
-// The service client against a faulty or hostile service: redirects are not followed, every
-// status delivers its body, hanging requests free their connections, answers have size limits,
-// a POST reaches the service at most once, and the extra authority vouches for the service
-// host only.
+// The service client against a faulty or hostile service: redirects are not followed and a
+// 3xx is an answer, every status delivers its body, hanging requests free their connections,
+// answers have size limits, a POST reaches the service at most once, and the extra authority
+// vouches for the service host only.
 
 #include "app_harness.h"
 #include "core/console.h"
+#include "core/notice_answer.h"
+#include "core/profile_answer.h"
+#include "core/registro.h"
 #include "core/service_client.h"
 #include "core/upload.h"
+#include "core/wire_format.h"
 #include "network/qt_http_transport.h"
 
 #include <memory>
 #include <optional>
 #include <QHttpMultiPart>
 #include <QProcessEnvironment>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +38,42 @@ enum class Kind {
     Promotions,
     Image
 };
+const std::pair<Kind, const char*> kKinds[] = {
+    {Kind::SignIn, "sign-in"},
+    {Kind::RecordForm, "record, form"},
+    {Kind::RecordMultipart, "record, multipart"},
+    {Kind::Notice, "notice"},
+    {Kind::History, "history"},
+    {Kind::Profile, "profile"},
+    {Kind::Promotions, "promotions"},
+    {Kind::Image, "image"},
+};
+
+// An answer that the parser of `kind` accepts.
+QByteArray validAnswer(Kind kind) {
+    switch (kind) {
+    case Kind::SignIn:
+        return "Usuario o contraseña incorrectos";
+    case Kind::RecordForm:
+    case Kind::RecordMultipart:
+    case Kind::Promotions:
+        return "1";
+    case Kind::Notice:
+        return R"({"respuesta":"1","coltit":"#ffffff","fondotit":"#033f75","titulo":"Aviso",)"
+               R"("mensaje":"<p>Hola</p>"})";
+    case Kind::History:
+        return R"([{"nombre":"Ana","colre":"#C62828","coldif":"#2E7D32","hora":"09:00"}])";
+    case Kind::Profile: {
+        QJsonObject profile;
+        for (const QString& key : kClavesPerfil)
+            profile.insert(key, key + QStringLiteral(" de Ana"));
+        return QJsonDocument(profile).toJson(QJsonDocument::Compact);
+    }
+    case Kind::Image:
+        return "GIF89a";
+    }
+    return QByteArray();
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -62,30 +104,81 @@ private slots:
         QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Image), qint64(8) << 20);
     }
 
-    // A redirect to another host ends the request: the form, password included, goes nowhere
-    // else, and the other host's page never becomes the answer.
-    void redirectsAreNotFollowed_data() {
+    // A 3xx is the service's answer like any other: nothing is followed or sent again, and its
+    // body reads as the same body with status 200 would. The photo upload alone looks at the
+    // status: outside 200-299 it is the uploader's failure, which names the status.
+    void aRedirectIsAnAnswer_data() {
         QTest::addColumn<int>("status");
-        for (int status : {301, 302, 303, 307, 308})
-            QTest::newRow(qPrintable(QString::number(status))) << status;
+        QTest::addColumn<Kind>("kind");
+        for (int status : {301, 302, 303, 307, 308}) {
+            for (const auto& [kind, name] : kKinds) {
+                if (kind != Kind::Image)
+                    QTest::addRow("%d, %s", status, name) << status << kind;
+            }
+        }
     }
 
-    void redirectsAreNotFollowed() {
+    void aRedirectIsAnAnswer() {
         QFETCH(int, status);
+        QFETCH(Kind, kind);
         TestHttpServer elsewhere;
-        elsewhere.on(kPath).body = "1##otro";
-        TestHttpServer::Response& response = server->on(kPath);
+        elsewhere.unscripted().body = validAnswer(kind);
+        const QString path = pathOf(kind);
+        TestHttpServer::Response& response = server->on(path);
         response.status = status;
         response.reason = "Moved";
-        response.headers = {{"Location", elsewhere.url(kPath).toEncoded()}};
-        response.body = "1##redirigido";
+        response.headers = {{"Location", elsewhere.url(path).toEncoded()},
+                            {"Content-Type", "text/html; charset=utf-8"}};
+        response.body = validAnswer(kind);
 
-        QCOMPARE(step({{QStringLiteral("pass"), QStringLiteral("secreto")}}), kHttpConnectionError);
-        QCOMPARE(server->requestsTo(kPath).size(), 1);
+        if (kind == Kind::SignIn) {
+            const QString body = QString::fromUtf8(validAnswer(kind));
+            QCOMPARE(step({{QStringLiteral("pass"), QStringLiteral("secreto")}}), body);
+            QCOMPARE(lines, (QStringList{QStringLiteral("Response status: %1").arg(status),
+                                         QStringLiteral("Response body: ") + body}));
+        } else {
+            const HttpResult result = send(kind);
+            QVERIFY2(result.answered(), qPrintable(result.error));
+            QCOMPARE(result.status, status);
+            QCOMPARE(result.body, validAnswer(kind));
+            switch (kind) {
+            case Kind::RecordForm:
+            case Kind::Promotions:
+                QCOMPARE(decodeText(result.body, result.contentType), QStringLiteral("1"));
+                break;
+            case Kind::RecordMultipart: {
+                const RespuestaMultipart answer = textoRespuestaMultipart(result);
+                QVERIFY(!answer.ok);
+                QVERIFY2(answer.error.contains(QString::number(status)), qPrintable(answer.error));
+                break;
+            }
+            case Kind::Notice: {
+                const RespuestaAviso answer = leerRespuestaAviso(result);
+                QCOMPARE(answer.resultado, RespuestaAviso::Resultado::Aviso);
+                QCOMPARE(answer.aviso.titulo, QStringLiteral("Aviso"));
+                break;
+            }
+            case Kind::History: {
+                const RespuestaHistorial answer = leerHistorial(result);
+                QVERIFY2(answer.ok, qPrintable(answer.error));
+                QCOMPARE(answer.registros.size(), 1);
+                QCOMPARE(answer.registros[0].nombre, QStringLiteral("Ana"));
+                break;
+            }
+            case Kind::Profile: {
+                const RespuestaPerfil answer = leerPerfil(result);
+                QVERIFY2(answer.ok, qPrintable(answer.error));
+                QCOMPARE(answer.datos.value(QStringLiteral("nombre")),
+                         QStringLiteral("nombre de Ana"));
+                break;
+            }
+            case Kind::SignIn:
+            case Kind::Image:
+                break;
+            }
+        }
+        QCOMPARE(server->requests().size(), 1);
         QCOMPARE(elsewhere.requests().size(), 0);
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.first().contains(QStringLiteral("redirección")), qPrintable(lines.first()));
-        QCOMPARE(lines.last(), kHttpConnectionError);
     }
 
     // Where the service's body is read whatever the status, every status delivers it.
