@@ -47,15 +47,16 @@ struct HttpRequest {
     // spell of `inactivityLimit` without a byte sent or received ends it as Failed.
     std::optional<std::chrono::milliseconds> timeout;
     std::chrono::milliseconds inactivityLimit{};
-    // An answer longer than this is refused. The service client sets both limits from its own.
+    // An answer longer than this is refused, and no more than this is ever buffered for it.
+    // The service client sets both limits from its own.
     qint64 maxAnswerBytes = 0;
 };
 
 // Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
 // redirect is followed, and every complete status (a 3xx too) delivers its body; answers are
-// read up to their limit, a time-out or a refusal aborts the request so that its connection is
-// freed, and a POST body is never sent twice. No cookies, no cache, no headers beyond the
-// body's type.
+// read up to their limit, which also bounds what is buffered while the interface thread is
+// busy; a time-out or a refusal aborts the request so that its connection is freed, and a
+// POST body is never sent twice. No cookies, no cache, no headers beyond the body's type.
 class HttpTransport : public QObject {
     Q_OBJECT
 public:

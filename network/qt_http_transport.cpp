@@ -132,6 +132,15 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
     pending->limit = request.maxAnswerBytes;
     pending->done = std::move(done);
     QPointer<QObject> caller(context);
+    // Qt reads the answer on a thread of its own, whatever the interface thread is doing; it
+    // buffers no more than this before it waits for the interface thread to take it. Qt 6
+    // passes the size on to that thread only once the request has started there, which for a
+    // POST is on the next turn of the event loop: it is given again then, before any answer
+    // can have arrived (the start was posted first, and nothing comes between the two).
+    const qint64 readBuffer = pending->limit + 1;
+    reply->setReadBufferSize(readBuffer);
+    QMetaObject::invokeMethod(
+        reply, [reply, readBuffer] { reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
 
     // Answers the caller once; a request still running is aborted so that its connection is
     // free for the next one. Aborting emits `finished`, which then finds the request settled.

@@ -1,7 +1,7 @@
 // The service client against a faulty or hostile service: redirects are not followed and a
 // 3xx is an answer, every status delivers its body, hanging requests free their connections,
-// answers have size limits, a POST reaches the service at most once, and the extra authority
-// vouches for the service host only.
+// answers have size limits that hold while the interface thread is busy, a POST reaches the
+// service at most once, and the extra authority vouches for the service host only.
 
 #include "app_harness.h"
 #include "core/console.h"
@@ -13,14 +13,17 @@
 #include "core/wire_format.h"
 #include "network/qt_http_transport.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <QElapsedTimer>
 #include <QHttpMultiPart>
 #include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace std::chrono_literals;
 
@@ -268,6 +271,85 @@ private slots:
         QVERIFY2(result.error.contains(QStringLiteral("límite")), qPrintable(result.error));
     }
 
+    // Qt reads answers on a thread of its own. While the interface thread is busy, what that
+    // thread buffers stays within the answer's limit: the service stops being read instead of
+    // filling memory, and the answer is refused as over the limit once the interface thread is
+    // back.
+    void aBusyInterfaceThreadDoesNotLetAnswersGrow_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("form post, timed") << Kind::Notice;
+        QTest::newRow("form post, untimed") << Kind::History;
+        QTest::newRow("multipart post") << Kind::RecordMultipart;
+        QTest::newRow("get, timed") << Kind::Promotions;
+        QTest::newRow("get, image") << Kind::Image;
+    }
+
+    void aBusyInterfaceThreadDoesNotLetAnswersGrow() {
+        QFETCH(Kind, kind);
+        // The service runs on a thread of its own, so it keeps sending while this one is busy.
+        QThread serviceThread;
+        auto* far = new ServiceServer;
+        far->on(kPath).mode = TestHttpServer::Response::Endless;
+        // Time enough to see the request arrive and get busy before the answer begins.
+        far->on(kPath).delayMs = 500;
+        std::atomic<bool> arrived = false;
+        connect(
+            far, &TestHttpServer::requestReceived, far,
+            [&arrived](const RecordedRequest&) { arrived = true; }, Qt::DirectConnection);
+        const ServiceConfig config = far->serviceConfig();
+        far->moveToThread(&serviceThread);
+        connect(&serviceThread, &QThread::finished, far, &QObject::deleteLater);
+        serviceThread.start();
+        auto stop = qScopeGuard([&serviceThread] {
+            serviceThread.quit();
+            serviceThread.wait(10000);
+        });
+        client = std::make_unique<ServiceClient>(config, std::make_unique<QtHttpTransport>());
+        client->setMaxAnswerBytes(AnswerKind::Text, 256 * 1024);
+        client->setMaxAnswerBytes(AnswerKind::Image, 1024 * 1024);
+
+        std::optional<HttpResult> answer;
+        auto done = [&answer](HttpResult result) { answer = std::move(result); };
+        if (kind == Kind::Image)
+            client->get(far->url(kPath), false, AnswerKind::Image, this, done);
+        else if (kind == Kind::Promotions)
+            client->get(far->url(kPath), true, AnswerKind::Text, this, done);
+        else if (kind == Kind::RecordMultipart)
+            client->postMultipart(kPath, {{"form-data; name=\"value1\"", {}, "42"}}, false, this,
+                                  done);
+        else
+            client->postForm(kPath, {}, kind == Kind::Notice, this, done);
+        // Let the request go out, then keep this thread busy from before the answer begins
+        // until the service has sent nothing for half a second (or far more than the sockets
+        // of this machine can hold).
+        QTRY_VERIFY(arrived);
+        QVERIFY(!answer.has_value());
+        const qint64 residentBefore = residentBytes();
+        QVERIFY(residentBefore > 0);
+        constexpr qint64 kTooMuch = 256 * 1024 * 1024;
+        QElapsedTimer busy;
+        busy.start();
+        QElapsedTimer still;
+        still.start();
+        qint64 sent = far->endlessBytesSent();
+        while (busy.elapsed() < 20000 && sent < kTooMuch && (sent == 0 || still.elapsed() < 500)) {
+            const qint64 now = far->endlessBytesSent();
+            if (now != sent) {
+                sent = now;
+                still.restart();
+            }
+        }
+        // The process holds the limit and a little more; the rest waits in the sockets.
+        const qint64 grown = residentBytes() - residentBefore;
+        QVERIFY(sent > 0);
+        QVERIFY2(sent < kTooMuch, qPrintable(QString::number(sent)));
+        QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QString::number(grown)));
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!answer->answered());
+        QVERIFY(answer->refused);
+        QVERIFY2(answer->error.contains(QStringLiteral("límite")), qPrintable(answer->error));
+    }
+
     // A service that reads the request and closes without answering receives every POST once:
     // it may have stored the record before it failed. A GET may be sent once more.
     void aDroppedRequestIsSentAtMostOnce_data() {
@@ -368,6 +450,19 @@ private slots:
     }
 
 private:
+    // The resident memory of this process now, or 0 where the system does not say.
+    static qint64 residentBytes() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+        return 0;
+    }
+
     static QString pathOf(Kind kind) {
         switch (kind) {
         case Kind::SignIn:

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -135,7 +136,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections accepted so far (after the TLS handshake for HTTPS).
     int connectionCount() const { return m_connectionCount; }
-    // Body bytes written by Endless answers so far.
+    // Body bytes written by Endless answers so far. May be read from another thread than the
+    // server's.
     qint64 endlessBytesSent() const { return m_endlessBytes; }
 
     // A port on 127.0.0.1 where nothing listens at the moment of the call.
@@ -168,7 +170,7 @@ private:
     QTcpServer* m_server = nullptr;
     bool m_tls = false;
     int m_connectionCount = 0;
-    qint64 m_endlessBytes = 0;
+    std::atomic<qint64> m_endlessBytes = 0;
     std::map<QString, std::deque<Response>> m_scripts;
     Response m_unscripted;
     QList<RecordedRequest> m_requests;
