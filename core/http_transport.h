@@ -17,8 +17,8 @@ struct HttpResult {
     QByteArray body;
     QByteArray contentType;
     QString error; // a description of the failure
-    // The client itself ended the request: an answer over its size limit, or a service that
-    // stopped sending. The description says which.
+    // The client itself ended the request: an answer over its size limit, a service that
+    // stopped sending or took too long. The description says which.
     bool refused = false;
 
     bool answered() const { return outcome == Outcome::Answered; }
@@ -44,19 +44,22 @@ struct HttpRequest {
     // Certificates (PEM) that this request trusts in addition to the system's.
     QByteArray extraCertificates;
     // With a time-out, no complete answer within it ends the request as TimedOut; without, a
-    // spell of `inactivityLimit` without a byte sent or received ends it as Failed.
+    // spell of `inactivityLimit` without a byte sent or received ends it as Failed, and so does
+    // no complete answer within `deadline`, however steadily the bytes trickle.
     std::optional<std::chrono::milliseconds> timeout;
     std::chrono::milliseconds inactivityLimit{};
+    std::chrono::milliseconds deadline{};
     // An answer longer than this is refused, and no more than this is ever buffered for it.
-    // The service client sets both limits from its own.
+    // The service client sets all the limits from its own.
     qint64 maxAnswerBytes = 0;
 };
 
 // Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
 // redirect is followed, and every complete status (a 3xx too) delivers its body; answers are
 // read up to their limit, which also bounds what is buffered while the interface thread is
-// busy; a time-out or a refusal aborts the request so that its connection is freed, and a
-// POST body is never sent twice. No cookies, no cache, no headers beyond the body's type.
+// busy; a time-out, the deadline or a refusal aborts the request so that its connection is
+// freed, and a POST body is never sent twice. No cookies, no cache, no headers beyond the
+// body's type.
 class HttpTransport : public QObject {
     Q_OBJECT
 public:

@@ -27,6 +27,7 @@ HttpRequest ServiceClient::request(HttpRequest::Method method, const QUrl& url, 
     if (timed)
         request.timeout = m_timeout;
     request.inactivityLimit = m_inactivity;
+    request.deadline = m_deadline;
     request.maxAnswerBytes = maxAnswerBytes(kind);
     // The extra authority vouches for the service host only, never for a host that an answer
     // names (an image's address, say).

@@ -45,6 +45,7 @@ class ServiceClient : public QObject {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{90'000};
     static constexpr std::chrono::milliseconds defaultInactivityLimit{120'000};
+    static constexpr std::chrono::milliseconds defaultDeadline{300'000};
     static constexpr qint64 kMaxTextBytes = qint64(1) << 20;
     static constexpr qint64 kMaxImageBytes = qint64(8) << 20;
     using Callback = std::function<void(HttpResult)>;
@@ -62,13 +63,16 @@ public:
     // How long a call without a time-out may go without receiving or sending a byte.
     void setInactivityLimit(std::chrono::milliseconds limit) { m_inactivity = limit; }
     std::chrono::milliseconds inactivityLimit() const { return m_inactivity; }
+    // How long a call without a time-out may take in all, however steadily bytes arrive.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    std::chrono::milliseconds deadline() const { return m_deadline; }
     // The size limits; tests lower them.
     void setMaxAnswerBytes(AnswerKind kind, qint64 bytes);
     qint64 maxAnswerBytes(AnswerKind kind) const;
 
     // `done` runs once on the event loop unless `context` is destroyed first. With `timed`, no
     // complete answer within the time-out gives TimedOut and the request is aborted; without,
-    // the inactivity limit ends it as Failed.
+    // the inactivity limit or the deadline ends it as Failed.
     void postForm(const QString& path, const FormFields& fields, bool timed, QObject* context,
                   Callback done);
     void get(const QUrl& url, bool timed, AnswerKind kind, QObject* context, Callback done);
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<HttpTransport> m_transport;
     std::chrono::milliseconds m_timeout = defaultTimeout;
     std::chrono::milliseconds m_inactivity = defaultInactivityLimit;
+    std::chrono::milliseconds m_deadline = defaultDeadline;
     qint64 m_maxText = kMaxTextBytes;
     qint64 m_maxImage = kMaxImageBytes;
 };

@@ -187,6 +187,16 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
         connect(reply, &QNetworkReply::uploadProgress, inactivity, stillAlive);
         connect(reply, &QNetworkReply::downloadProgress, inactivity, stillAlive);
         connect(reply, &QNetworkReply::metaDataChanged, inactivity, stillAlive);
+
+        // A byte now and then keeps the inactivity limit away for ever; this does not move.
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        const auto total = std::chrono::duration_cast<std::chrono::seconds>(request.deadline);
+        connect(deadline, &QTimer::timeout, reply, [refuse, total] {
+            refuse(QStringLiteral("El servicio no terminó de responder en %1 segundos.")
+                       .arg(total.count()));
+        });
+        deadline->start(request.deadline);
     }
 
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, pending, refuse] {

@@ -1,7 +1,8 @@
 // The service client against a faulty or hostile service: redirects are not followed and a
-// 3xx is an answer, every status delivers its body, hanging requests free their connections,
-// answers have size limits that hold while the interface thread is busy, a POST reaches the
-// service at most once, and the extra authority vouches for the service host only.
+// 3xx is an answer, every status delivers its body, hanging and trickling requests end and
+// free their connections, answers have size limits that hold while the interface thread is
+// busy, a POST reaches the service at most once, and the extra authority vouches for the
+// service host only.
 
 #include "app_harness.h"
 #include "core/console.h"
@@ -103,6 +104,7 @@ private slots:
     void limitsHaveTheirDefaults() {
         const ServiceClient fresh(ServiceConfig{}, std::make_unique<QtHttpTransport>());
         QCOMPARE(fresh.inactivityLimit(), std::chrono::milliseconds(120s));
+        QCOMPARE(fresh.deadline(), std::chrono::milliseconds(5min));
         QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Text), qint64(1) << 20);
         QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Image), qint64(8) << 20);
     }
@@ -348,6 +350,40 @@ private slots:
         QVERIFY(!answer->answered());
         QVERIFY(answer->refused);
         QVERIFY2(answer->error.contains(QStringLiteral("límite")), qPrintable(answer->error));
+    }
+
+    // A call without a time-out has an overall deadline: an answer that trickles a byte at a
+    // time, too often for the inactivity limit, still ends.
+    void aTrickleCannotKeepARequestAlive_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("record, multipart") << Kind::RecordMultipart;
+        QTest::newRow("history") << Kind::History;
+        QTest::newRow("profile") << Kind::Profile;
+        QTest::newRow("image") << Kind::Image;
+    }
+
+    void aTrickleCannotKeepARequestAlive() {
+        QFETCH(Kind, kind);
+        TestHttpServer::Response& response = server->on(pathOf(kind));
+        response.mode = TestHttpServer::Response::Trickle;
+        response.trickleMs = 20;
+        response.body = QByteArray(100000, 'x');
+        client->setInactivityLimit(5s);
+        client->setDeadline(700ms);
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResult result = send(kind);
+        QVERIFY(!result.answered());
+        QVERIFY(result.refused);
+        QVERIFY2(result.error.contains(QStringLiteral("no terminó de responder")),
+                 qPrintable(result.error));
+        // Well before the inactivity limit could have ended it.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        if (kind == Kind::RecordMultipart) {
+            const RespuestaMultipart answer = textoRespuestaMultipart(result);
+            QVERIFY(!answer.ok);
+            QCOMPARE(answer.error, result.error);
+        }
     }
 
     // A service that reads the request and closes without answering receives every POST once:

@@ -193,6 +193,17 @@ QByteArray TestHttpServer::Response::serialized() const {
     return out;
 }
 
+namespace {
+// The status line and headers of an answer whose body ends when the connection closes.
+QByteArray closeDelimitedHead(const TestHttpServer::Response& response) {
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    return head + "Connection: close\r\n\r\n";
+}
+} // namespace
+
 // TestHttpServer
 
 struct TestHttpServer::Connection {
@@ -449,13 +460,23 @@ void TestHttpServer::respond(QTcpSocket* socket, const Response& response, bool 
         socket->disconnectFromHost();
         return;
     }
+    case Response::Trickle: {
+        socket->write(closeDelimitedHead(response));
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = response.body] {
+            if (*sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(response.trickleMs);
+        return;
+    }
     case Response::Endless: {
-        QByteArray head =
-            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
-        for (const auto& [name, value] : response.headers)
-            head += name + ": " + value + "\r\n";
-        head += "Connection: close\r\n\r\n";
-        socket->write(head);
+        socket->write(closeDelimitedHead(response));
         const QByteArray chunk =
             response.body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.body;
         // More goes out each time the peer has taken what was written, until it hangs up. Over

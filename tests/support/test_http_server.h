@@ -83,6 +83,8 @@ public:
             CloseImmediately, // close the connection without sending anything
             Endless,          // send the status line and headers (no length), then the body
                               // over and over for as long as the peer keeps reading
+            Trickle,          // send the status line and headers (no length), then the body
+                              // one byte every `trickleMs`, then close
         };
         // Note: QNetworkAccessManager sends a GET (or any request whose body can be rewound)
         // once more when a connection closes before a complete header block arrived
@@ -95,6 +97,7 @@ public:
         QByteArray body;
         int delayMs = 0; // wait this long after the request has arrived before acting
         Mode mode = Answer;
+        int trickleMs = 50; // Trickle: the time between two bytes of the body
 
         // Content-Length is added unless one of the headers sets it already.
         QByteArray serialized() const;
