@@ -17,8 +17,8 @@ struct HttpResult {
     QByteArray body;
     QByteArray contentType;
     QString error; // a description of the failure
-    // The client itself ended the request: an answer over its size limit, a service that
-    // stopped sending or took too long. The description says which.
+    // The client itself ended the request: an answer over its size limit, compressed or cut
+    // off, a service that stopped sending or took too long. The description says which.
     bool refused = false;
 
     bool answered() const { return outcome == Outcome::Answered; }
@@ -57,9 +57,10 @@ struct HttpRequest {
 // Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
 // redirect is followed, and every complete status (a 3xx too) delivers its body; answers are
 // read up to their limit, which also bounds what is buffered while the interface thread is
-// busy; a time-out, the deadline or a refusal aborts the request so that its connection is
-// freed, and a POST body is never sent twice. No cookies, no cache, no headers beyond the
-// body's type.
+// busy; an answer is asked for and accepted uncompressed only, and one shorter than its
+// Content-Length is a failure, never a complete answer; a time-out, the deadline or a refusal
+// aborts the request so that its connection is freed, and a POST body is never sent twice.
+// No cookies, no cache, no headers beyond the body's type and "Accept-Encoding: identity".
 class HttpTransport : public QObject {
     Q_OBJECT
 public:

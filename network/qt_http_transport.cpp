@@ -49,6 +49,23 @@ QString mebibytes(qint64 bytes) {
     return QString::number(double(bytes) / double(1 << 20), 'g', 3);
 }
 
+// An answer's body as it arrived, by the allow-list of encodings: none, or "identity". The
+// client asks for exactly that; a body in any other encoding cannot be read as the service's
+// answer.
+bool isUncompressed(const QNetworkReply& reply) {
+    const QByteArray encoding = reply.rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed();
+    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+}
+
+QString compressedRefusal() {
+    return QStringLiteral("La respuesta del servicio llegó comprimida, y se pidió sin comprimir.");
+}
+
+// The statuses whose answer carries no body whatever its Content-Length says.
+bool hasNoBody(int status) {
+    return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
+
 // One request on its way: what has arrived so far and whether its caller has been answered.
 struct Pending {
     QByteArray body;
@@ -94,6 +111,9 @@ QNetworkRequest QtHttpTransport::networkRequest(const HttpRequest& request) {
     }
     if (!request.contentType.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    // Without it Qt asks for gzip, deflate or brotli and inflates the answer itself, past any
+    // limit of ours and, when a compressed answer is cut off, into an answer that looks whole.
+    req.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     return req;
 }
 
@@ -203,6 +223,8 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
         // The request has been received and answered: nothing sends its body again.
         for (OneShotBody* body : reply->findChildren<OneShotBody*>())
             body->answerArrived();
+        if (!isUncompressed(*reply))
+            return refuse(compressedRefusal());
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > pending->limit)
             refuse(QStringLiteral("La respuesta del servicio (%1 MiB) supera el límite de %2 MiB.")
@@ -235,6 +257,16 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
                 return refuse(
                     QStringLiteral("La respuesta del servicio supera el límite de %1 MiB.")
                         .arg(mebibytes(pending->limit)));
+            if (!isUncompressed(*reply))
+                return refuse(compressedRefusal());
+            // A body that ends before the length its header gave is cut off, not complete.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && !hasNoBody(result.status) &&
+                pending->body.size() != length.toLongLong())
+                return refuse(QStringLiteral("La respuesta del servicio llegó incompleta (%1 de "
+                                             "%2 bytes).")
+                                  .arg(pending->body.size())
+                                  .arg(length.toLongLong()));
             result.outcome = HttpResult::Outcome::Answered;
             result.body = std::move(pending->body);
         } else if (reply->error() == QNetworkReply::ContentReSendError) {

@@ -1,8 +1,8 @@
 // The service client against a faulty or hostile service: redirects are not followed and a
 // 3xx is an answer, every status delivers its body, hanging and trickling requests end and
 // free their connections, answers have size limits that hold while the interface thread is
-// busy, a POST reaches the service at most once, and the extra authority vouches for the
-// service host only.
+// busy, compressed or cut-off answers are failures, a POST reaches the service at most once,
+// and the extra authority vouches for the service host only.
 
 #include "app_harness.h"
 #include "core/console.h"
@@ -383,6 +383,85 @@ private slots:
             const RespuestaMultipart answer = textoRespuestaMultipart(result);
             QVERIFY(!answer.ok);
             QCOMPARE(answer.error, result.error);
+        }
+    }
+
+    // Every request asks for the answer as it is, uncompressed.
+    void everyRequestAsksForAnUncompressedAnswer_data() {
+        QTest::addColumn<Kind>("kind");
+        for (const auto& [kind, name] : kKinds)
+            QTest::newRow(name) << kind;
+    }
+
+    void everyRequestAsksForAnUncompressedAnswer() {
+        QFETCH(Kind, kind);
+        server->unscripted().status = 200;
+        send(kind);
+        QCOMPARE(server->requests().size(), 1);
+        const RecordedRequest request = server->requests().first();
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
+        int count = 0;
+        for (const auto& [name, value] : request.headers)
+            count += name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+        QCOMPARE(count, 1);
+    }
+
+    // An answer is complete only when it arrived whole and as it is: a compressed body, whole
+    // or cut off, or a body shorter than its Content-Length is a failure, never an answer.
+    void aCompressedOrCutOffAnswerIsAFailure_data() {
+        // The notice answer, gzip-compressed.
+        const QByteArray gzip(
+            "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x2a\x4a\x2d\x2e\x28\x4d\x2d"
+            "\x2e\x49\x54\xb2\x52\x32\x54\xd2\x51\x4a\xce\xcf\x29\xc9\x2c\x01\x72\x94\xd3"
+            "\xc0\x00\x28\x94\x96\x9f\x97\x92\x0f\x15\x34\x30\x36\x4e\x33\x37\x05\x0a\x02"
+            "\xf9\xa5\x39\xf9\x40\x21\xc7\xb2\xcc\xe2\x7c\xa0\x40\x6e\x6a\x5e\x71\x62\x56"
+            "\x2a\x50\xc4\xa6\xc0\xce\x23\x3f\x27\xd1\x46\xbf\xc0\x4e\xa9\x16\x00\x13\x82"
+            "\x31\xb3\x62\x00\x00\x00",
+            101);
+        const QByteArray deflate = qCompress(validAnswer(Kind::Notice)).mid(4);
+        QTest::addColumn<HttpHeaderList>("headers");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("answered");
+        const int whole = TestHttpServer::Response::Answer;
+        const int cut = TestHttpServer::Response::CloseMidway;
+        QTest::newRow("gzip, whole")
+            << HttpHeaderList{{"Content-Encoding", "gzip"}} << gzip << whole << false;
+        QTest::newRow("gzip, cut off")
+            << HttpHeaderList{{"Content-Encoding", "gzip"}} << gzip << cut << false;
+        QTest::newRow("gzip, cut off, no length")
+            << HttpHeaderList{{"Content-Encoding", "gzip"}} << gzip.left(60)
+            << int(TestHttpServer::Response::Trickle) << false;
+        QTest::newRow("deflate, whole")
+            << HttpHeaderList{{"Content-Encoding", "deflate"}} << deflate << whole << false;
+        QTest::newRow("identity and gzip")
+            << HttpHeaderList{{"Content-Encoding", "identity, gzip"}} << gzip << whole << false;
+        QTest::newRow("shorter than its length")
+            << HttpHeaderList{} << validAnswer(Kind::Notice) << cut << false;
+        QTest::newRow("identity, whole") << HttpHeaderList{{"Content-Encoding", "Identity"}}
+                                         << validAnswer(Kind::Notice) << whole << true;
+        QTest::newRow("as it is, whole")
+            << HttpHeaderList{} << validAnswer(Kind::Notice) << whole << true;
+    }
+
+    void aCompressedOrCutOffAnswerIsAFailure() {
+        QFETCH(HttpHeaderList, headers);
+        QFETCH(QByteArray, body);
+        QFETCH(int, mode);
+        QFETCH(bool, answered);
+        TestHttpServer::Response& response = server->on(paths::avisero);
+        response.headers = headers;
+        response.body = body;
+        response.mode = TestHttpServer::Response::Mode(mode);
+        response.trickleMs = 1;
+        const HttpResult result = send(Kind::Notice);
+        QCOMPARE(result.answered(), answered);
+        const RespuestaAviso notice = leerRespuestaAviso(result);
+        if (answered) {
+            QCOMPARE(notice.resultado, RespuestaAviso::Resultado::Aviso);
+        } else {
+            QCOMPARE(notice.resultado, RespuestaAviso::Resultado::Fallo);
+            QVERIFY(!result.error.isEmpty());
         }
     }
 
