@@ -78,7 +78,10 @@ RespuestaHistorial leerHistorial(const HttpResult& result) {
     if (!document.isArray())
         return fail(QStringLiteral("La respuesta del historial no es una lista JSON"));
     const QJsonArray array = document.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
+    answer.listed = array.size();
+    const qsizetype read = qMin(array.size(), kMaxHistoryRecords);
+    answer.registros.reserve(read);
+    for (qsizetype i = 0; i < read; ++i) {
         if (!array.at(i).isObject())
             return fail(QStringLiteral("El registro %1 del historial no es un objeto JSON").arg(i));
         QString error;

@@ -32,13 +32,19 @@ struct Registro {
     QColor colorDiferencia() const;
 };
 
+// The most records that one day's history reads and shows. A day holds a handful; a longer
+// list is read up to here, and the screen says how many more the answer held.
+inline constexpr qsizetype kMaxHistoryRecords = 200;
+
 // The history answer of one day: the text "null" for a day without records, otherwise a JSON
 // list of record objects. Read strictly: one record that does not read fails the whole answer.
+// Only the first kMaxHistoryRecords elements are read; the ones after them are counted alone.
 struct RespuestaHistorial {
     bool ok = false;
     bool sinRegistros = false; // the answer was "null"
-    QList<Registro> registros;
-    QString error; // why the answer could not be read
+    QList<Registro> registros; // at most kMaxHistoryRecords
+    qsizetype listed = 0;      // how many elements the answer's list held
+    QString error;             // why the answer could not be read
 };
 
 RespuestaHistorial leerHistorial(const HttpResult& result);

@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(respuesta.error.isEmpty());
     if (respuesta.sinRegistros)
         FUZZ_CHECK(respuesta.registros.isEmpty());
+    // However long the list, no more than the cap is read.
+    FUZZ_CHECK(respuesta.registros.size() == qMin(respuesta.listed, kMaxHistoryRecords));
     for (const Registro& registro : respuesta.registros) {
         FUZZ_CHECK(!registro.colre.contains(QLatin1Char('#')));
         FUZZ_CHECK(!registro.coldif.contains(QLatin1Char('#')));

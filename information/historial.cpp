@@ -35,6 +35,7 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
                                       return fail(answer.error);
                                   m_loading = false;
                                   m_sinRegistros = answer.sinRegistros;
+                                  m_listed = answer.listed;
                                   if (answer.sinRegistros)
                                       return done(std::nullopt);
                                   done(answer.registros);
@@ -65,6 +66,20 @@ void Historial::redraw() {
         none->setAlignment(Qt::AlignCenter);
         none->setContentsMargins(0, 16, 0, 16);
         column->addWidget(none);
+    }
+    if (m_listed > m_registros.size()) {
+        auto* tooMany = new QLabel(QStringLiteral("Este día tiene %1 registros; se muestran los "
+                                                  "primeros %2.")
+                                       .arg(m_listed)
+                                       .arg(m_registros.size()),
+                                   m_content);
+        tooMany->setObjectName(QStringLiteral("demasiadosRegistros"));
+        tooMany->setTextFormat(Qt::PlainText);
+        tooMany->setFont(theme::regularFont(16));
+        tooMany->setAlignment(Qt::AlignCenter);
+        tooMany->setWordWrap(true);
+        tooMany->setContentsMargins(16, 16, 16, 16);
+        column->addWidget(tooMany);
     }
 
     auto* scroll = new QScrollArea(m_content);

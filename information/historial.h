@@ -20,6 +20,8 @@ public:
     bool loading() const { return m_loading; }
     bool sinRegistros() const { return m_sinRegistros; }
     const QList<Registro>& registros() const { return m_registros; }
+    // How many records the answer listed: more than registros() when over the cap.
+    qsizetype listed() const { return m_listed; }
 
     // Asks the service for the day's records. `done` receives the records in the answer's
     // order, or nullopt when the answer is "null"; it does not run when the request or the
@@ -34,5 +36,6 @@ private:
     bool m_loading = true;
     bool m_sinRegistros = false;
     QList<Registro> m_registros;
+    qsizetype m_listed = 0;
     QWidget* m_content = nullptr;
 };

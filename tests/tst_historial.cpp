@@ -310,6 +310,58 @@ private slots:
         }
     }
 
+    // A day's list is read and shown up to a cap, however long the answer is: the first
+    // records in order, and a line saying how many the answer held. What lies past the cap is
+    // not read, so it cannot fail the answer either.
+    void longListsAreCapped_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QByteArray>("pastTheCap"); // an element after the cap, when there is one
+        QTest::newRow("at the cap") << int(kMaxHistoryRecords) << QByteArray();
+        QTest::newRow("one over") << int(kMaxHistoryRecords) + 1 << QByteArray();
+        QTest::newRow("8000 minimal records") << 8000 << QByteArray();
+        QTest::newRow("an unreadable element past the cap")
+            << int(kMaxHistoryRecords) + 1 << QByteArray("5");
+    }
+
+    void longListsAreCapped() {
+        QFETCH(int, listed);
+        QFETCH(QByteArray, pastTheCap);
+        QByteArrayList elements;
+        for (int i = 0; i < listed; ++i)
+            elements << "{\"nombre\":\"" + QByteArray::number(i) +
+                            "\",\"colre\":\"0\",\"coldif\":\"0\"}";
+        if (!pastTheCap.isEmpty())
+            elements.last() = pastTheCap;
+        AppHarness harness(
+            {false, {{QStringLiteral("usuario"), QStringLiteral("E-204")}}, {}, {}, true});
+        harness.app();
+        harness.transport->answers[paths::registros] =
+            FakeTransport::answered("[" + elements.join(',') + "]");
+        auto* historial = new Historial(harness.context(), kDay);
+        harness.navigator().pushScreen(historial);
+        QTRY_VERIFY(!historial->loading());
+        QVERIFY2(harness.errorLines.isEmpty(), qPrintable(harness.errorLines.join('\n')));
+
+        const qsizetype shown = qMin<qsizetype>(listed, kMaxHistoryRecords);
+        QCOMPARE(historial->registros().size(), shown);
+        QCOMPARE(historial->listed(), qsizetype(listed));
+        const QList<QWidget*> cards = historial->findChildren<QWidget*>(QStringLiteral("tarjeta"));
+        QCOMPARE(cards.size(), shown);
+        QCOMPARE(cards.first()->findChild<QLabel*>(QStringLiteral("nombre"))->text(), "0");
+        QCOMPARE(cards.last()->findChild<QLabel*>(QStringLiteral("nombre"))->text(),
+                 QString::number(shown - 1));
+        auto* tooMany = historial->findChild<QLabel*>(QStringLiteral("demasiadosRegistros"));
+        QCOMPARE(tooMany != nullptr, listed > kMaxHistoryRecords);
+        if (tooMany) {
+            QVERIFY(tooMany->isVisible());
+            QCOMPARE(tooMany->text(),
+                     QStringLiteral("Este día tiene %1 registros; se muestran los primeros %2.")
+                         .arg(listed)
+                         .arg(kMaxHistoryRecords));
+        }
+        QVERIFY(!historial->findChild<QLabel*>(QStringLiteral("sinRegistros")));
+    }
+
     void titleBarFollowsDesign() {
         Fixture f({{QStringLiteral("usuario"), QStringLiteral("E-204")},
                    {QStringLiteral("cfondo"), QStringLiteral("#123456")},
