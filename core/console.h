@@ -1,23 +1,10 @@
 #pragma once
 
+#include "core/secret_mask.h"
+
 #include <cstdio>
 #include <QObject>
 #include <QString>
-#include <QStringList>
-
-// The texts that stand for a secret wherever a line could carry it: the secret as typed, and
-// as it travels or comes back (form-encoded, percent-encoded, JSON-escaped, HTML-escaped, and
-// each of those misread from UTF-8 as ISO-8859-1).
-// Every one of them is shown as "•••".
-class SecretMask {
-public:
-    void add(const QString& secret);
-    QString apply(QString text) const;
-    bool isEmpty() const { return m_forms.isEmpty(); }
-
-private:
-    QStringList m_forms; // longest first, so that no shorter form cuts a longer one apart
-};
 
 // Diagnostic lines on standard output, never shown to the user. Every line is flushed at once.
 // A secret made known to the console never reaches it.

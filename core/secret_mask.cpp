@@ -1,0 +1,559 @@
+#include "secret_mask.h"
+
+#include "core/wire_format.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <QHash>
+#include <string_view>
+
+namespace {
+const QString kMasked = QStringLiteral("•••");
+
+// How many times a line is decoded: an echo may carry a secret encoded twice (a form body
+// inside JSON, HTML-escaped percent escapes) or three times.
+constexpr int kDecodings = 3;
+// Base64 pieces shorter than this are not looked for: they would mask ordinary words. A
+// secret of four bytes or more gives at least this much at every alignment.
+constexpr qsizetype kShortestBase64 = 4;
+
+// The HTML 4 entities, the ones that PHP's htmlentities and the browsers' legacy parsing know.
+struct Entity {
+    std::string_view name;
+    char32_t code;
+};
+
+// U+00A0 to U+00FF in order.
+constexpr std::array<std::string_view, 96> kLatin1Names = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+// Greek capitals U+0391 to U+03A9 (U+03A2 has no letter) and small letters U+03B1 to U+03C9.
+constexpr std::array<std::string_view, 25> kGreekCapitals = {
+    "Alpha", "Beta",   "Gamma",   "Delta", "Epsilon", "Zeta",    "Eta",   "Theta", "Iota",
+    "Kappa", "Lambda", "Mu",      "Nu",    "Xi",      "Omicron", "Pi",    "Rho",   "",
+    "Sigma", "Tau",    "Upsilon", "Phi",   "Chi",     "Psi",     "Omega",
+};
+constexpr std::array<std::string_view, 25> kGreekSmall = {
+    "alpha", "beta",   "gamma",   "delta", "epsilon", "zeta",    "eta",   "theta", "iota",
+    "kappa", "lambda", "mu",      "nu",    "xi",      "omicron", "pi",    "rho",   "sigmaf",
+    "sigma", "tau",    "upsilon", "phi",   "chi",     "psi",     "omega",
+};
+
+constexpr Entity kOtherEntities[] = {
+    {"quot", 0x22},     {"amp", 0x26},       {"apos", 0x27},     {"lt", 0x3c},
+    {"gt", 0x3e},       {"OElig", 0x152},    {"oelig", 0x153},   {"Scaron", 0x160},
+    {"scaron", 0x161},  {"Yuml", 0x178},     {"fnof", 0x192},    {"circ", 0x2c6},
+    {"tilde", 0x2dc},   {"thetasym", 0x3d1}, {"upsih", 0x3d2},   {"piv", 0x3d6},
+    {"ensp", 0x2002},   {"emsp", 0x2003},    {"thinsp", 0x2009}, {"zwnj", 0x200c},
+    {"zwj", 0x200d},    {"lrm", 0x200e},     {"rlm", 0x200f},    {"ndash", 0x2013},
+    {"mdash", 0x2014},  {"lsquo", 0x2018},   {"rsquo", 0x2019},  {"sbquo", 0x201a},
+    {"ldquo", 0x201c},  {"rdquo", 0x201d},   {"bdquo", 0x201e},  {"dagger", 0x2020},
+    {"Dagger", 0x2021}, {"bull", 0x2022},    {"hellip", 0x2026}, {"permil", 0x2030},
+    {"prime", 0x2032},  {"Prime", 0x2033},   {"lsaquo", 0x2039}, {"rsaquo", 0x203a},
+    {"oline", 0x203e},  {"frasl", 0x2044},   {"euro", 0x20ac},   {"image", 0x2111},
+    {"weierp", 0x2118}, {"real", 0x211c},    {"trade", 0x2122},  {"alefsym", 0x2135},
+    {"larr", 0x2190},   {"uarr", 0x2191},    {"rarr", 0x2192},   {"darr", 0x2193},
+    {"harr", 0x2194},   {"crarr", 0x21b5},   {"lArr", 0x21d0},   {"uArr", 0x21d1},
+    {"rArr", 0x21d2},   {"dArr", 0x21d3},    {"hArr", 0x21d4},   {"forall", 0x2200},
+    {"part", 0x2202},   {"exist", 0x2203},   {"empty", 0x2205},  {"nabla", 0x2207},
+    {"isin", 0x2208},   {"notin", 0x2209},   {"ni", 0x220b},     {"prod", 0x220f},
+    {"sum", 0x2211},    {"minus", 0x2212},   {"lowast", 0x2217}, {"radic", 0x221a},
+    {"prop", 0x221d},   {"infin", 0x221e},   {"ang", 0x2220},    {"and", 0x2227},
+    {"or", 0x2228},     {"cap", 0x2229},     {"cup", 0x222a},    {"int", 0x222b},
+    {"there4", 0x2234}, {"sim", 0x223c},     {"cong", 0x2245},   {"asymp", 0x2248},
+    {"ne", 0x2260},     {"equiv", 0x2261},   {"le", 0x2264},     {"ge", 0x2265},
+    {"sub", 0x2282},    {"sup", 0x2283},     {"nsub", 0x2284},   {"sube", 0x2286},
+    {"supe", 0x2287},   {"oplus", 0x2295},   {"otimes", 0x2297}, {"perp", 0x22a5},
+    {"sdot", 0x22c5},   {"lceil", 0x2308},   {"rceil", 0x2309},  {"lfloor", 0x230a},
+    {"rfloor", 0x230b}, {"lang", 0x2329},    {"rang", 0x232a},   {"loz", 0x25ca},
+    {"spades", 0x2660}, {"clubs", 0x2663},   {"hearts", 0x2665}, {"diams", 0x2666},
+};
+
+constexpr std::size_t kEntityCount = kLatin1Names.size() + kGreekCapitals.size() - 1 +
+                                     kGreekSmall.size() + std::size(kOtherEntities);
+
+// Every entity, sorted by name for a binary search.
+constexpr auto kEntities = [] {
+    std::array<Entity, kEntityCount> all{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kLatin1Names.size(); ++i)
+        all[n++] = {kLatin1Names[i], char32_t(0xa0 + i)};
+    for (std::size_t i = 0; i < kGreekCapitals.size(); ++i) {
+        if (!kGreekCapitals[i].empty())
+            all[n++] = {kGreekCapitals[i], char32_t(0x391 + i)};
+    }
+    for (std::size_t i = 0; i < kGreekSmall.size(); ++i)
+        all[n++] = {kGreekSmall[i], char32_t(0x3b1 + i)};
+    for (const Entity& entity : kOtherEntities)
+        all[n++] = entity;
+    std::sort(all.begin(), all.end(),
+              [](const Entity& a, const Entity& b) { return a.name < b.name; });
+    return all;
+}();
+constexpr std::size_t kLongestEntityName = 8; // "thetasym"
+
+std::optional<char32_t> entityNamed(std::string_view name) {
+    const auto* found = std::lower_bound(
+        kEntities.begin(), kEntities.end(), name,
+        [](const Entity& entity, std::string_view key) { return entity.name < key; });
+    if (found != kEntities.end() && found->name == name)
+        return found->code;
+    return std::nullopt;
+}
+
+int hexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+bool isAsciiAlnum(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+bool isScalar(char32_t code) {
+    return code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+}
+
+// Blanks that an echo may put inside a secret (a wrapped line, a JSON string broken up).
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+// How many continuation bytes a UTF-8 lead byte takes, and the range its first one must lie in
+// (no overlong forms, no surrogates, nothing past U+10FFFF); 0 when it leads nothing.
+struct Utf8Lead {
+    int continuations = 0;
+    int low = 0x80;
+    int high = 0xbf;
+    char32_t bits = 0;
+};
+
+Utf8Lead utf8Lead(int byte) {
+    if (byte >= 0xc2 && byte <= 0xdf)
+        return {1, 0x80, 0xbf, char32_t(byte & 0x1f)};
+    if (byte >= 0xe0 && byte <= 0xef)
+        return {2, byte == 0xe0 ? 0xa0 : 0x80, byte == 0xed ? 0x9f : 0xbf, char32_t(byte & 0x0f)};
+    if (byte >= 0xf0 && byte <= 0xf4)
+        return {3, byte == 0xf0 ? 0x90 : 0x80, byte == 0xf4 ? 0x8f : 0xbf, char32_t(byte & 0x07)};
+    return {};
+}
+
+// One canonical text of a line: each of its UTF-16 units with the span of the line it came
+// from. The line itself, read as it stands, needs no spans.
+struct View {
+    QString text;
+    QList<int> begin;
+    QList<int> end;
+    bool identity = false;
+
+    int spanBegin(qsizetype i) const { return identity ? int(i) : begin.at(i); }
+    int spanEnd(qsizetype i) const { return identity ? int(i + 1) : end.at(i); }
+};
+
+// Decodes one layer of escapes of `from`. Returns nothing when there was nothing to decode.
+// Backslashes are read as JSON reads them ("\\" is one backslash), or `loose`: each escape is
+// read where it stands and a backslash before a backslash stays as it is, so that an escape
+// after a run of backslashes of either length is read too.
+class Decoder {
+public:
+    Decoder(const View& from, bool loose) : m_from(from), m_text(from.text), m_loose(loose) {}
+
+    std::optional<View> decode() {
+        // Most lines hold nothing to decode: they are not copied.
+        const bool anything = std::any_of(m_text.begin(), m_text.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u == u'%' || u == u'\\' || u == u'&' || (u >= 0xc2 && u <= 0xf4);
+        });
+        if (!anything)
+            return std::nullopt;
+        m_out.text.reserve(m_text.size());
+        m_out.begin.reserve(m_text.size());
+        m_out.end.reserve(m_text.size());
+        qsizetype i = 0;
+        while (i < m_text.size()) {
+            const qsizetype next = token(i);
+            if (next > 0) {
+                m_decoded = true;
+                i = next;
+            } else {
+                put(m_text.at(i).unicode(), i, i + 1);
+                ++i;
+            }
+        }
+        if (!m_decoded)
+            return std::nullopt;
+        return std::move(m_out);
+    }
+
+private:
+    char16_t at(qsizetype i) const { return i < m_text.size() ? m_text.at(i).unicode() : 0; }
+
+    void put(char32_t code, qsizetype from, qsizetype to) {
+        const int b = m_from.spanBegin(from);
+        const int e = m_from.spanEnd(to - 1);
+        const auto unit = [&](char16_t u) {
+            m_out.text += QChar(u);
+            m_out.begin.append(b);
+            m_out.end.append(e);
+        };
+        if (QChar::requiresSurrogates(code)) {
+            unit(QChar::highSurrogate(code));
+            unit(QChar::lowSurrogate(code));
+        } else {
+            unit(char16_t(code));
+        }
+    }
+
+    // Decodes the escape that starts at `i`, if one does; returns where it ends, or 0.
+    qsizetype token(qsizetype i) {
+        switch (at(i)) {
+        case u'%':
+            return percent(i);
+        case u'\\':
+            return backslash(i);
+        case u'&':
+            return entity(i);
+        default:
+            return misreadUtf8(i);
+        }
+    }
+
+    // The byte of "%HH" at `i`, or -1.
+    int percentByte(qsizetype i) const {
+        if (at(i) != u'%')
+            return -1;
+        const int high = hexValue(at(i + 1));
+        const int low = hexValue(at(i + 2));
+        return high < 0 || low < 0 ? -1 : high * 16 + low;
+    }
+
+    qsizetype percent(qsizetype i) {
+        const int first = percentByte(i);
+        if (first < 0)
+            return 0;
+        const Utf8Lead lead = utf8Lead(first);
+        char32_t code = lead.bits;
+        qsizetype next = i + 3;
+        bool whole = lead.continuations > 0;
+        for (int k = 0; whole && k < lead.continuations; ++k) {
+            const int byte = percentByte(next);
+            const int low = k == 0 ? lead.low : 0x80;
+            const int high = k == 0 ? lead.high : 0xbf;
+            whole = byte >= low && byte <= high;
+            if (whole) {
+                code = (code << 6) | char32_t(byte & 0x3f);
+                next += 3;
+            }
+        }
+        if (whole) {
+            put(code, i, next);
+            return next;
+        }
+        // A byte of no UTF-8 sequence: ISO-8859-1, as a form posted in that charset writes it.
+        put(char32_t(first), i, i + 3);
+        return i + 3;
+    }
+
+    // The value of `count` hexadecimal digits at `i`, or nothing.
+    std::optional<char32_t> hexDigits(qsizetype i, int count) const {
+        char32_t value = 0;
+        for (int k = 0; k < count; ++k) {
+            const int digit = hexValue(at(i + k));
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + char32_t(digit);
+        }
+        return value;
+    }
+
+    qsizetype backslash(qsizetype i) {
+        const char16_t c = at(i + 1);
+        char32_t code = 0;
+        switch (c) {
+        case u'u': {
+            // One UTF-16 unit: a surrogate pair is two escapes, each a unit of its own.
+            const std::optional<char32_t> unit = hexDigits(i + 2, 4);
+            if (!unit)
+                return 0;
+            put(*unit, i, i + 6);
+            return i + 6;
+        }
+        case u'U': {
+            const std::optional<char32_t> value = hexDigits(i + 2, 8);
+            if (!value || !isScalar(*value))
+                return 0;
+            put(*value, i, i + 10);
+            return i + 10;
+        }
+        case u'x': {
+            const std::optional<char32_t> value = hexDigits(i + 2, 2);
+            if (!value)
+                return 0;
+            put(*value, i, i + 4);
+            return i + 4;
+        }
+        case u'n':
+            code = u'\n';
+            break;
+        case u'r':
+            code = u'\r';
+            break;
+        case u't':
+            code = u'\t';
+            break;
+        case u'b':
+            code = u'\b';
+            break;
+        case u'f':
+            code = u'\f';
+            break;
+        case u'\\':
+            if (m_loose)
+                return 0;
+            code = c;
+            break;
+        case u'/':
+        case u'"':
+        case u'\'':
+            code = c;
+            break;
+        default:
+            return 0;
+        }
+        put(code, i, i + 2);
+        return i + 2;
+    }
+
+    qsizetype entity(qsizetype i) {
+        qsizetype next = i + 1;
+        std::optional<char32_t> code;
+        if (at(next) == u'#') {
+            ++next;
+            const bool hex = at(next) == u'x' || at(next) == u'X';
+            if (hex)
+                ++next;
+            const qsizetype digits = next;
+            char32_t value = 0;
+            while (next - digits < 8) {
+                const int digit =
+                    hex ? hexValue(at(next))
+                        : (at(next) >= u'0' && at(next) <= u'9' ? at(next) - u'0' : -1);
+                if (digit < 0)
+                    break;
+                value = value * (hex ? 16 : 10) + char32_t(digit);
+                ++next;
+            }
+            if (next == digits || value == 0 || !isScalar(value))
+                return 0;
+            code = value;
+        } else {
+            // The longest name that is an entity, as browsers read "&notit;" as "¬it;".
+            std::string name;
+            while (name.size() < kLongestEntityName &&
+                   isAsciiAlnum(at(next + qsizetype(name.size()))))
+                name += char(at(next + qsizetype(name.size())));
+            for (; !name.empty(); name.pop_back()) {
+                code = entityNamed(name);
+                if (code)
+                    break;
+            }
+            if (!code)
+                return 0;
+            next += qsizetype(name.size());
+        }
+        if (at(next) == u';')
+            ++next;
+        put(*code, i, next);
+        return next;
+    }
+
+    // UTF-8 read as ISO-8859-1: a lead byte's character followed by continuation bytes'
+    // characters stands for the one character that the bytes encode.
+    qsizetype misreadUtf8(qsizetype i) {
+        const Utf8Lead lead = utf8Lead(at(i));
+        if (lead.continuations == 0)
+            return 0;
+        char32_t code = lead.bits;
+        for (int k = 0; k < lead.continuations; ++k) {
+            const int byte = at(i + 1 + k);
+            const int low = k == 0 ? lead.low : 0x80;
+            const int high = k == 0 ? lead.high : 0xbf;
+            if (byte < low || byte > high)
+                return 0;
+            code = (code << 6) | char32_t(byte & 0x3f);
+        }
+        const qsizetype next = i + 1 + lead.continuations;
+        put(code, i, next);
+        return next;
+    }
+
+    const View& m_from;
+    const QString& m_text;
+    bool m_loose;
+    View m_out;
+    bool m_decoded = false;
+};
+
+// The end of `needle` in `view` when it starts at `i`, or -1. Blanks put inside it are passed
+// over; a "+" stands for a space, and any blank for a blank.
+qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
+    qsizetype k = i;
+    for (qsizetype j = 0; j < needle.size();) {
+        if (k >= view.size())
+            return -1;
+        const char16_t c = view.at(k).unicode();
+        const char16_t want = needle.at(j).unicode();
+        if (c == want || (c == u'+' && want == u' ') || (isBlank(c) && isBlank(want))) {
+            ++j;
+            ++k;
+        } else if (j > 0 && isBlank(c)) {
+            ++k;
+        } else {
+            return -1;
+        }
+    }
+    return k;
+}
+
+// The base64 characters that a secret's bytes alone decide, when it lies `offset` bytes into
+// a group of three: the characters of the surrounding bytes are left out on either side.
+QString base64Core(const QByteArray& bytes, int offset, QByteArray::Base64Options alphabet) {
+    const QByteArray padded = QByteArray(offset, '\0') + bytes + QByteArray(2, '\0');
+    const QByteArray encoded = padded.toBase64(alphabet | QByteArray::OmitTrailingEquals);
+    const qsizetype first = (8 * offset + 5) / 6;
+    const qsizetype last = (8 * (offset + bytes.size())) / 6; // one past
+    if (last - first < kShortestBase64)
+        return QString();
+    return QString::fromLatin1(encoded.mid(first, last - first));
+}
+
+// A secret inside a JSON string as services write it: quotes, backslashes and slashes escaped,
+// everything beyond ASCII as \uXXXX.
+QByteArray jsonEscaped(const QString& text) {
+    QByteArray escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/'))
+            escaped += '\\' + QByteArray(1, char(c.unicode()));
+        else if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
+        else
+            escaped += char(c.unicode());
+    }
+    return escaped;
+}
+} // namespace
+
+void SecretMask::add(const QString& secret) {
+    if (secret.isEmpty())
+        return;
+    // Secret made only of the mask's own dots: "•••" shows it anyway.
+    if (std::all_of(secret.begin(), secret.end(),
+                    [](QChar c) { return c == kMasked.front() || isBlank(c.unicode()); }))
+        return;
+    QList<QString> needles{secret, secret.normalized(QString::NormalizationForm_C),
+                           secret.normalized(QString::NormalizationForm_D)};
+    // The bytes of the forms that carry the secret, any of which may come back as base64.
+    QList<QByteArray> carried{secret.toUtf8(), encodeForm({{QString(), secret}}).mid(1),
+                              secret.toUtf8().toPercentEncoding(), jsonEscaped(secret)};
+    if (std::all_of(secret.begin(), secret.end(), [](QChar c) { return c.unicode() <= 0xff; }))
+        carried << secret.toLatin1();
+    for (const QByteArray& bytes : carried) {
+        for (int offset = 0; offset < 3; ++offset) {
+            for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding})
+                needles << base64Core(bytes, offset, alphabet);
+        }
+    }
+    for (const QString& needle : needles) {
+        if (!needle.isEmpty() && !m_needles.contains(needle))
+            m_needles << needle;
+    }
+}
+
+QString SecretMask::apply(const QString& text) const {
+    if (m_needles.isEmpty() || text.isEmpty())
+        return text;
+
+    // The needles by their first unit; a blank or a "+" in the text may start a needle that
+    // starts with a blank.
+    QHash<char16_t, QList<const QString*>> byFirst;
+    for (const QString& needle : m_needles)
+        byFirst[needle.front().unicode()].append(&needle);
+    const QList<const QString*> startingWithBlank = [&] {
+        QList<const QString*> found;
+        for (const char16_t blank : {u' ', u'\n', u'\r', u'\t'})
+            found += byFirst.value(blank);
+        return found;
+    }();
+
+    QList<std::pair<int, int>> spans; // [begin, end) of the line
+    auto search = [&](const View& view) {
+        const QString& t = view.text;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const char16_t c = t.at(i).unicode();
+            const auto tryAll = [&](const QList<const QString*>& needles) {
+                for (const QString* needle : needles) {
+                    const qsizetype end = matchAt(t, i, *needle);
+                    if (end > i)
+                        spans.append({view.spanBegin(i), view.spanEnd(end - 1)});
+                }
+            };
+            if (isBlank(c)) {
+                tryAll(startingWithBlank);
+                continue;
+            }
+            const auto found = byFirst.constFind(c);
+            if (found != byFirst.cend())
+                tryAll(*found);
+            if (c == u'+')
+                tryAll(byFirst.value(u' '));
+        }
+    };
+
+    const View line{text, {}, {}, true};
+    search(line);
+    if (std::optional<View> loose = Decoder(line, true).decode())
+        search(*loose);
+    View view = line;
+    for (int layer = 0; layer < kDecodings; ++layer) {
+        std::optional<View> decoded = Decoder(view, false).decode();
+        if (!decoded)
+            break;
+        view = std::move(*decoded);
+        search(view);
+    }
+    if (spans.isEmpty())
+        return text;
+
+    std::sort(spans.begin(), spans.end());
+    QString masked;
+    masked.reserve(text.size());
+    int written = 0; // the line up to here is in `masked`
+    for (qsizetype s = 0; s < spans.size();) {
+        const int begin = spans.at(s).first;
+        int end = spans.at(s).second;
+        for (++s; s < spans.size() && spans.at(s).first <= end; ++s)
+            end = std::max(end, spans.at(s).second);
+        masked += QStringView(text).mid(written, begin - written);
+        masked += kMasked;
+        written = end;
+    }
+    masked += QStringView(text).mid(written);
+    return masked;
+}

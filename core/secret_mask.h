@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Masks secrets in a line of text, whatever encoding an echo of them uses. The line is read
+// as it stands and decoded, up to three times over, into canonical texts in which every
+// character knows the span of the line it came from: percent escapes in either case (a byte
+// that is no part of a UTF-8 sequence read as ISO-8859-1), JSON and console escapes (\uXXXX in
+// either case, \/, \", \n, \xHH ...), HTML entities (named, decimal, hexadecimal, with or
+// without the semicolon), and UTF-8 misread as ISO-8859-1. One more reading takes each
+// backslash escape where it stands, whatever run of backslashes comes before it. A secret is found in any of these
+// texts even with line breaks or blanks put inside it, a "+" standing for a space as forms
+// write it; the span of the line it came from is masked. The base64 of the secret, and of the
+// forms that carry it (form-encoded, percent-encoded, JSON), is masked wherever it is found, at
+// any of the three alignments inside longer data, in the standard and the URL alphabet.
+//
+// Every masked span becomes "•••" (spans that touch become one). A line without a secret comes
+// back unchanged; a masked line is at most three times as long as the line. A secret made only
+// of blanks or of the mask's dots is not masked; the base64 of a secret under four bytes is not
+// looked for (it would mask ordinary words).
+class SecretMask {
+public:
+    void add(const QString& secret);
+    QString apply(const QString& text) const;
+    bool isEmpty() const { return m_needles.isEmpty(); }
+
+private:
+    QList<QString> m_needles; // the texts looked for in every canonical text
+};
