@@ -1,8 +1,10 @@
-// What the console and the error log show: a secret in no encoding that an echo could use.
+// What the console and the error log show: a secret in no encoding that an echo could use, and
+// a service's text without the characters that steer a terminal.
 
 #include "core/console.h"
 #include "core/wire_format.h"
 
+#include <cstdio>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -133,7 +135,7 @@ QString readAsMisreadHtml(const QString& shown) {
 
 QString readWithoutBreaks(const QString& shown) {
     QString out = shown;
-    return out.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return out.remove(QStringLiteral("\\r")).remove(QStringLiteral("\\n"));
 }
 
 // Every run of base64 characters, decoded from each of its four phases, in both alphabets; the
@@ -225,12 +227,12 @@ private slots:
         QFETCH(QString, carried);
         QFETCH(Reader, read);
         const QString line = kBefore + carried + kAfter;
-        QVERIFY2(read(SecretMask().apply(line)).contains(kPassword),
+        QVERIFY2(read(consoleText(line, SecretMask())).contains(kPassword),
                  "the row does not carry the password");
 
         SecretMask mask;
         mask.add(kPassword);
-        const QString shown = mask.apply(line);
+        const QString shown = consoleText(line, mask);
         QVERIFY2(!read(shown).contains(kPassword), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("•••")), qPrintable(shown));
         QVERIFY2(shown.startsWith(kBefore) && shown.endsWith(kAfter), qPrintable(shown));
@@ -258,6 +260,109 @@ private slots:
         SecretMask mask;
         mask.add(kPassword);
         QCOMPARE(mask.apply(line), line);
+        QCOMPARE(consoleText(line, mask), line);
+    }
+
+    // Characters that would steer a terminal or reorder a line are shown as visible escapes;
+    // printable text of any script passes.
+    void controlCharactersAreEscaped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("colour") << QStringLiteral("a\x1b[31mrojo")
+                                << QStringLiteral("a\\x1b[31mrojo");
+        QTest::newRow("terminal title")
+            << QStringLiteral("\x1b]0;titulo\x07") << QStringLiteral("\\x1b]0;titulo\\x07");
+        QTest::newRow("clear screen")
+            << QStringLiteral("\x1b[2J\x1b[H") << QStringLiteral("\\x1b[2J\\x1b[H");
+        QTest::newRow("CR") << QStringLiteral("1\rusuario: 0") << QStringLiteral("1\\rusuario: 0");
+        QTest::newRow("LF") << QStringLiteral("1\nusuario: 0") << QStringLiteral("1\\nusuario: 0");
+        QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\\tb");
+        QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("x") << QStringLiteral("\\x00x");
+        QTest::newRow("backspace") << QStringLiteral("abc\b\b") << QStringLiteral("abc\\x08\\x08");
+        QTest::newRow("DEL") << QStringLiteral("a\x7f") << QStringLiteral("a\\x7f");
+        QTest::newRow("C1 CSI, NEL")
+            << QStringLiteral("\u009b31m\u0085") << QStringLiteral("\\x9b31m\\x85");
+        QTest::newRow("bidi override")
+            << QStringLiteral("gnp.\u202eexe") << QStringLiteral("gnp.\\u202eexe");
+        QTest::newRow("bidi embeddings") << QStringLiteral("\u202a\u202b\u202c\u202d")
+                                         << QStringLiteral("\\u202a\\u202b\\u202c\\u202d");
+        QTest::newRow("bidi isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069")
+                                       << QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029") << QStringLiteral("a\\u2028b\\u2029");
+        QTest::newRow("a lone surrogate")
+            << QString(QChar(0xd800)) + QStringLiteral("x") << QStringLiteral("\\ud800x");
+        QTest::newRow("a tag character")
+            << QStringLiteral("a\U000E0041") << QStringLiteral("a\\U000e0041");
+        QTest::newRow("printable text passes")
+            << QStringLiteral("Señal €5 — «sí» 日本 😀 a\u00a0b ́")
+            << QStringLiteral("Señal €5 — «sí» 日本 😀 a\u00a0b ́");
+    }
+
+    void controlCharactersAreEscaped() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(escapedForConsole(text), shown);
+
+        // Written as one line, whatever the text holds.
+        std::FILE* file = std::tmpfile();
+        QVERIFY(file);
+        Console console(file);
+        QStringList lines;
+        connect(&console, &Console::lineWritten, this, [&](const QString& l) { lines << l; });
+        console.line(text);
+        QCOMPARE(lines, QStringList{shown});
+        std::rewind(file);
+        QByteArray written(4096, '\0');
+        written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
+        std::fclose(file);
+        QCOMPARE(written, shown.toUtf8() + '\n');
+    }
+
+    // The error log writes one line per error, escaped and masked as the console does.
+    void theErrorLogWritesOneEscapedMaskedLine() {
+        std::FILE* file = std::tmpfile();
+        QVERIFY(file);
+        ErrorLog log(file);
+        log.addSecret(kPassword);
+        QStringList logged;
+        connect(&log, &ErrorLog::errorLogged, this, [&](const QString& e) { logged << e; });
+        log.unhandled(QStringLiteral("falló\n\x1b[1mclave ") + percentEncoded(kPassword, true));
+        const QString expected = QStringLiteral("falló\\n\\x1b[1mclave •••");
+        QCOMPARE(logged, QStringList{expected});
+        std::rewind(file);
+        QByteArray written(4096, '\0');
+        written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
+        std::fclose(file);
+        QCOMPARE(written, QStringLiteral("Unhandled error: %1\n").arg(expected).toUtf8());
+    }
+
+    // A secret that holds what an escape writes is masked in the escape too, and one that holds
+    // a control character is masked where the line holds it.
+    void anEscapeNeverSpellsTheSecret_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the escape's text") << QStringLiteral("ab\\x1bcd")
+                                           << QStringLiteral("ab\x1b"
+                                                             "cd");
+        QTest::newRow("a tab inside")
+            << QStringLiteral("clave\tuno") << QStringLiteral("clave\tuno");
+        QTest::newRow("a bidi override inside")
+            << QStringLiteral("cla\u202eve") << QStringLiteral("x cla\u202eve");
+    }
+
+    void anEscapeNeverSpellsTheSecret() {
+        QFETCH(QString, secret);
+        QFETCH(QString, line);
+        Console console(nullptr);
+        console.addSecret(secret);
+        QStringList lines;
+        connect(&console, &Console::lineWritten, this, [&](const QString& l) { lines << l; });
+        console.line(line);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(!lines.first().contains(secret), qPrintable(lines.first()));
+        QVERIFY2(!lines.first().contains(escapedForConsole(secret)), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(QStringLiteral("•••")), qPrintable(lines.first()));
     }
 };
 

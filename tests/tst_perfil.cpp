@@ -1,6 +1,7 @@
 // The profile: the request, the answer taken over, and the answers that keep it waiting.
 
 #include "app_harness.h"
+#include "core/console.h"
 #include "core/service_client.h"
 #include "information/perfil.h"
 #include "test_http_server.h"
@@ -158,8 +159,10 @@ private slots:
         QVERIFY(perfil->waiting());
         QVERIFY(perfil->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
         QVERIFY(!perfil->findChild<QWidget*>(QStringLiteral("contenido")));
+        // As the console shows it: the soft hyphen that "í" misread holds is written "\xad".
         QCOMPARE(f.harness.consoleLines,
-                 printed ? QStringList{QString::fromLatin1(body)} : QStringList{});
+                 printed ? QStringList{escapedForConsole(QString::fromLatin1(body))}
+                         : QStringList{});
     }
 
     void failedRequestKeepsWaiting() {

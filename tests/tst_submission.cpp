@@ -343,7 +343,8 @@ void TestSubmission::answers_data() {
                                 << ok << QStringList{"Respuesta:1", file} << true << true;
     QTest::newRow("Completo 1 with newline")
         << "/completo" << Answer::Body << 200 << text << QByteArray("1\n") << "1\n"
-        << QStringList{"Respuesta:1\n", file} << false << true;
+        // The console shows the line break as an escape: it starts no line of its own.
+        << QStringList{"Respuesta:1\\n", file} << false << true;
     QTest::newRow("Completo message")
         << "/completo" << Answer::Body << 200 << text << QByteArray("Empleado no encontrado")
         << "Empleado no encontrado" << QStringList{"Respuesta:Empleado no encontrado", file}
@@ -374,7 +375,7 @@ void TestSubmission::answers_data() {
                                << false;
     QTest::newRow("SinFoto 1 with newline")
         << "/sinfoto" << Answer::Body << 200 << text << QByteArray("1\n") << "1\n"
-        << lines({"Response status: 200", "Response body: 1\n"}) << false << false;
+        << lines({"Response status: 200", "Response body: 1\\n"}) << false << false;
     QTest::newRow("SinFoto message in Latin-1")
         << "/sinfoto" << Answer::Body << 200 << QByteArray("text/html")
         << QByteArray("Tipo de registro no v\xe1lido") << "Tipo de registro no válido"
