@@ -1,6 +1,5 @@
 #include "photo.h"
 
-#include <filesystem>
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -73,22 +72,18 @@ SavedPhoto saveUiImageAsFile(const QImage& image, const QString& folderPath) {
 
     if (folderPath.isEmpty())
         return {QString(), kNoFolderError};
-    const QString path = folderPath + QLatin1Char('/') + kFileName;
 
-    // Written whole or not at all: the bytes go to a temporary file beside the photo, which
-    // then takes the photo's name in one step, so a reader never sees a half-written file.
-    // Nothing asks the disk to flush: the file only has to outlive the upload.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    // A file of its own for each capture, under a name nobody else can take, readable by the
+    // user alone (0600 whatever the umask): the clean-up of one capture can never remove
+    // another's photo. Nobody knows the path before it is returned, so nobody reads a
+    // half-written file. Nothing asks the disk to flush: the file only has to outlive the upload.
+    QTemporaryFile file(folderPath + QLatin1Char('/') + kFileTemplate);
     if (!file.open())
-        return {QString(), path + QStringLiteral(": ") + file.errorString()};
+        return {QString(), file.fileTemplate() + QStringLiteral(": ") + file.errorString()};
+    const QString path = file.fileName();
     if (file.write(png) != png.size() || !file.flush())
         return {QString(), path + QStringLiteral(": ") + file.errorString()};
     file.close();
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
-                            QFile::encodeName(path).toStdString(), error);
-    if (error)
-        return {QString(), path + QStringLiteral(": ") + QString::fromStdString(error.message())};
     file.setAutoRemove(false);
     return {path, QString()};
 }

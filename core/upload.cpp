@@ -2,6 +2,7 @@
 
 #include "coordinates.h"
 #include "json_text.h"
+#include "photo.h"
 
 #include <QFile>
 #include <QPointer>
@@ -24,10 +25,6 @@ FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos)
         {QStringLiteral("value5"), QString()},          {QStringLiteral("value6"), datos.sucursal},
         {QStringLiteral("value7"), datos.tipoChecador},
     };
-}
-
-QString nombreArchivo(const QString& ruta) {
-    return ruta.section(QLatin1Char('/'), -1);
 }
 
 namespace {
@@ -68,7 +65,8 @@ CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& 
     QList<FormPart> parts;
     for (const auto& [name, value] : camposRegistro(modo, datos))
         parts.append({"form-data; name=" + quoted(name), {}, value.toUtf8()});
-    result.nombreArchivo = nombreArchivo(rutaFoto);
+    // The service knows the photo as "captura.png", whatever the file's own name.
+    result.nombreArchivo = photo::kFileName;
     parts.append({"form-data; name=\"file\"; filename=" + quoted(result.nombreArchivo),
                   "application/octet-stream", bytes});
     result.partes = std::move(parts);

@@ -26,21 +26,19 @@ struct RecordData {
 // "null" in SinFoto); they are always empty in the other modes. "value5" is always empty.
 FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos);
 
-// The last "/"-separated segment of a path: the photo's file name.
-QString nombreArchivo(const QString& ruta);
-
 // A multipart body ready to post, or why it could not be built.
 struct CuerpoMultipart {
     QList<FormPart> partes;
-    QString nombreArchivo; // file name of the photo part
+    QString nombreArchivo; // file name of the photo part: "captura.png"
     QString error;         // empty when built
     bool ok() const { return !partes.isEmpty(); }
 };
 
 // multipart/form-data: a text part per field of camposRegistro, in order, then the part
-// "file" with the photo's file name, Content-Type application/octet-stream and the file's bytes
-// as they are on disk now (read into memory here, so a later rewrite of the file changes
-// nothing). A file that cannot be read gives the file system's error and no parts.
+// "file" with the file name "captura.png" (whatever the file at `rutaFoto` is called),
+// Content-Type application/octet-stream and the file's bytes as they are on disk now (read into
+// memory here, so a later rewrite of the file changes nothing). A file that cannot be read gives
+// the file system's error and no parts.
 CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& datos,
                                 const QString& rutaFoto);
 

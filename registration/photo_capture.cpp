@@ -98,8 +98,12 @@ void PhotoCapture::prepare(const CapturedPicture& captura,
     connect(watcher, &QFutureWatcher<photo::SavedPhoto>::finished, this, [this, watcher, done] {
         const photo::SavedPhoto saved = watcher->result();
         watcher->deleteLater();
-        if (!m_active())
+        if (!m_active()) {
+            // Nobody will hold or send this photo: it does not stay behind.
+            if (saved.ok())
+                QFile::remove(saved.path);
             return;
+        }
         done(saved);
     });
     m_preparation = QtConcurrent::run(prepararEnSegundoPlano, captura, carpeta);

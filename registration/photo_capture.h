@@ -11,7 +11,7 @@ struct CapturedPicture;
 class CameraController;
 
 // The capture step of the photo modes (Completo, SinUbicacion): the first camera to open, and
-// the tap's picture prepared as the photo file "captura.png" in the temporary folder.
+// the tap's picture prepared as a photo file of its own in the temporary folder.
 class PhotoCapture : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +20,8 @@ public:
     // dropped and nothing more is started.
     PhotoCapture(AppContext& context, std::function<CameraController*()> camera,
                  std::function<bool()> active, QObject* parent = nullptr);
-    // A photo still being prepared is removed as soon as it is written.
+    // A photo still being prepared is removed as soon as it is written; so is one prepared after
+    // `active` has said no.
     ~PhotoCapture() override;
 
     // Lists the cameras; `first` runs with the first identifier, if there is one. A failure goes

@@ -3,6 +3,7 @@
 #include "avisero.h"
 #include "core/console.h"
 #include "core/image_loader.h"
+#include "core/photo.h"
 #include "core/registration_mode.h"
 #include "core/upload.h"
 #include "ui/app_context.h"
@@ -38,7 +39,8 @@ void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& da
                                     const QString& ruta) {
     // The confirmation dialog is already closed.
     m_host.showLoading();
-    const QString nombre = nombreArchivo(ruta);
+    // The name the service knows the photo by, not the file's own.
+    const QString nombre = photo::kFileName;
 
     auto fallo = [this, ruta](const QString& descripcion) {
         m_context.console.line(descripcion);

@@ -4,7 +4,6 @@
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/photo.h"
-#include "core/platform/folder_service.h"
 #include "core/platform/preference_store.h"
 #include "core/preference_keys.h"
 #include "core/upload.h"
@@ -61,13 +60,13 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMo
 }
 
 RegistrationScreen::~RegistrationScreen() {
-    // The face photo does not outlive its screen: the one held (or left by "Cancelar"), and the
-    // one that a capture still being prepared is about to write.
-    const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
-    if (!carpeta.isEmpty())
-        QFile::remove(carpeta + QLatin1Char('/') + photo::kFileName);
-    if (!m_estado.fotoRetenida.isEmpty())
-        QFile::remove(m_estado.fotoRetenida);
+    // The face photo does not outlive its screen: the one held, and the one left by
+    // "Cancelar". Each capture has a file of its own, so only this screen's files go, even when
+    // this runs after another screen has taken its own photo.
+    for (const QString& foto : {m_estado.fotoRetenida, m_fotoDejada}) {
+        if (!foto.isEmpty())
+            QFile::remove(foto);
+    }
     // A capture still being prepared removes its file as it is written (PhotoCapture).
 }
 
@@ -177,6 +176,10 @@ void RegistrationScreen::foto(const QString& palabra, Navigator& context) {
 }
 
 void RegistrationScreen::holdPhoto(const QString& path) {
+    // The new capture takes the place of the photo that "Cancelar" left.
+    if (!m_fotoDejada.isEmpty() && m_fotoDejada != path)
+        QFile::remove(m_fotoDejada);
+    m_fotoDejada.clear();
     m_estado.fotoRetenida = path;
     ++m_estado.capturas;
     redibujar(); // the box now shows the photo

@@ -139,4 +139,7 @@ private:
     PhotoCapture* m_capture = nullptr;
     QPointer<DialogOverlay> m_overlay;
     int m_cargas = 0;
+    // The photo file that "Cancelar" left on disk: removed when the next capture is held or
+    // when the screen goes.
+    QString m_fotoDejada;
 };

@@ -54,8 +54,10 @@ void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& cont
                         }
                         // Nothing is sent; the photo file stays until the next capture.
                         self->quitar_loading();
-                        if (self->m_modo.photo)
+                        if (self->m_modo.photo) {
+                            self->m_fotoDejada = self->m_estado.fotoRetenida;
                             self->soltarFoto();
+                        }
                     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
@@ -216,8 +217,8 @@ void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto() {
 
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    const QString path = harness->tempPath() + QStringLiteral("/captura.png");
-    QCOMPARE(screen->estado().fotoRetenida, path);
+    const QString path = screen->estado().fotoRetenida;
+    QCOMPARE(QFileInfo(path).absolutePath(), harness->tempPath());
     QImageReader reader(path);
     QCOMPARE(reader.format(), QByteArray("png"));
     QCOMPARE(reader.size(), photo);

@@ -1,5 +1,5 @@
 // Preparing the photo of a record: decoding the camera's bytes, scaling down to 400 pixels wide
-// without smoothing, and writing "captura.png" in the temporary folder.
+// without smoothing, and writing it as a file of its own in the temporary folder.
 
 #include "core/photo.h"
 
@@ -7,10 +7,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace photo;
 
@@ -72,7 +75,7 @@ private slots:
 
     void capturesAreWrittenAtMost400Wide_data();
     void capturesAreWrittenAtMost400Wide();
-    void everyCaptureReplacesTheSameFile();
+    void everyCaptureHasAPrivateFileOfItsOwn();
     void scalingTakesPixelsWithoutBlending_data();
     void scalingTakesPixelsWithoutBlending();
     void undecodableBytesGiveTheDecodersError_data();
@@ -123,7 +126,11 @@ void TestPhoto::capturesAreWrittenAtMost400Wide() {
 
     const SavedPhoto saved = saveUiImageAsFile(loaded.image, tmp->path());
     QVERIFY2(saved.ok(), qPrintable(saved.error));
-    QCOMPARE(saved.path, tmp->path() + QStringLiteral("/captura.png"));
+    QCOMPARE(QFileInfo(saved.path).absolutePath(), tmp->path());
+    QVERIFY2(QRegularExpression(QStringLiteral("^captura-[A-Za-z0-9]{6}\\.png$"))
+                 .match(QFileInfo(saved.path).fileName())
+                 .hasMatch(),
+             qPrintable(saved.path));
 
     QFile file(saved.path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -144,15 +151,25 @@ void TestPhoto::capturesAreWrittenAtMost400Wide() {
     }
 }
 
-void TestPhoto::everyCaptureReplacesTheSameFile() {
+// Each capture writes a new file, mode 0600 even under umask 000, so that removing one
+// capture's photo never removes another's.
+void TestPhoto::everyCaptureHasAPrivateFileOfItsOwn() {
+    const mode_t umaskBefore = umask(0);
     const SavedPhoto first = saveUiImageAsFile(cornersPicture({1920, 1080}), tmp->path());
-    QVERIFY2(first.ok(), qPrintable(first.error));
     const SavedPhoto second =
         saveUiImageAsFile(checkerboard({120, 80}, 0xFF000000, 0xFFFFFFFF), tmp->path());
+    umask(umaskBefore);
+    QVERIFY2(first.ok(), qPrintable(first.error));
     QVERIFY2(second.ok(), qPrintable(second.error));
-    QCOMPARE(second.path, first.path);
+    QVERIFY(second.path != first.path);
+    QCOMPARE(QImage(first.path).size(), QSize(400, 225));
     QCOMPARE(QImage(second.path).size(), QSize(120, 80));
-    QCOMPARE(QDir(tmp->path()).entryList(QDir::Files), QStringList{QStringLiteral("captura.png")});
+    QCOMPARE(QDir(tmp->path()).entryList(QDir::Files).size(), 2);
+    for (const QString& path : {first.path, second.path}) {
+        struct stat info {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    }
 }
 
 void TestPhoto::scalingTakesPixelsWithoutBlending_data() {
@@ -223,9 +240,9 @@ void TestPhoto::failuresToWriteGiveAnErrorAndNoFile() {
     QVERIFY(!saved.ok());
     QVERIFY(saved.path.isEmpty());
     if (expected.isEmpty()) {
-        QVERIFY2(saved.error.startsWith(path + QStringLiteral("/captura.png: ")),
-                 qPrintable(saved.error));
-        QVERIFY(saved.error.size() > path.size() + 14);
+        const QString prefix = path + QLatin1Char('/') + kFileTemplate + QStringLiteral(": ");
+        QVERIFY2(saved.error.startsWith(prefix), qPrintable(saved.error));
+        QVERIFY(saved.error.size() > prefix.size());
     } else {
         QCOMPARE(saved.error, expected);
     }
@@ -238,7 +255,7 @@ void TestPhoto::aPictureThatScalesToNoHeightCannotBeConverted() {
     // 1 × (400 / 1000) truncates to 0: nothing to encode.
     const SavedPhoto saved = saveUiImageAsFile(cornersPicture({1000, 1}), tmp->path());
     QCOMPARE(saved.error, QStringLiteral("Exception: No se pudo convertir la imagen."));
-    QVERIFY(!QFile::exists(tmp->filePath(QStringLiteral("captura.png"))));
+    QVERIFY(QDir(tmp->path()).isEmpty());
 }
 
 QTEST_MAIN(TestPhoto)

@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <optional>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QSignalSpy>
@@ -86,7 +88,9 @@ void TestPhotoCapture::aPictureBecomesThePhotoFile() {
     QTRY_VERIFY(result.has_value());
     QVERIFY2(result->ok(), qPrintable(result->error));
     QCOMPARE(controller->pictures, 1);
-    QCOMPARE(result->path, harness->tempPath() + QLatin1Char('/') + photo::kFileName);
+    // A file of its own in the temporary folder.
+    QCOMPARE(QFileInfo(result->path).absolutePath(), harness->tempPath());
+    QVERIFY(QFileInfo(result->path).fileName().startsWith(QStringLiteral("captura-")));
     QImage written(result->path, "PNG");
     QVERIFY(!written.isNull());
 }
@@ -124,7 +128,8 @@ void TestPhotoCapture::failures() {
         QVERIFY(!result->error.trimmed().isEmpty());
     else
         QCOMPARE(result->error, error);
-    QVERIFY(!QFile::exists(harness->tempPath() + QLatin1Char('/') + photo::kFileName));
+    QVERIFY(
+        QDir(harness->tempPath()).entryList({QStringLiteral("captura*")}, QDir::Files).isEmpty());
 }
 
 // The owner is done while the camera takes the picture: nothing is prepared or reported.

@@ -12,7 +12,9 @@
 #include "registro_fixture.h"
 #include "ui/dialog_overlay.h"
 
+#include <memory>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -106,6 +108,7 @@ private slots:
     void aScreenGoneBeforeTheAnswerShowsNothing();
     void aScreenGoneDuringTheCaptureShowsNothing();
     void thePhotoGoesWithItsScreen();
+    void aLateCleanUpLeavesTheNextScreensPhoto();
     void aDroppedUploadIsReceivedOnce_data();
     void aDroppedUploadIsReceivedOnce();
 
@@ -113,7 +116,15 @@ private:
     // Opens the mode's screen on a fresh harness and server and waits until a tap can work:
     // the first position in the location modes, an opened camera in the photo modes.
     RegistrationScreen* open(const QString& route);
-    QString photoPath() const { return harness->tempPath() + QStringLiteral("/captura.png"); }
+    // The photo files in the app's temporary folder, one per capture still on disk.
+    QStringList photoFiles() const {
+        QStringList paths;
+        const QDir folder(harness->tempPath());
+        for (const QString& name : folder.entryList({QStringLiteral("captura*")}, QDir::Files))
+            paths << folder.filePath(name);
+        paths.sort();
+        return paths;
+    }
     // Photo modes: waits for the first camera listed and opens it as the next redraw would, so
     // that the controller a test scripts is the one the tap uses.
     bool settleCamera();
@@ -250,8 +261,8 @@ void TestSubmission::theRecordOnTheWire() {
     connect(server.get(), &TestHttpServer::requestReceived, this,
             [&](const RecordedRequest& request) {
                 if (request.pathWithoutQuery() == paths::subirMedia.toUtf8()) {
-                    fileExisted = QFile::exists(photoPath());
-                    fileAtArrival = readFile(photoPath());
+                    fileExisted = photoFiles().size() == 1;
+                    fileAtArrival = readFile(photoFiles().value(0));
                 }
             });
 
@@ -301,7 +312,7 @@ void TestSubmission::theRecordOnTheWire() {
     // The 1920 × 1080 capture leaves the app 400 wide.
     QCOMPARE(pngImage(file.data).size(), QSize(400, 225));
     // Deleted after the answer; the box is back on the live camera.
-    QVERIFY(!QFile::exists(photoPath()));
+    QVERIFY(photoFiles().isEmpty());
     QVERIFY(screen->estado().fotoRetenida.isEmpty());
     QVERIFY(screen->cajaCamara()->preview()->isVisible());
 }
@@ -342,7 +353,8 @@ void TestSubmission::answers_data() {
     QTest::newRow("Completo 1") << "/completo" << Answer::Body << 200 << text << QByteArray("1")
                                 << ok << QStringList{"Respuesta:1", file} << true << true;
     QTest::newRow("Completo 1 with newline")
-        << "/completo" << Answer::Body << 200 << text << QByteArray("1\n") << "1\n"
+        << "/completo" << Answer::Body << 200 << text << QByteArray("1\n")
+        << "1\n"
         // The console shows the line break as an escape: it starts no line of its own.
         << QStringList{"Respuesta:1\\n", file} << false << true;
     QTest::newRow("Completo message")
@@ -468,7 +480,7 @@ void TestSubmission::answers() {
 
     if (photoMode) {
         // After an answer or a failure alike, no photo file and no held photo are left.
-        QVERIFY(!QFile::exists(photoPath()));
+        QVERIFY(photoFiles().isEmpty());
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
         QVERIFY(screen->cajaCamara()->preview()->isVisible());
         if (startsAgain)
@@ -537,7 +549,7 @@ void TestSubmission::cancelSendsNothing() {
     QCOMPARE(topDialog(harness->navigator())->button(1)->text(), QStringLiteral("Cancelar"));
     if (screen->modo().photo) {
         // The box shows the photo while the confirmation waits.
-        QCOMPARE(screen->estado().fotoRetenida, photoPath());
+        QCOMPARE(photoFiles(), QStringList{screen->estado().fotoRetenida});
         HeldPhoto* view = screen->cajaCamara()->heldPhotoView();
         QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
         QCOMPARE(view->imagen().size(), QSize(400, 225));
@@ -547,13 +559,14 @@ void TestSubmission::cancelSendsNothing() {
     QTest::mouseClick(harness->navigator().activeLayer(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(isConfirmation(topDialog(harness->navigator())));
 
+    const QString held = screen->estado().fotoRetenida;
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QVERIFY(laterRequestAnswered());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
     if (screen->modo().photo) {
-        QVERIFY(QFile::exists(photoPath())); // until the next capture replaces it
+        QCOMPARE(photoFiles(), QStringList{held}); // until the next capture replaces it
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
         QVERIFY(screen->cajaCamara()->preview()->isVisible());
     }
@@ -580,7 +593,9 @@ void TestSubmission::twoCapturesTheFirstCancelled() {
     // The second photo, read from the rewritten file, not the first one again.
     QCOMPARE(view->imagen().size(), QSize(400, 300));
     QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::blue));
-    QCOMPARE(pngImage(readFile(photoPath())).pixelColor(10, 10), QColor(Qt::blue));
+    // The second capture's file has taken the place of the first's.
+    QCOMPARE(photoFiles(), QStringList{screen->estado().fotoRetenida});
+    QCOMPARE(pngImage(readFile(photoFiles().value(0))).pixelColor(10, 10), QColor(Qt::blue));
 }
 
 void TestSubmission::captureFailures_data() {
@@ -798,7 +813,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QVERIFY(dialogsTitled(harness->navigator(), kTituloApp).isEmpty());
     QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
     // The photo that the worker was preparing does not stay behind either.
-    QTRY_VERIFY(!QFile::exists(photoPath()));
+    QTRY_VERIFY(photoFiles().isEmpty());
 }
 
 // After "Cancelar" the photo stays while its screen lives; it goes with the screen.
@@ -807,12 +822,56 @@ void TestSubmission::thePhotoGoesWithItsScreen() {
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
-    QVERIFY(QFile::exists(photoPath()));
+    QCOMPARE(photoFiles().size(), 1);
     QPointer<RegistrationScreen> gone(screen);
     harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
     screen = nullptr;
     QTRY_VERIFY(gone.isNull());
-    QVERIFY(!QFile::exists(photoPath()));
+    QVERIFY(photoFiles().isEmpty());
+}
+
+// Each capture has a file of its own: the first screen's clean-up, run late (after the next
+// screen has taken its photo), removes the first screen's photo and leaves the second's, which
+// is sent under the name "captura.png".
+void TestSubmission::aLateCleanUpLeavesTheNextScreensPhoto() {
+    QVERIFY(open(QStringLiteral("/sinubicacion")));
+    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    answerConfirmation(1);
+    QTRY_COMPARE(harness->navigator().top(), screen);
+    const QStringList firstPhoto = photoFiles();
+    QCOMPARE(firstPhoto.size(), 1);
+
+    // The first screen leaves the stack, and its end is held back until the test ends it: its
+    // deletion, scheduled by the stack, is taken back.
+    std::unique_ptr<RegistrationScreen> first(screen);
+    screen = qobject_cast<RegistrationScreen*>(
+        harness->navigator().replaceRoute(QStringLiteral("/sinubicacion")));
+    QVERIFY(screen && screen != first.get());
+    QCoreApplication::removePostedEvents(first.get(), QEvent::DeferredDelete);
+    first->setParent(nullptr);
+    QTRY_VERIFY(screen->vista());
+    QVERIFY(settleCamera());
+    harness->camera.controller()->bytes = plainCapture(QSize(800, 600), Qt::green);
+    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
+    const QString secondPhoto = screen->estado().fotoRetenida;
+    QStringList both = firstPhoto + QStringList{secondPhoto};
+    both.sort();
+    QCOMPARE(photoFiles(), both);
+
+    first.reset();
+    QCOMPARE(photoFiles(), QStringList{secondPhoto});
+    const QByteArray sentBytes = readFile(secondPhoto);
+    answerConfirmation(0);
+    QVERIFY(waitForMessage());
+    bool ok = false;
+    const QList<MultipartPart> parts =
+        TestHttpServer::parseMultipart(server->requestsTo(paths::subirMedia).value(0), &ok);
+    QVERIFY(ok);
+    QCOMPARE(parts.value(7).filename, QByteArray("captura.png"));
+    QCOMPARE(parts.value(7).data, sentBytes);
+    QCOMPARE(pngImage(sentBytes).pixelColor(10, 10), QColor(Qt::green));
+    QVERIFY(photoFiles().isEmpty());
 }
 
 // A service that reads the record and closes without answering may have stored it: the record
@@ -846,7 +905,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
     if (screen->modo().photo) {
-        QVERIFY(!QFile::exists(photoPath()));
+        QVERIFY(photoFiles().isEmpty());
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
     }
 }
