@@ -27,17 +27,36 @@ FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos)
     };
 }
 
-namespace {
-// A parameter of Content-Disposition between double quotes: quotes and line breaks escaped as
-// browsers do, so a name can never end the header early.
-QByteArray quoted(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('"', "%22");
-    bytes.replace('\r', "%0D");
-    bytes.replace('\n', "%0A");
-    return '"' + bytes + '"';
+QByteArray quotedParameter(const QString& value) {
+    QByteArray quoted;
+    quoted.reserve(value.size() + 2);
+    quoted += '"';
+    for (const char c : value.toUtf8()) {
+        const uchar byte = uchar(c);
+        // Printable ASCII but the quote, the backslash and the percent sign; UTF-8 beyond ASCII
+        // as browsers send it. Everything else as %HH.
+        const bool passes =
+            (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\' && byte != '%') ||
+            byte >= 0x80;
+        if (passes) {
+            quoted += c;
+        } else {
+            quoted += '%';
+            quoted += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
+QByteArray formDataDisposition(const QString& name, const QString& fileName) {
+    QByteArray disposition = "form-data; name=" + quotedParameter(name);
+    if (!fileName.isNull())
+        disposition += "; filename=" + quotedParameter(fileName);
+    return disposition;
+}
+
+namespace {
 bool isJsonType(const QByteArray& contentType) {
     const QByteArray type = contentType.split(';').first().trimmed().toLower();
     return type == "application/json" || type.endsWith("+json");
@@ -64,10 +83,10 @@ CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& 
 
     QList<FormPart> parts;
     for (const auto& [name, value] : camposRegistro(modo, datos))
-        parts.append({"form-data; name=" + quoted(name), {}, value.toUtf8()});
+        parts.append({formDataDisposition(name), {}, value.toUtf8()});
     // The service knows the photo as "captura.png", whatever the file's own name.
     result.nombreArchivo = photo::kFileName;
-    parts.append({"form-data; name=\"file\"; filename=" + quoted(result.nombreArchivo),
+    parts.append({formDataDisposition(QStringLiteral("file"), result.nombreArchivo),
                   "application/octet-stream", bytes});
     result.partes = std::move(parts);
     return result;

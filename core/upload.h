@@ -26,6 +26,17 @@ struct RecordData {
 // "null" in SinFoto); they are always empty in the other modes. "value5" is always empty.
 FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos);
 
+// A parameter of a part's Content-Disposition between double quotes. What passes as it is:
+// printable ASCII but the quote, the backslash and "%", and UTF-8 beyond ASCII, as browsers
+// send it; every other byte is written as %HH (upper case), as browsers write the quote and the
+// line breaks. So the value never leaves its quotes or its header line, whether the service
+// reads backslashes as escapes or not, and percent-decoding what lies between the quotes gives
+// back the value's UTF-8.
+QByteArray quotedParameter(const QString& value);
+
+// `form-data; name="…"`, and `; filename="…"` when `fileName` is not null.
+QByteArray formDataDisposition(const QString& name, const QString& fileName = QString());
+
 // A multipart body ready to post, or why it could not be built.
 struct CuerpoMultipart {
     QList<FormPart> partes;

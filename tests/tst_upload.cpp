@@ -68,6 +68,8 @@ private slots:
     void aRefusedUploadIsAFailure();
     void coordinates_data();
     void coordinates();
+    void quotedNames_data();
+    void quotedNames();
 
 private:
     QString writePhoto();
@@ -365,6 +367,33 @@ void TestUpload::coordinates() {
     QFETCH(QString, text);
     QCOMPARE(coordinateText(value), text);
     QVERIFY(readsBackAs(coordinateText(value), value));
+}
+
+// A name between the quotes of a part's header: what is not printable ASCII (or UTF-8 beyond
+// it) goes as %HH, and so do the quote, the backslash and "%", so that the name never leaves its
+// quotes or its line, however the service reads backslashes, and percent-decoding gives it back.
+void TestUpload::quotedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("quoted");
+    QTest::newRow("a field") << "value1" << QByteArray(R"("value1")");
+    QTest::newRow("the photo") << "captura.png" << QByteArray(R"("captura.png")");
+    QTest::newRow("a quote") << R"(a"; filename="x)" << QByteArray(R"("a%22; filename=%22x")");
+    QTest::newRow("line breaks") << "a\r\nContent-Type: x"
+                                 << QByteArray(R"("a%0D%0AContent-Type: x")");
+    QTest::newRow("a backslash before the quote") << R"(a\)" << QByteArray(R"("a%5C")");
+    QTest::newRow("percent") << "50%22" << QByteArray(R"("50%2522")");
+    QTest::newRow("controls") << QString::fromUtf8("\t\x1b\x7f") << QByteArray(R"("%09%1B%7F")");
+    QTest::newRow("beyond ASCII") << QStringLiteral("se\u00f1al\u202e")
+                                  << QByteArray("\"se\xc3\xb1"
+                                                "al\xe2\x80\xae\"");
+}
+
+void TestUpload::quotedNames() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, quoted);
+    QCOMPARE(quotedParameter(name), quoted);
+    QCOMPARE(QByteArray::fromPercentEncoding(quoted.mid(1, quoted.size() - 2)), name.toUtf8());
+    QCOMPARE(formDataDisposition(name, name), "form-data; name=" + quoted + "; filename=" + quoted);
 }
 
 QTEST_MAIN(TestUpload)
