@@ -52,7 +52,13 @@ void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window, Console
              screens = new QtScreenService(window);
              return screens;
          }},
-        {services::preferences, [window] { return new SettingsPreferenceStore(window); }},
+        {services::preferences,
+         [window, console] {
+             auto* store = new SettingsPreferenceStore(window);
+             if (console && !store->refusal().isEmpty())
+                 console->line(store->refusal());
+             return store;
+         }},
         {services::urlOpener, [window] { return new QtUrlOpener(window); }},
         {services::window,
          [window, &screens]() -> QObject* {

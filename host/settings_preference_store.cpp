@@ -3,40 +3,94 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
-// The settings hold the employee's identifier, which is all that records and the profile need:
-// the file is the user's alone. It is made before QSettings writes it, and later writes keep
-// the mode of the file they replace; a file left readable by an older version is closed too.
-void makePrivate(const QString& fileName) {
+constexpr QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                                              QFile::ExeUser;
+constexpr QFile::Permissions kPrivateFile =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+QString refused(const QString& why) {
+    return QStringLiteral("No se guardan las preferencias: ") + why;
+}
+
+// Makes `folder` and any missing folder above it, each mode 0700 whatever the umask (mkdir's
+// mode only loses bits to the umask, and the mode is set again after).
+bool makeFolders(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.exists())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != folder && !makeFolders(parent))
+        return false;
+    return QDir().mkdir(folder, kPrivateFolder) && QFile::setPermissions(folder, kPrivateFolder);
+}
+
+// The settings folder and file as the user's alone; the reason for a refusal, or "".
+QString makePrivate(const QString& fileName) {
     if (fileName.isEmpty())
-        return;
-    constexpr QFile::Permissions kPrivate =
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        return refused(QStringLiteral("no hay un archivo de preferencias."));
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!makeFolders(folder))
+        return refused(QStringLiteral("no se pudo crear la carpeta %1.").arg(folder));
+    const QFileInfo folderInfo(folder); // the folder a link leads to, if it is one
+    if (!folderInfo.isDir())
+        return refused(QStringLiteral("%1 no es una carpeta.").arg(folder));
+    if (folderInfo.ownerId() != ::geteuid())
+        return refused(QStringLiteral("la carpeta %1 es de otro usuario.").arg(folder));
+    // Ours, but left open by an older version or made under a lax umask.
+    if ((folderInfo.permissions() & kOthers) && !QFile::setPermissions(folder, kPrivateFolder))
+        return refused(
+            QStringLiteral("la carpeta %1 no se pudo cerrar a otros usuarios.").arg(folder));
+
+    // The file is made before QSettings writes it, and later writes keep the mode of the file
+    // they replace.
     QFile file(fileName);
     if (!file.exists()) {
-        QDir().mkpath(QFileInfo(fileName).absolutePath());
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivate))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile))
             file.close();
-        return;
+        return QString();
     }
-    if (file.permissions() != kPrivate)
-        file.setPermissions(kPrivate);
+    const QFileInfo fileInfo(fileName);
+    if (fileInfo.ownerId() != ::geteuid())
+        return refused(QStringLiteral("el archivo %1 es de otro usuario.").arg(fileName));
+    if (fileInfo.permissions() != kPrivateFile)
+        file.setPermissions(kPrivateFile);
+    return QString();
 }
 } // namespace
 
-SettingsPreferenceStore::SettingsPreferenceStore(QObject* parent)
-    : PreferenceStore(parent), m_settings(std::make_unique<QSettings>()) {
-    makePrivate(m_settings->fileName());
+SettingsPreferenceStore::SettingsPreferenceStore(QObject* parent) : PreferenceStore(parent) {
+    // The native file's path comes from QSettings itself, which reads the file as it starts;
+    // what it read is dropped when the file is refused.
+    auto settings = std::make_unique<QSettings>();
+    m_fileName = settings->fileName();
+    m_refusal = makePrivate(m_fileName);
+    if (m_refusal.isEmpty())
+        m_settings = std::move(settings);
 }
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& fileName, QObject* parent)
-    : PreferenceStore(parent),
-      m_settings(std::make_unique<QSettings>(fileName, QSettings::NativeFormat)) {
-    makePrivate(m_settings->fileName());
+    : PreferenceStore(parent), m_fileName(fileName) {
+    // Checked before QSettings reads it.
+    m_refusal = makePrivate(m_fileName);
+    if (m_refusal.isEmpty())
+        m_settings = std::make_unique<QSettings>(fileName, QSettings::NativeFormat);
 }
 
+SettingsPreferenceStore::~SettingsPreferenceStore() = default;
+
 std::optional<QString> SettingsPreferenceStore::read(const QString& key) const {
+    if (!m_settings) {
+        const auto found = m_memory.constFind(key);
+        if (found == m_memory.cend())
+            return std::nullopt;
+        return *found;
+    }
     const QVariant value = m_settings->value(key);
     if (!value.isValid())
         return std::nullopt;
@@ -44,14 +98,22 @@ std::optional<QString> SettingsPreferenceStore::read(const QString& key) const {
 }
 
 void SettingsPreferenceStore::write(const QString& key, const QString& value) {
-    m_settings->setValue(key, value);
+    if (m_settings)
+        m_settings->setValue(key, value);
+    else
+        m_memory.insert(key, value);
 }
 
 void SettingsPreferenceStore::remove(const QString& key) {
-    m_settings->remove(key);
+    if (m_settings)
+        m_settings->remove(key);
+    else
+        m_memory.remove(key);
 }
 
 bool SettingsPreferenceStore::flush() {
+    if (!m_settings)
+        return false;
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -32,6 +32,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kSourceDir = QStringLiteral(QUELVAN_SOURCE_DIR);
@@ -63,6 +65,23 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+// Sets the process's umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(umask(mask)) {}
+    ~ScopedUmask() { umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return mode_t(-1);
+    return info.st_mode & 07777;
+}
 
 struct Picture {
     bool answered = false;
@@ -106,6 +125,11 @@ private slots:
     void folderServiceGivesAPrivateFolderOfItsOwn();
     void settingsFileIsTheUsersAlone_data();
     void settingsFileIsTheUsersAlone();
+    void settingsFolderIsTheUsersAlone_data();
+    void settingsFolderIsTheUsersAlone();
+    void settingsOfAnotherUserAreNeverUsed_data();
+    void settingsOfAnotherUserAreNeverUsed();
+    void aRefusedSettingsFolderWritesOneConsoleLine();
 
 private:
     QTemporaryDir m_dir;
@@ -509,9 +533,11 @@ void TestHost::urlOpenerOpensOnlyWebAddresses() {
         QVERIFY(!opener.open(url)); // refused before it reaches the desktop
 }
 
-// The photo lives in a folder of the app's own: mode 0700 under a unique name, so another
-// account's files can neither block a capture nor read a face, and it goes with the app.
+// The photo lives in a folder of the app's own: mode 0700 under a unique name (whatever the
+// umask), so another account's files can neither block a capture nor read a face, and it goes
+// with the app.
 void TestHost::folderServiceGivesAPrivateFolderOfItsOwn() {
+    const ScopedUmask laxUmask(0);
     QString path;
     {
         QtFolderService folder;
@@ -558,6 +584,122 @@ void TestHost::settingsFileIsTheUsersAlone() {
              QFile::Permissions());
     QVERIFY(mode & QFile::ReadOwner);
     QCOMPARE(SettingsPreferenceStore(path).text(QStringLiteral("usuario")), QStringLiteral("42"));
+}
+
+// The settings folder is the user's alone whatever the umask: made 0700 with the folders
+// missing above it, or closed when a folder of ours was left open; the file is 0600.
+void TestHost::settingsFolderIsTheUsersAlone_data() {
+    QTest::addColumn<QString>("folder"); // under a fresh temporary folder
+    QTest::addColumn<int>("modeBefore"); // of an existing folder; -1: none yet
+    QTest::newRow("made with the folders above it") << "config/sub/Quelvan" << -1;
+    QTest::newRow("ours, left open to all") << "Quelvan" << 0777;
+    QTest::newRow("ours, readable by others") << "Quelvan" << 0755;
+}
+
+void TestHost::settingsFolderIsTheUsersAlone() {
+    QFETCH(QString, folder);
+    QFETCH(int, modeBefore);
+    const ScopedUmask laxUmask(0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(folder);
+    if (modeBefore >= 0) {
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(modeBefore)), 0);
+    }
+    const QString file = path + QStringLiteral("/QuelvanDesktop.conf");
+    {
+        SettingsPreferenceStore store(file);
+        QCOMPARE(store.refusal(), QString());
+        store.write(QStringLiteral("usuario"), QStringLiteral("42"));
+        QVERIFY(store.flush());
+    }
+    for (QString made = path; made != dir.path(); made = QFileInfo(made).absolutePath())
+        QCOMPARE(modeOf(made), mode_t(0700));
+    QCOMPARE(modeOf(file), mode_t(0600));
+    QCOMPARE(SettingsPreferenceStore(file).text(QStringLiteral("usuario")), QStringLiteral("42"));
+}
+
+// A folder or a file of another user is never read or written: the values live in memory for
+// the run, flush says they were not kept, and the reason names the folder or the file.
+void TestHost::settingsOfAnotherUserAreNeverUsed_data() {
+    QTest::addColumn<bool>("foreignFolder"); // else a foreign file in a folder of ours
+    QTest::newRow("another user's folder") << true;
+    QTest::newRow("another user's file") << false;
+}
+
+void TestHost::settingsOfAnotherUserAreNeverUsed() {
+    QFETCH(bool, foreignFolder);
+    // Another user: root for an ordinary user (its "/"); for root, one it gives the folder or
+    // the file to.
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    if (!root && !foreignFolder)
+        QSKIP("only root can give a file to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = root ? dir.filePath(QStringLiteral("ajena")) : QStringLiteral("/");
+    const QString file = QDir(folder).filePath(
+        QStringLiteral("quelvan-%1.conf").arg(QCoreApplication::applicationPid()));
+    QString foreign = folder;
+    if (root) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadUser |
+                                                  QFile::WriteUser | QFile::ExeUser));
+        if (!foreignFolder) {
+            QFile planted(file);
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write("[General]\nusuario=99\n");
+            planted.close();
+            foreign = file;
+        }
+        QCOMPARE(chown(QFile::encodeName(foreign).constData(), kNobody, kNobody), 0);
+    }
+    const QByteArray before = QFile::exists(file) ? QByteArray("[General]\nusuario=99\n") : "";
+
+    SettingsPreferenceStore store(file);
+    QCOMPARE(store.refusal(),
+             QStringLiteral("No se guardan las preferencias: %1 %2 es de otro usuario.")
+                 .arg(foreignFolder ? QStringLiteral("la carpeta") : QStringLiteral("el archivo"),
+                      foreign));
+    QCOMPARE(store.read(QStringLiteral("usuario")), std::nullopt); // the planted file is not read
+    store.write(QStringLiteral("usuario"), QStringLiteral("42"));
+    QCOMPARE(store.text(QStringLiteral("usuario")), QStringLiteral("42"));
+    store.remove(QStringLiteral("usuario"));
+    QCOMPARE(store.read(QStringLiteral("usuario")), std::nullopt);
+    store.write(QStringLiteral("usuario"), QStringLiteral("43"));
+    QVERIFY(!store.flush());
+    if (before.isEmpty()) {
+        QVERIFY(!QFile::exists(file));
+    } else {
+        QFile planted(file);
+        QVERIFY(planted.open(QIODevice::ReadOnly));
+        QCOMPARE(planted.readAll(), before);
+    }
+}
+
+// The app's own settings store says once, on the console, why it keeps nothing.
+void TestHost::aRefusedSettingsFolderWritesOneConsoleLine() {
+    // The settings would live in a folder under /proc, which nobody can make.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/proc"));
+    MainWindow window;
+    PluginRegistry registry;
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+    registerGeneratedPlugins(registry, &window, &console);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    auto* store = registry.get<SettingsPreferenceStore>(services::preferences);
+    QVERIFY(store);
+    const QString folder = QFileInfo(store->fileName()).absolutePath();
+    QVERIFY2(folder.startsWith(QStringLiteral("/proc/")), qPrintable(folder));
+    QCOMPARE(lines, QStringList{QStringLiteral("No se guardan las preferencias: no se pudo crear "
+                                               "la carpeta %1.")
+                                    .arg(folder)});
+    store->write(QStringLiteral("usuario"), QStringLiteral("42"));
+    QCOMPARE(store->text(QStringLiteral("usuario")), QStringLiteral("42"));
 }
 
 QTEST_MAIN(TestHost)
