@@ -13,6 +13,9 @@
 
 #ifdef NDEBUG
 #include <sys/resource.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #endif
 
 int main(int argc, char* argv[]) {
@@ -20,6 +23,15 @@ int main(int argc, char* argv[]) {
     // A core dump would hold whatever the process held: the typed password among it.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+#ifdef __linux__
+    // The core-size limit binds only core files: a crash handler that the kernel feeds through
+    // a pipe (systemd-coredump, apport) ignores it. A process that is not dumpable gets no core
+    // at all, and its memory cannot be read through /proc or ptrace by the user's other
+    // processes. The price: a debugger of the same user can no longer attach to a running
+    // release build (gdb -p fails, and so do stack dumps of a hung process); debug builds, which
+    // leave NDEBUG undefined, keep both.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 #endif
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quelvan"));
