@@ -1,5 +1,6 @@
 #include "secret_mask.h"
 
+#include "core/console.h"
 #include "core/wire_format.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <QHash>
 #include <string_view>
+#include <vector>
 
 namespace {
 const QString kMasked = QStringLiteral("•••");
@@ -159,59 +161,85 @@ Utf8Lead utf8Lead(int byte) {
 // from. The line itself, read as it stands, needs no spans.
 struct View {
     QString text;
-    QList<int> begin;
-    QList<int> end;
+    std::vector<int> begin; // where each unit's span starts; it ends where the next one starts
+    int lineEnd = 0;        // the end of the last unit's span
     bool identity = false;
 
-    int spanBegin(qsizetype i) const { return identity ? int(i) : begin.at(i); }
-    int spanEnd(qsizetype i) const { return identity ? int(i + 1) : end.at(i); }
+    int spanBegin(qsizetype i) const { return identity ? int(i) : begin[size_t(i)]; }
+    int spanEnd(qsizetype i) const {
+        if (identity)
+            return int(i + 1);
+        // The units of one escape share its span: the next unit with a span of its own starts
+        // where this one ends.
+        const int start = begin[size_t(i)];
+        for (size_t next = size_t(i) + 1; next < begin.size(); ++next) {
+            if (begin[next] != start)
+                return begin[next];
+        }
+        return lineEnd;
+    }
 };
 
-// Decodes one layer of escapes of `from`. Returns nothing when there was nothing to decode.
-// Backslashes are read as JSON reads them ("\\" is one backslash), or `loose`: each escape is
-// read where it stands and a backslash before a backslash stays as it is, so that an escape
-// after a run of backslashes of either length is read too.
+// The kinds of escape a decoding reads. JSON's backslash escapes and the console's own ones
+// (\n, \r, \t, \xHH, \uXXXX, \UXXXXXXXX) are read apart: the console never escapes a backslash,
+// so each of its escapes is read where it stands, whatever run of backslashes comes before it.
+enum Escape {
+    kPercent = 1,
+    kJson = 2,
+    kConsole = 4,
+    kEntity = 8,
+    kMisread = 16,
+    kAll = kPercent | kJson | kEntity | kMisread,
+};
+
+// Decodes one layer of the escapes of the given kinds in `from`. Returns nothing when there was
+// nothing to decode.
 class Decoder {
 public:
-    Decoder(const View& from, bool loose) : m_from(from), m_text(from.text), m_loose(loose) {}
+    Decoder(const View& from, int escapes) : m_from(from), m_text(from.text), m_escapes(escapes) {}
 
-    std::optional<View> decode() {
+    // Writes the decoded text into `out` (whose buffers are reused); false when there was
+    // nothing to decode.
+    bool decode(View& out) {
         // Most lines hold nothing to decode: they are not copied.
-        const bool anything = std::any_of(m_text.begin(), m_text.end(), [](QChar c) {
-            const char16_t u = c.unicode();
-            return u == u'%' || u == u'\\' || u == u'&' || (u >= 0xc2 && u <= 0xf4);
-        });
-        if (!anything)
-            return std::nullopt;
-        m_out.text.reserve(m_text.size());
-        m_out.begin.reserve(m_text.size());
-        m_out.end.reserve(m_text.size());
+        if (std::none_of(m_text.begin(), m_text.end(), [this](QChar c) { return starts(c); }))
+            return false;
+        m_out = &out;
+        out.identity = false;
+        out.text.resize(0);
+        out.text.reserve(m_text.size());
+        out.begin.clear();
+        out.begin.reserve(size_t(m_text.size()));
+        out.lineEnd = m_text.isEmpty() ? 0 : m_from.spanEnd(m_text.size() - 1);
+        bool decoded = false;
         qsizetype i = 0;
         while (i < m_text.size()) {
-            const qsizetype next = token(i);
+            const qsizetype next = starts(m_text.at(i)) ? token(i) : 0;
             if (next > 0) {
-                m_decoded = true;
+                decoded = true;
                 i = next;
-            } else {
-                put(m_text.at(i).unicode(), i, i + 1);
-                ++i;
+                continue;
             }
+            // What stands as it is, up to the next character that may start an escape.
+            qsizetype end = i + 1;
+            while (end < m_text.size() && !starts(m_text.at(end)))
+                ++end;
+            out.text.append(QStringView(m_text).mid(i, end - i));
+            for (; i < end; ++i)
+                out.begin.push_back(m_from.spanBegin(i));
         }
-        if (!m_decoded)
-            return std::nullopt;
-        return std::move(m_out);
+        return decoded;
     }
 
 private:
     char16_t at(qsizetype i) const { return i < m_text.size() ? m_text.at(i).unicode() : 0; }
 
-    void put(char32_t code, qsizetype from, qsizetype to) {
+    // The character that the escape starting at `from` stands for.
+    void put(char32_t code, qsizetype from) {
         const int b = m_from.spanBegin(from);
-        const int e = m_from.spanEnd(to - 1);
         const auto unit = [&](char16_t u) {
-            m_out.text += QChar(u);
-            m_out.begin.append(b);
-            m_out.end.append(e);
+            m_out->text += QChar(u);
+            m_out->begin.push_back(b);
         };
         if (QChar::requiresSurrogates(code)) {
             unit(QChar::highSurrogate(code));
@@ -219,6 +247,15 @@ private:
         } else {
             unit(char16_t(code));
         }
+    }
+
+    // Whether an escape of the kinds read may start with `c`.
+    bool starts(QChar c) const {
+        const char16_t u = c.unicode();
+        return (u == u'%' && (m_escapes & kPercent)) ||
+               (u == u'\\' && (m_escapes & (kJson | kConsole))) ||
+               (u == u'&' && (m_escapes & kEntity)) ||
+               (u >= 0xc2 && u <= 0xf4 && (m_escapes & kMisread));
     }
 
     // Decodes the escape that starts at `i`, if one does; returns where it ends, or 0.
@@ -263,11 +300,11 @@ private:
             }
         }
         if (whole) {
-            put(code, i, next);
+            put(code, i);
             return next;
         }
         // A byte of no UTF-8 sequence: ISO-8859-1, as a form posted in that charset writes it.
-        put(char32_t(first), i, i + 3);
+        put(char32_t(first), i);
         return i + 3;
     }
 
@@ -285,59 +322,58 @@ private:
 
     qsizetype backslash(qsizetype i) {
         const char16_t c = at(i + 1);
-        char32_t code = 0;
         switch (c) {
         case u'u': {
             // One UTF-16 unit: a surrogate pair is two escapes, each a unit of its own.
             const std::optional<char32_t> unit = hexDigits(i + 2, 4);
             if (!unit)
                 return 0;
-            put(*unit, i, i + 6);
+            put(*unit, i);
             return i + 6;
         }
         case u'U': {
             const std::optional<char32_t> value = hexDigits(i + 2, 8);
             if (!value || !isScalar(*value))
                 return 0;
-            put(*value, i, i + 10);
+            put(*value, i);
             return i + 10;
         }
         case u'x': {
             const std::optional<char32_t> value = hexDigits(i + 2, 2);
             if (!value)
                 return 0;
-            put(*value, i, i + 4);
+            put(*value, i);
             return i + 4;
         }
         case u'n':
-            code = u'\n';
-            break;
+            return twoCharacters(i, u'\n');
         case u'r':
-            code = u'\r';
-            break;
+            return twoCharacters(i, u'\r');
         case u't':
-            code = u'\t';
+            return twoCharacters(i, u'\t');
+        default:
             break;
+        }
+        // JSON's other escapes, which the console never writes.
+        if (!(m_escapes & kJson))
+            return 0;
+        switch (c) {
         case u'b':
-            code = u'\b';
-            break;
+            return twoCharacters(i, u'\b');
         case u'f':
-            code = u'\f';
-            break;
+            return twoCharacters(i, u'\f');
         case u'\\':
-            if (m_loose)
-                return 0;
-            code = c;
-            break;
         case u'/':
         case u'"':
         case u'\'':
-            code = c;
-            break;
+            return twoCharacters(i, c);
         default:
             return 0;
         }
-        put(code, i, i + 2);
+    }
+
+    qsizetype twoCharacters(qsizetype i, char32_t code) {
+        put(code, i);
         return i + 2;
     }
 
@@ -380,7 +416,7 @@ private:
         }
         if (at(next) == u';')
             ++next;
-        put(*code, i, next);
+        put(*code, i);
         return next;
     }
 
@@ -400,15 +436,14 @@ private:
             code = (code << 6) | char32_t(byte & 0x3f);
         }
         const qsizetype next = i + 1 + lead.continuations;
-        put(code, i, next);
+        put(code, i);
         return next;
     }
 
     const View& m_from;
     const QString& m_text;
-    bool m_loose;
-    View m_out;
-    bool m_decoded = false;
+    int m_escapes;
+    View* m_out = nullptr;
 };
 
 // The end of `needle` in `view` when it starts at `i`, or -1. Blanks put inside it are passed
@@ -444,17 +479,56 @@ QString base64Core(const QByteArray& bytes, int offset, QByteArray::Base64Option
     return QString::fromLatin1(encoded.mid(first, last - first));
 }
 
-// A secret inside a JSON string as services write it: quotes, backslashes and slashes escaped,
-// everything beyond ASCII as \uXXXX.
-QByteArray jsonEscaped(const QString& text) {
-    QByteArray escaped;
+// Percent escapes with lower-case digits.
+QString lowerCaseEscapes(const QString& escaped) {
+    QString out = escaped;
+    for (qsizetype i = 0; i + 2 < out.size(); ++i) {
+        if (out.at(i) == QLatin1Char('%')) {
+            out[i + 1] = out.at(i + 1).toLower();
+            out[i + 2] = out.at(i + 2).toLower();
+        }
+    }
+    return out;
+}
+
+// Every character as a numeric HTML entity, decimal or hexadecimal.
+QString htmlNumeric(const QString& text, int base) {
+    QString out;
+    for (const char32_t code : text.toUcs4())
+        out += (base == 16 ? QStringLiteral("&#x") : QStringLiteral("&#")) +
+               QString::number(code, base) + QLatin1Char(';');
+    return out;
+}
+
+// A secret inside a JSON string as encoders write it: quotes and backslashes escaped; the
+// slash escaped or not; the five controls that have one by their short escape or all of them as
+// \uXXXX; everything beyond ASCII escaped or not; the hexadecimal digits in either case.
+struct JsonStyle {
+    bool slash = true;
+    bool shortControls = false;
+    bool beyondAscii = true;
+    bool upperCase = false;
+};
+
+QString jsonEscaped(const QString& text, JsonStyle style = {}) {
+    constexpr std::u16string_view kControls = u"\b\f\n\r\t";
+    constexpr std::string_view kShort = "bfnrt";
+    QString escaped;
     for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('/'))
-            escaped += '\\' + QByteArray(1, char(c.unicode()));
-        else if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
-        else
-            escaped += char(c.unicode());
+        const char16_t u = c.unicode();
+        const std::size_t control = kControls.find(u);
+        if (u == u'"' || u == u'\\' || (u == u'/' && style.slash)) {
+            escaped += QLatin1Char('\\');
+            escaped += c;
+        } else if (style.shortControls && control != std::u16string_view::npos) {
+            escaped += QLatin1Char('\\');
+            escaped += QLatin1Char(kShort[control]);
+        } else if (u < 0x20 || (u > 0x7e && style.beyondAscii)) {
+            const QString hex = QStringLiteral("%1").arg(u, 4, 16, QLatin1Char('0'));
+            escaped += QStringLiteral("\\u") + (style.upperCase ? hex.toUpper() : hex);
+        } else {
+            escaped += c;
+        }
     }
     return escaped;
 }
@@ -469,9 +543,29 @@ void SecretMask::add(const QString& secret) {
         return;
     QList<QString> needles{secret, secret.normalized(QString::NormalizationForm_C),
                            secret.normalized(QString::NormalizationForm_D)};
+    // The secret in each form an echo gives it, looked for as it stands too: what comes before
+    // it in the line (a "%" before hexadecimal digits, a backslash before an escape), or what
+    // the secret itself holds (a backslash, an "&lt"), changes how the line decodes, never
+    // whether it holds these.
+    const QString formEncoded = QString::fromLatin1(encodeForm({{QString(), secret}}).mid(1));
+    const QString percentEncoded = QString::fromLatin1(secret.toUtf8().toPercentEncoding());
+    needles
+        << formEncoded << lowerCaseEscapes(formEncoded) << percentEncoded
+        << lowerCaseEscapes(percentEncoded) << secret.toHtmlEscaped() << htmlNumeric(secret, 10)
+        << htmlNumeric(secret, 16)
+        << htmlNumeric(secret, 16).toUpper().replace(QStringLiteral("&#X"), QStringLiteral("&#x"))
+        << QString::fromLatin1(secret.toUtf8()) << escapedForConsole(secret);
+    for (const bool slash : {true, false}) {
+        for (const bool shortControls : {true, false}) {
+            for (const bool beyondAscii : {true, false}) {
+                for (const bool upperCase : {false, true})
+                    needles << jsonEscaped(secret, {slash, shortControls, beyondAscii, upperCase});
+            }
+        }
+    }
     // The bytes of the forms that carry the secret, any of which may come back as base64.
-    QList<QByteArray> carried{secret.toUtf8(), encodeForm({{QString(), secret}}).mid(1),
-                              secret.toUtf8().toPercentEncoding(), jsonEscaped(secret)};
+    QList<QByteArray> carried{secret.toUtf8(), formEncoded.toLatin1(), percentEncoded.toLatin1(),
+                              jsonEscaped(secret).toUtf8()};
     if (std::all_of(secret.begin(), secret.end(), [](QChar c) { return c.unicode() <= 0xff; }))
         carried << secret.toLatin1();
     for (const QByteArray& bytes : carried) {
@@ -501,12 +595,24 @@ QString SecretMask::apply(const QString& text) const {
             found += byFirst.value(blank);
         return found;
     }();
+    // The units that may start a needle, for a quick pass over all others.
+    std::vector<bool> starts(0x10000, false);
+    for (auto it = byFirst.cbegin(); it != byFirst.cend(); ++it)
+        starts[it.key()] = true;
+    if (!startingWithBlank.isEmpty()) {
+        for (const char16_t blank : {u' ', u'\n', u'\r', u'\t'})
+            starts[blank] = true;
+    }
+    if (byFirst.contains(u' '))
+        starts[u'+'] = true;
 
     QList<std::pair<int, int>> spans; // [begin, end) of the line
     auto search = [&](const View& view) {
         const QString& t = view.text;
         for (qsizetype i = 0; i < t.size(); ++i) {
             const char16_t c = t.at(i).unicode();
+            if (!starts[c])
+                continue;
             const auto tryAll = [&](const QList<const QString*>& needles) {
                 for (const QString* needle : needles) {
                     const qsizetype end = matchAt(t, i, *needle);
@@ -526,17 +632,26 @@ QString SecretMask::apply(const QString& text) const {
         }
     };
 
-    const View line{text, {}, {}, true};
+    // The line as it stands; each kind of escape read alone, so that what looks like an escape
+    // of another kind (the "&gt" of a password in a misread echo) stays as it is; and every kind
+    // at once, layer upon layer, for a secret encoded in several ways.
+    View line;
+    line.text = text;
+    line.identity = true;
     search(line);
-    if (std::optional<View> loose = Decoder(line, true).decode())
-        search(*loose);
-    View view = line;
+    View scratch;
+    for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread}) {
+        if (Decoder(line, escapes).decode(scratch))
+            search(scratch);
+    }
+    View layers[2];
+    const View* from = &line;
     for (int layer = 0; layer < kDecodings; ++layer) {
-        std::optional<View> decoded = Decoder(view, false).decode();
-        if (!decoded)
+        View& to = layers[layer % 2];
+        if (!Decoder(*from, kAll).decode(to))
             break;
-        view = std::move(*decoded);
-        search(view);
+        search(to);
+        from = &to;
     }
     if (spans.isEmpty())
         return text;

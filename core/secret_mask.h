@@ -8,12 +8,14 @@
 // character knows the span of the line it came from: percent escapes in either case (a byte
 // that is no part of a UTF-8 sequence read as ISO-8859-1), JSON and console escapes (\uXXXX in
 // either case, \/, \", \n, \xHH ...), HTML entities (named, decimal, hexadecimal, with or
-// without the semicolon), and UTF-8 misread as ISO-8859-1. One more reading takes each
-// backslash escape where it stands, whatever run of backslashes comes before it. A secret is found in any of these
-// texts even with line breaks or blanks put inside it, a "+" standing for a space as forms
-// write it; the span of the line it came from is masked. The base64 of the secret, and of the
-// forms that carry it (form-encoded, percent-encoded, JSON), is masked wherever it is found, at
-// any of the three alignments inside longer data, in the standard and the URL alphabet.
+// without the semicolon), and UTF-8 misread as ISO-8859-1. Each kind of escape is also read
+// alone, and so are the console's own escapes (consoleText escapes, then masks). The secret as
+// the console and as JSON encoders write it is also looked for as it stands, whatever
+// backslashes come before it. A secret
+// is found in any of these texts even with line breaks or blanks put inside it, a "+" standing for
+// a space as forms write it; the span of the line it came from is masked. The base64 of the secret,
+// and of the forms that carry it (form-encoded, percent-encoded, JSON), is masked wherever it is
+// found, at any of the three alignments inside longer data, in the standard and the URL alphabet.
 //
 // Every masked span becomes "•••" (spans that touch become one). A line without a secret comes
 // back unchanged; a masked line is at most three times as long as the line. A secret made only

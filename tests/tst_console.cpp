@@ -239,6 +239,40 @@ private slots:
         QVERIFY(shown.size() <= 3 * line.size());
     }
 
+    // What stands before the form, or what the secret itself holds, can change how the line
+    // decodes; the form is masked all the same. (Cases the fuzz target found.)
+    void aFormIsMaskedWhateverStandsAroundIt_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("form"); // as the line carries it
+        const QString p = kPassword;
+        QTest::newRow("JSON after a run of backslashes")
+            << p << QStringLiteral("\\\\\\") + jsonString(p, Json::LowerWithSlash)
+            << jsonString(p, Json::LowerWithSlash);
+        const QString hexStart = QStringLiteral("ab\u00f1");
+        QTest::newRow("percent escapes after a %")
+            << hexStart << QStringLiteral("%") + percentEncoded(hexStart, true)
+            << percentEncoded(hexStart, true);
+        const QString entityLike = QStringLiteral("Se\u00f1al&gtk");
+        QTest::newRow("an entity's name in a misread echo")
+            << entityLike << QString::fromLatin1(entityLike.toUtf8())
+            << QString::fromLatin1(entityLike.toUtf8());
+        const QString backslash = QStringLiteral("\x06a\\rb");
+        QTest::newRow("a backslash and a control character")
+            << backslash << QStringLiteral("\\") + backslash << escapedForConsole(backslash);
+    }
+
+    void aFormIsMaskedWhateverStandsAroundIt() {
+        QFETCH(QString, secret);
+        QFETCH(QString, line);
+        QFETCH(QString, form);
+        QVERIFY(consoleText(line, SecretMask()).contains(form));
+        SecretMask mask;
+        mask.add(secret);
+        const QString shown = consoleText(line, mask);
+        QVERIFY2(!shown.contains(form), qPrintable(shown));
+    }
+
     // Lines that do not carry the secret come back as they are, whatever they hold.
     void linesWithoutTheSecretStayUnchanged_data() {
         QTest::addColumn<QString>("line");
