@@ -138,6 +138,14 @@ bool isBlank(char16_t c) {
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
 }
 
+// What an echo may put inside a secret without changing how it reads: blanks, NUL (UTF-16 read
+// byte by byte), and the characters that show nothing (soft hyphen, zero-width space and
+// joiners, word joiner, byte order mark).
+bool isFiller(char16_t c) {
+    return isBlank(c) || c == 0 || c == 0x00ad || (c >= 0x200b && c <= 0x200d) || c == 0x2060 ||
+           c == 0xfeff;
+}
+
 // How many continuation bytes a UTF-8 lead byte takes, and the range its first one must lie in
 // (no overlong forms, no surrogates, nothing past U+10FFFF); 0 when it leads nothing.
 struct Utf8Lead {
@@ -446,8 +454,8 @@ private:
     View* m_out = nullptr;
 };
 
-// The end of `needle` in `view` when it starts at `i`, or -1. Blanks put inside it are passed
-// over; a "+" stands for a space, and any blank for a blank.
+// The end of `needle` in `view` when it starts at `i`, or -1. Blanks and other fillers put
+// inside it are passed over; a "+" stands for a space, and any blank for a blank.
 qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
     qsizetype k = i;
     for (qsizetype j = 0; j < needle.size();) {
@@ -458,7 +466,7 @@ qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
         if (c == want || (c == u'+' && want == u' ') || (isBlank(c) && isBlank(want))) {
             ++j;
             ++k;
-        } else if (j > 0 && isBlank(c)) {
+        } else if (j > 0 && isFiller(c)) {
             ++k;
         } else {
             return -1;
@@ -555,6 +563,10 @@ void SecretMask::add(const QString& secret) {
         << htmlNumeric(secret, 16)
         << htmlNumeric(secret, 16).toUpper().replace(QStringLiteral("&#X"), QStringLiteral("&#x"))
         << QString::fromLatin1(secret.toUtf8()) << escapedForConsole(secret);
+    // A dump of its bytes in hexadecimal, when it is long enough not to mask ordinary numbers.
+    if (const QString hex = QString::fromLatin1(secret.toUtf8().toHex());
+        hex.size() >= kShortestBase64)
+        needles << hex << hex.toUpper();
     for (const bool slash : {true, false}) {
         for (const bool shortControls : {true, false}) {
             for (const bool beyondAscii : {true, false}) {

@@ -9,18 +9,20 @@
 // that is no part of a UTF-8 sequence read as ISO-8859-1), JSON and console escapes (\uXXXX in
 // either case, \/, \", \n, \xHH ...), HTML entities (named, decimal, hexadecimal, with or
 // without the semicolon), and UTF-8 misread as ISO-8859-1. Each kind of escape is also read
-// alone, and so are the console's own escapes (consoleText escapes, then masks). The secret as
-// the console and as JSON encoders write it is also looked for as it stands, whatever
-// backslashes come before it. A secret
-// is found in any of these texts even with line breaks or blanks put inside it, a "+" standing for
-// a space as forms write it; the span of the line it came from is masked. The base64 of the secret,
-// and of the forms that carry it (form-encoded, percent-encoded, JSON), is masked wherever it is
-// found, at any of the three alignments inside longer data, in the standard and the URL alphabet.
+// alone, and so are the console's own escapes (consoleText escapes, then masks). A secret is
+// found in any of these texts even with line breaks, blanks, NULs or invisible characters put
+// inside it, a "+" standing for a space as forms write it; the span of the line it came from is
+// masked. The forms it travels in (as the console writes it, percent- and form-encoded, JSON as
+// encoders write it, HTML-escaped, numeric entities, misread, hexadecimal) are also looked for
+// as they stand, whatever comes before them. The base64 of the secret, and of the forms that
+// carry it (form-encoded, percent-encoded, JSON), is masked wherever it is found, at any of the
+// three alignments inside longer data, in the standard and the URL alphabet.
 //
 // Every masked span becomes "•••" (spans that touch become one). A line without a secret comes
 // back unchanged; a masked line is at most three times as long as the line. A secret made only
-// of blanks or of the mask's dots is not masked; the base64 of a secret under four bytes is not
-// looked for (it would mask ordinary words).
+// of blanks or of the mask's dots is not masked; the base64 of a secret under four bytes and
+// the hexadecimal of one under two are not looked for (they would mask ordinary words and
+// numbers).
 class SecretMask {
 public:
     void add(const QString& secret);

@@ -138,6 +138,24 @@ QString readWithoutBreaks(const QString& shown) {
     return out.remove(QStringLiteral("\\r")).remove(QStringLiteral("\\n"));
 }
 
+// Without the console's escapes of NULs and invisible characters.
+QString readWithoutFillers(const QString& shown) {
+    QString out = shown;
+    return out.remove(QStringLiteral("\\x00")).remove(QStringLiteral("\\u200b"));
+}
+
+// Every run of hexadecimal digits, decoded from either phase.
+QString readAsHex(const QString& shown) {
+    QString out;
+    static const QRegularExpression run(QStringLiteral("[0-9A-Fa-f]+"));
+    for (const QRegularExpressionMatch& match : run.globalMatch(shown)) {
+        const QByteArray digits = match.captured().toLatin1();
+        out += QString::fromUtf8(QByteArray::fromHex(digits)) + QLatin1Char('\n') +
+               QString::fromUtf8(QByteArray::fromHex(digits.mid(1))) + QLatin1Char('\n');
+    }
+    return out;
+}
+
 // Every run of base64 characters, decoded from each of its four phases, in both alphabets; the
 // bytes read as text and as a form.
 QString readAsBase64(const QString& shown) {
@@ -217,6 +235,13 @@ private slots:
             << QString(p).insert(4, QLatin1Char('\n')) << &readWithoutBreaks;
         QTest::newRow("a CR LF inside")
             << QString(p).insert(9, QStringLiteral("\r\n")) << &readWithoutBreaks;
+        QTest::newRow("UTF-16 read byte by byte")
+            << QString::fromLatin1(
+                   QByteArray(reinterpret_cast<const char*>(p.utf16()), p.size() * 2))
+            << &readWithoutFillers;
+        QTest::newRow("a zero-width space inside")
+            << QString(p).insert(5, QChar(0x200b)) << &readWithoutFillers;
+        QTest::newRow("hexadecimal dump") << QString::fromLatin1(utf8.toHex()) << &readAsHex;
         QTest::newRow("UTF-8 misread as ISO-8859-1")
             << QString::fromLatin1(utf8) << &readAsLatin1Misread;
         QTest::newRow("HTML misread as ISO-8859-1")
