@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,14 @@ constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QF
 
 QString refused(const QString& why) {
     return QStringLiteral("No se guardan las preferencias: ") + why;
+}
+
+// Whether `path` is a symbolic link that another user made: it would lead the checks and mode
+// changes below to a folder or file of that user's choosing (the user's own links are kept).
+bool linkOfAnotherUser(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           info.st_uid != ::geteuid();
 }
 
 // Makes `folder` and any missing folder above it, each mode 0700 whatever the umask (mkdir's
@@ -40,7 +49,7 @@ QString makePrivate(const QString& fileName) {
     const QFileInfo folderInfo(folder); // the folder a link leads to, if it is one
     if (!folderInfo.isDir())
         return refused(QStringLiteral("%1 no es una carpeta.").arg(folder));
-    if (folderInfo.ownerId() != ::geteuid())
+    if (linkOfAnotherUser(folder) || folderInfo.ownerId() != ::geteuid())
         return refused(QStringLiteral("la carpeta %1 es de otro usuario.").arg(folder));
     // Ours, but left open by an older version or made under a lax umask.
     if ((folderInfo.permissions() & kOthers) && !QFile::setPermissions(folder, kPrivateFolder))
@@ -56,7 +65,7 @@ QString makePrivate(const QString& fileName) {
         return QString();
     }
     const QFileInfo fileInfo(fileName);
-    if (fileInfo.ownerId() != ::geteuid())
+    if (linkOfAnotherUser(fileName) || fileInfo.ownerId() != ::geteuid())
         return refused(QStringLiteral("el archivo %1 es de otro usuario.").arg(fileName));
     if (fileInfo.permissions() != kPrivateFile)
         file.setPermissions(kPrivateFile);

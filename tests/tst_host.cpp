@@ -620,49 +620,55 @@ void TestHost::settingsFolderIsTheUsersAlone() {
     QCOMPARE(SettingsPreferenceStore(file).text(QStringLiteral("usuario")), QStringLiteral("42"));
 }
 
-// A folder or a file of another user is never read or written: the values live in memory for
-// the run, flush says they were not kept, and the reason names the folder or the file.
+// A folder, a file or a link of another user is never read or written: the values live in
+// memory for the run, flush says they were not kept, and the reason names what is foreign.
 void TestHost::settingsOfAnotherUserAreNeverUsed_data() {
-    QTest::addColumn<bool>("foreignFolder"); // else a foreign file in a folder of ours
-    QTest::newRow("another user's folder") << true;
-    QTest::newRow("another user's file") << false;
+    QTest::addColumn<QString>("foreign"); // "folder", "file" or "link" (to a folder of ours)
+    QTest::newRow("another user's folder") << "folder";
+    QTest::newRow("another user's file") << "file";
+    QTest::newRow("another user's link to a folder of ours") << "link";
 }
 
 void TestHost::settingsOfAnotherUserAreNeverUsed() {
-    QFETCH(bool, foreignFolder);
-    // Another user: root for an ordinary user (its "/"); for root, one it gives the folder or
-    // the file to.
+    QFETCH(QString, foreign);
+    // Another user: root for an ordinary user (its "/"); for root, one it gives the folder, the
+    // file or the link to.
     constexpr uid_t kNobody = 65534;
     const bool root = geteuid() == 0;
-    if (!root && !foreignFolder)
+    if (!root && foreign != QLatin1String("folder"))
         QSKIP("only root can give a file to another user");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QString folder = root ? dir.filePath(QStringLiteral("ajena")) : QStringLiteral("/");
+    const QString folder = root ? dir.filePath(QStringLiteral("Quelvan")) : QStringLiteral("/");
     const QString file = QDir(folder).filePath(
         QStringLiteral("quelvan-%1.conf").arg(QCoreApplication::applicationPid()));
-    QString foreign = folder;
+    const QByteArray planted = "[General]\nusuario=99\n";
+    QString named = folder; // what the refusal names
     if (root) {
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ReadUser |
-                                                  QFile::WriteUser | QFile::ExeUser));
-        if (!foreignFolder) {
-            QFile planted(file);
-            QVERIFY(planted.open(QIODevice::WriteOnly));
-            planted.write("[General]\nusuario=99\n");
-            planted.close();
-            foreign = file;
-        }
-        QCOMPARE(chown(QFile::encodeName(foreign).constData(), kNobody, kNobody), 0);
+        const QString made =
+            foreign == QLatin1String("link") ? dir.filePath(QStringLiteral("ours")) : folder;
+        QVERIFY(QDir().mkpath(made));
+        QVERIFY(QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadUser | QFile::WriteUser |
+                                                QFile::ExeUser));
+        if (foreign == QLatin1String("link"))
+            QVERIFY(QFile::link(made, folder));
+        QFile plantedFile(file);
+        QVERIFY(plantedFile.open(QIODevice::WriteOnly));
+        plantedFile.write(planted);
+        plantedFile.close();
+        if (foreign == QLatin1String("file"))
+            named = file;
+        QCOMPARE(lchown(QFile::encodeName(named).constData(), kNobody, kNobody), 0);
     }
-    const QByteArray before = QFile::exists(file) ? QByteArray("[General]\nusuario=99\n") : "";
 
+    const mode_t modeBefore = modeOf(file);
     SettingsPreferenceStore store(file);
     QCOMPARE(store.refusal(),
              QStringLiteral("No se guardan las preferencias: %1 %2 es de otro usuario.")
-                 .arg(foreignFolder ? QStringLiteral("la carpeta") : QStringLiteral("el archivo"),
-                      foreign));
+                 .arg(foreign == QLatin1String("file") ? QStringLiteral("el archivo")
+                                                       : QStringLiteral("la carpeta"),
+                      named));
     QCOMPARE(store.read(QStringLiteral("usuario")), std::nullopt); // the planted file is not read
     store.write(QStringLiteral("usuario"), QStringLiteral("42"));
     QCOMPARE(store.text(QStringLiteral("usuario")), QStringLiteral("42"));
@@ -670,13 +676,14 @@ void TestHost::settingsOfAnotherUserAreNeverUsed() {
     QCOMPARE(store.read(QStringLiteral("usuario")), std::nullopt);
     store.write(QStringLiteral("usuario"), QStringLiteral("43"));
     QVERIFY(!store.flush());
-    if (before.isEmpty()) {
+    if (!root) {
         QVERIFY(!QFile::exists(file));
-    } else {
-        QFile planted(file);
-        QVERIFY(planted.open(QIODevice::ReadOnly));
-        QCOMPARE(planted.readAll(), before);
+        return;
     }
+    QFile left(file);
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QCOMPARE(left.readAll(), planted);
+    QCOMPARE(modeOf(file), modeBefore); // not even its mode was touched
 }
 
 // The app's own settings store says once, on the console, why it keeps nothing.
