@@ -13,6 +13,7 @@
 #include "core/image_loader.h"
 #include "core/notice_markup.h"
 #include "core/service_client.h"
+#include "network/qt_http_transport.h"
 #include "ui/inert_html_view.h"
 #include "ui/theme.h"
 
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
             slow = true;
     }
 
-    ServiceClient client{ServiceConfig{}};
+    ServiceClient client{ServiceConfig{}, std::make_unique<QtHttpTransport>()};
     ImageLoader images(client);
     InertHtmlView view(images);
     view.setFont(theme::regularFont(16));
