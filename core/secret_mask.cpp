@@ -20,7 +20,8 @@ constexpr int kDecodings = 3;
 // secret of four bytes or more gives at least this much at every alignment.
 constexpr qsizetype kShortestBase64 = 4;
 
-// The HTML 4 entities, the ones that PHP's htmlentities and the browsers' legacy parsing know.
+// The HTML 4 entities, the ones that PHP's htmlentities and the browsers' legacy parsing know,
+// and the newer names of ASCII punctuation.
 struct Entity {
     std::string_view name;
     char32_t code;
@@ -83,8 +84,19 @@ constexpr Entity kOtherEntities[] = {
     {"spades", 0x2660}, {"clubs", 0x2663},   {"hearts", 0x2665}, {"diams", 0x2666},
 };
 
+// The newer names of ASCII punctuation, which an encoder of the newer standard writes.
+constexpr Entity kNewerEntities[] = {
+    {"Tab", 0x09},    {"NewLine", 0x0a}, {"excl", 0x21},   {"num", 0x23},   {"dollar", 0x24},
+    {"percnt", 0x25}, {"lpar", 0x28},    {"rpar", 0x29},   {"ast", 0x2a},   {"plus", 0x2b},
+    {"comma", 0x2c},  {"period", 0x2e},  {"sol", 0x2f},    {"colon", 0x3a}, {"semi", 0x3b},
+    {"equals", 0x3d}, {"quest", 0x3f},   {"commat", 0x40}, {"lsqb", 0x5b},  {"bsol", 0x5c},
+    {"rsqb", 0x5d},   {"Hat", 0x5e},     {"lowbar", 0x5f}, {"grave", 0x60}, {"lcub", 0x7b},
+    {"verbar", 0x7c}, {"rcub", 0x7d},
+};
+
 constexpr std::size_t kEntityCount = kLatin1Names.size() + kGreekCapitals.size() - 1 +
-                                     kGreekSmall.size() + std::size(kOtherEntities);
+                                     kGreekSmall.size() + std::size(kOtherEntities) +
+                                     std::size(kNewerEntities);
 
 // Every entity, sorted by name for a binary search.
 constexpr auto kEntities = [] {
@@ -99,6 +111,8 @@ constexpr auto kEntities = [] {
     for (std::size_t i = 0; i < kGreekSmall.size(); ++i)
         all[n++] = {kGreekSmall[i], char32_t(0x3b1 + i)};
     for (const Entity& entity : kOtherEntities)
+        all[n++] = entity;
+    for (const Entity& entity : kNewerEntities)
         all[n++] = entity;
     std::sort(all.begin(), all.end(),
               [](const Entity& a, const Entity& b) { return a.name < b.name; });
@@ -394,8 +408,11 @@ private:
             if (hex)
                 ++next;
             const qsizetype digits = next;
+            while (at(next) == u'0') // leading zeros, however many, say nothing
+                ++next;
+            const qsizetype significant = next;
             char32_t value = 0;
-            while (next - digits < 8) {
+            while (next - significant < 8) {
                 const int digit =
                     hex ? hexValue(at(next))
                         : (at(next) >= u'0' && at(next) <= u'9' ? at(next) - u'0' : -1);
@@ -454,19 +471,26 @@ private:
     View* m_out = nullptr;
 };
 
+// Letters compared without their case: an echo may change it ("CONTRASEÑA").
+char16_t folded(char16_t c) {
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
 // The end of `needle` in `view` when it starts at `i`, or -1. Blanks and other fillers put
-// inside it are passed over; a "+" stands for a space, and any blank for a blank.
+// inside it are passed over, as many as a wrapped echo may put there (a budget, so that a long
+// run of blanks costs each start little); a "+" stands for a space, and any blank for a blank.
 qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
     qsizetype k = i;
+    qsizetype fillers = 2 * needle.size() + 8;
     for (qsizetype j = 0; j < needle.size();) {
         if (k >= view.size())
             return -1;
         const char16_t c = view.at(k).unicode();
         const char16_t want = needle.at(j).unicode();
-        if (c == want || (c == u'+' && want == u' ') || (isBlank(c) && isBlank(want))) {
+        if (folded(c) == want || (c == u'+' && want == u' ') || (isBlank(c) && isBlank(want))) {
             ++j;
             ++k;
-        } else if (j > 0 && isFiller(c)) {
+        } else if (j > 0 && isFiller(c) && fillers-- > 0) {
             ++k;
         } else {
             return -1;
@@ -586,9 +610,13 @@ void SecretMask::add(const QString& secret) {
                 needles << base64Core(bytes, offset, alphabet);
         }
     }
+    // Kept case-folded: the line is compared letter by letter without its case.
     for (const QString& needle : needles) {
-        if (!needle.isEmpty() && !m_needles.contains(needle))
-            m_needles << needle;
+        QString kept = needle;
+        for (QChar& c : kept)
+            c = QChar(folded(c.unicode()));
+        if (!kept.isEmpty() && !m_needles.contains(kept))
+            m_needles << kept;
     }
 }
 
@@ -622,7 +650,7 @@ QString SecretMask::apply(const QString& text) const {
     auto search = [&](const View& view) {
         const QString& t = view.text;
         for (qsizetype i = 0; i < t.size(); ++i) {
-            const char16_t c = t.at(i).unicode();
+            const char16_t c = folded(t.at(i).unicode());
             if (!starts[c])
                 continue;
             const auto tryAll = [&](const QList<const QString*>& needles) {

@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/wire_format.h"
 
+#include <array>
 #include <cstdio>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,6 +176,37 @@ QString readAsBase64(const QString& shown) {
     return out;
 }
 
+// The password when the line holds it in another case, as a case-changing echo gives it.
+QString readIgnoringCase(const QString& shown) {
+    return shown.toCaseFolded().contains(kPassword.toCaseFolded()) ? kPassword : QString();
+}
+
+QString readAsPercentIgnoringCase(const QString& shown) {
+    return readIgnoringCase(readAsPercent(shown));
+}
+
+// The newer HTML names of ASCII punctuation, then HTML as a browser reads it.
+QString readAsNewerHtml(const QString& shown) {
+    QString text = shown;
+    text.replace(QStringLiteral("&equals;"), QStringLiteral("="))
+        .replace(QStringLiteral("&sol;"), QStringLiteral("/"))
+        .replace(QStringLiteral("&plus;"), QStringLiteral("+"));
+    return readAsHtml(text);
+}
+
+// Decimal entities with any number of leading zeros.
+QString readAsPaddedEntities(const QString& shown) {
+    static const QRegularExpression entity(QStringLiteral("&#0*([0-9]{1,7});"));
+    QString out;
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch& match : entity.globalMatch(shown)) {
+        out += shown.mid(from, match.capturedStart() - from);
+        out += QString::fromUcs4(std::array{char32_t(match.captured(1).toUInt())}.data(), 1);
+        from = match.capturedEnd();
+    }
+    return out + shown.mid(from);
+}
+
 using Reader = QString (*)(const QString&);
 } // namespace
 
@@ -216,6 +248,22 @@ private slots:
             << p.toHtmlEscaped().replace(QStringLiteral("\u00f1"), QStringLiteral("&ntilde;"))
             << &readAsHtml;
         QTest::newRow("HTML, decimal entities") << htmlNumeric(p, false) << &readAsHtml;
+        QTest::newRow("HTML, newer names of punctuation")
+            << p.toHtmlEscaped()
+                   .replace(QStringLiteral("\u00f1"), QStringLiteral("&ntilde;"))
+                   .replace(QStringLiteral("="), QStringLiteral("&equals;"))
+                   .replace(QStringLiteral("/"), QStringLiteral("&sol;"))
+                   .replace(QStringLiteral("+"), QStringLiteral("&plus;"))
+            << &readAsNewerHtml;
+        QTest::newRow("HTML, decimal entities padded with zeros") << [&p] {
+            QString padded;
+            for (const char32_t code : p.toUcs4())
+                padded += QStringLiteral("&#%1;").arg(uint(code), 12, 10, QLatin1Char('0'));
+            return padded;
+        }() << &readAsPaddedEntities;
+        QTest::newRow("upper case") << p.toUpper() << &readIgnoringCase;
+        QTest::newRow("lower case, percent-encoded")
+            << percentEncoded(p.toLower(), false) << &readAsPercentIgnoringCase;
         QTest::newRow("HTML, hexadecimal entities") << htmlNumeric(p, true) << &readAsHtml;
         for (int offset = 0; offset < 3; ++offset) {
             const QByteArray before = QByteArray("xyz").left(offset);
@@ -285,6 +333,11 @@ private slots:
         const QString backslash = QStringLiteral("\x06a\\rb");
         QTest::newRow("a backslash and a control character")
             << backslash << QStringLiteral("\\") + backslash << escapedForConsole(backslash);
+        // Each blank of the run could start the secret; it is found after the run all the same.
+        const QString blankFirst = QStringLiteral(" clave");
+        QTest::newRow("a secret that begins with a blank, after a run of blanks")
+            << blankFirst << QString(4000, QLatin1Char(' ')) + blankFirst + QStringLiteral(" y")
+            << QStringLiteral("clave");
     }
 
     void aFormIsMaskedWhateverStandsAroundIt() {
@@ -309,7 +362,7 @@ private slots:
         QTest::newRow("base64") << base64("correo=ana&pass=otra+clave&idemp=12");
         QTest::newRow("the password but its last character") << kPassword.chopped(1);
         QTest::newRow("the password with one letter changed")
-            << QString(kPassword).replace(QStringLiteral("ok"), QStringLiteral("oK"));
+            << QString(kPassword).replace(QStringLiteral("ok"), QStringLiteral("oj"));
         QTest::newRow("misread text") << QStringLiteral("SeÃ±or");
         QTest::newRow("empty") << QString();
     }
