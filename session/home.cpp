@@ -230,8 +230,13 @@ void Home::ver_preferencias() {
             m_storedMode = prefs ? prefs->read(keys::tipoChecador) : std::nullopt;
             if (correo)
                 m_user->setText(*correo);
-            if (password.password)
+            if (password.password) {
+                // A stored session never passes through the sign-in: the password read back is
+                // masked from here on, as a typed one is.
+                m_context.console.addSecret(*password.password);
+                m_context.errors.addSecret(*password.password);
                 m_password->setText(*password.password);
+            }
             if (idempresa)
                 m_company->setText(*idempresa);
             m_valuesRead = true;

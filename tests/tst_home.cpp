@@ -2,6 +2,7 @@
 // what is stored, failures, and the remembered password in the credential store.
 
 #include "app_harness.h"
+#include "core/console.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "core/wire_format.h"
@@ -152,6 +153,25 @@ private slots:
         // No sign-in: what may reach the service is the registration screen's promotions query.
         for (const RecordedRequest& request : server->requests())
             QCOMPARE(request.pathWithoutQuery(), paths::mostrarPromos.toUtf8());
+    }
+
+    // A stored session never passes through the sign-in, and the remembered password is masked
+    // all the same in whatever the registration screen's answers echo.
+    void aStoredSessionMasksTheRememberedPassword() {
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            false,
+            {{keys::usuario, QStringLiteral("77")}, {keys::tipoChecador, QStringLiteral("4")}}});
+        harness->credentials.items.insert(QStringLiteral("password"), kPassword);
+        harness->useServer(*server);
+        QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
+        harness->app().start();
+        QTRY_COMPARE(stackRoutes(replaced),
+                     (QStringList{QStringLiteral("/home"), QStringLiteral("/sinnada")}));
+        harness->context().console.line(QStringLiteral("Response body: eco ") + kPassword);
+        harness->context().errors.unhandled(QStringLiteral("eco ") + kPassword);
+        for (const QString& line : harness->consoleLines + harness->errorLines)
+            QVERIFY2(!line.contains(kPassword), qPrintable(line));
+        QVERIFY(harness->consoleLines.contains(QStringLiteral("Response body: eco •••")));
     }
 
     // No usable session: the form appears, filled with whatever is remembered.
