@@ -31,7 +31,16 @@ std::optional<Registro> Registro::fromJson(const QJsonObject& json, QString* err
                                        "texto")
                             .arg(QLatin1String(key)));
     }
-    auto text = [&json](const char* key) { return json.value(QLatin1String(key)).toString(); };
+    auto text = [&json](const char* key) {
+        QString value = json.value(QLatin1String(key)).toString();
+        if (value.size() > kMaxHistoryTextLength) {
+            value.truncate(kMaxHistoryTextLength - 1);
+            if (value.back().isHighSurrogate())
+                value.chop(1);
+            value += QChar(0x2026);
+        }
+        return value;
+    };
     Registro record;
     record.nombre = text("nombre");
     record.fecha = text("fecha");

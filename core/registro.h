@@ -35,6 +35,9 @@ struct Registro {
 // The most records that one day's history reads and shows. A day holds a handful; a longer
 // list is read up to here, and the screen says how many more the answer held.
 inline constexpr qsizetype kMaxHistoryRecords = 200;
+// The most characters of one text of a record that a card shows (a name, an address); a longer
+// text is cut there and ends in "…", so that one record cannot hold the screen's layout up.
+inline constexpr qsizetype kMaxHistoryTextLength = 200;
 
 // The history answer of one day: the text "null" for a day without records, otherwise a JSON
 // list of record objects. Read strictly: one record that does not read fails the whole answer.

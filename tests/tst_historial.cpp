@@ -102,6 +102,19 @@ private slots:
         QTest::newRow("empty colour is black")
             << record(QStringLiteral("Ana"), QString()) << true << "Ana"
             << "" << QColor(Qt::black);
+        // A longer text is cut, so that one record cannot hold the screen's layout up.
+        const QString longest(kMaxHistoryTextLength, QLatin1Char('a'));
+        QTest::newRow("a name as long as a card shows")
+            << record(longest) << true << longest << "C62828" << red;
+        QTest::newRow("a longer name, cut")
+            << record(QString(100000, QLatin1Char('a'))) << true
+            << QString(kMaxHistoryTextLength - 1, QLatin1Char('a')) + QChar(0x2026) << "C62828"
+            << red;
+        QTest::newRow("a longer name, not cut inside a character")
+            << record(QString(kMaxHistoryTextLength - 2, QLatin1Char('a')) +
+                      QStringLiteral("\U0001F600\U0001F600"))
+            << true << QString(kMaxHistoryTextLength - 2, QLatin1Char('a')) + QChar(0x2026)
+            << "C62828" << red;
         QTest::newRow("unread key may hold anything")
             << QByteArray(R"({"colre":"C62828","coldif":"000000","extra":5})") << true << ""
             << "C62828" << red;
