@@ -3,6 +3,7 @@
 #include "core/service_client.h"
 #include "one_shot_body.h"
 
+#include <algorithm>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -59,6 +60,18 @@ bool isUncompressed(const QNetworkReply& reply) {
 
 QString compressedRefusal() {
     return QStringLiteral("La respuesta del servicio llegó comprimida, y se pidió sin comprimir.");
+}
+
+// Whether the answer's length, if it gives one, is one plain number. Qt reads the first of two
+// conflicting lengths ("5, 100" once joined) and nothing of a malformed one; either way the end
+// of the body could not be told.
+bool hasReadableLength(const QNetworkReply& reply) {
+    const QByteArray name = QByteArrayLiteral("Content-Length");
+    if (!reply.hasRawHeader(name))
+        return true;
+    const QByteArray value = reply.rawHeader(name).trimmed();
+    return !value.isEmpty() && value.size() <= 18 &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The statuses whose answer carries no body whatever its Content-Length says.
@@ -225,6 +238,9 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
             body->answerArrived();
         if (!isUncompressed(*reply))
             return refuse(compressedRefusal());
+        if (!hasReadableLength(*reply))
+            return refuse(QStringLiteral("La respuesta del servicio trae una longitud que no se "
+                                         "puede leer."));
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > pending->limit)
             refuse(QStringLiteral("La respuesta del servicio (%1 MiB) supera el límite de %2 MiB.")
@@ -252,6 +268,12 @@ void QtHttpTransport::track(QNetworkReply* reply, const HttpRequest& request, QO
         result.status = status.toInt();
         result.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
         if (status.isValid() && isStatusError(reply->error())) {
+            // Qt passes over "100 Continue" alone; any other interim answer (an "103 Early
+            // Hints") would stand for the answer that follows it.
+            if (result.status >= 100 && result.status < 200)
+                return refuse(QStringLiteral("El servicio dio una respuesta intermedia (%1) en "
+                                             "lugar de su respuesta.")
+                                  .arg(result.status));
             pending->body += reply->read(pending->limit + 1 - pending->body.size());
             if (pending->body.size() > pending->limit)
                 return refuse(

@@ -19,9 +19,9 @@
 #include <optional>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
-#include <QProcessEnvironment>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -89,7 +89,7 @@ private slots:
     void init() {
         server = std::make_unique<ServiceServer>();
         client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                             std::make_unique<QtHttpTransport>());
+                                                 std::make_unique<QtHttpTransport>());
         console = std::make_unique<Console>(nullptr);
         lines.clear();
         connect(console.get(), &Console::lineWritten, this,
@@ -407,7 +407,8 @@ private slots:
     }
 
     // An answer is complete only when it arrived whole and as it is: a compressed body, whole
-    // or cut off, or a body shorter than its Content-Length is a failure, never an answer.
+    // or cut off, a body shorter than its Content-Length, or a length that cannot be read is a
+    // failure, never an answer.
     void aCompressedOrCutOffAnswerIsAFailure_data() {
         // The notice answer, gzip-compressed.
         const QByteArray gzip(
@@ -438,6 +439,11 @@ private slots:
             << HttpHeaderList{{"Content-Encoding", "identity, gzip"}} << gzip << whole << false;
         QTest::newRow("shorter than its length")
             << HttpHeaderList{} << validAnswer(Kind::Notice) << cut << false;
+        QTest::newRow("two lengths that differ")
+            << HttpHeaderList{{"Content-Length", "5"}, {"Content-Length", "100"}}
+            << validAnswer(Kind::Notice).left(5) << whole << false;
+        QTest::newRow("a length that is no number") << HttpHeaderList{{"Content-Length", "0x20"}}
+                                                    << validAnswer(Kind::Notice) << whole << false;
         QTest::newRow("identity, whole") << HttpHeaderList{{"Content-Encoding", "Identity"}}
                                          << validAnswer(Kind::Notice) << whole << true;
         QTest::newRow("as it is, whole")
@@ -463,6 +469,29 @@ private slots:
             QCOMPARE(notice.resultado, RespuestaAviso::Resultado::Fallo);
             QVERIFY(!result.error.isEmpty());
         }
+    }
+
+    // An interim answer (1xx) comes before the answer; Qt passes over "100 Continue" alone, and
+    // any other is a failure, never an empty answer that stands for the one after it.
+    void anInterimAnswerIsNotTheAnswer_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("102 Processing") << 102 << QByteArray("Processing");
+        QTest::newRow("103 Early Hints") << 103 << QByteArray("Early Hints");
+    }
+
+    void anInterimAnswerIsNotTheAnswer() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reason);
+        TestHttpServer::Response& response = server->on(paths::avisero);
+        // The interim answer's head, then the final answer, whose head the server writes.
+        response.status = status;
+        response.reason = reason + "\r\nLink: </estilo.css>; rel=preload\r\n\r\nHTTP/1.1 200 OK";
+        response.body = validAnswer(Kind::Notice);
+        const HttpResult result = send(Kind::Notice);
+        QVERIFY(!result.answered());
+        QVERIFY2(result.error.contains(QString::number(status)), qPrintable(result.error));
+        QCOMPARE(leerRespuestaAviso(result).resultado, RespuestaAviso::Resultado::Fallo);
     }
 
     // A service that reads the request and closes without answering receives every POST once:
