@@ -1,5 +1,6 @@
 #include "settings_preference_store.h"
 
+#include <climits>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +20,30 @@ QString refused(const QString& why) {
     return QStringLiteral("No se guardan las preferencias: ") + why;
 }
 
-// Whether `path` is a symbolic link that another user made: it would lead the checks and mode
-// changes below to a folder or file of that user's choosing (the user's own links are kept).
+// Whether `path` leads through a symbolic link that another user made, at any step of a chain
+// of links: that user could point it at a folder or file of their choosing after the checks
+// below (the user's own links are kept). A chain too long to follow counts as such a link.
 bool linkOfAnotherUser(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode) &&
-           info.st_uid != ::geteuid();
+    constexpr int kMostLinks = 40; // as the system follows at most
+    QByteArray step = QFile::encodeName(path);
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat info {};
+        if (::lstat(step.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return false;
+        if (info.st_uid != ::geteuid())
+            return true;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(step.constData(), target.data(), target.size());
+        if (size <= 0 || size >= target.size())
+            return true;
+        target.truncate(size);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = step.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : step.left(slash + 1));
+        }
+        step = target;
+    }
+    return true;
 }
 
 // Makes `folder` and any missing folder above it, each mode 0700 whatever the umask (mkdir's

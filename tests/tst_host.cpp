@@ -623,10 +623,12 @@ void TestHost::settingsFolderIsTheUsersAlone() {
 // A folder, a file or a link of another user is never read or written: the values live in
 // memory for the run, flush says they were not kept, and the reason names what is foreign.
 void TestHost::settingsOfAnotherUserAreNeverUsed_data() {
-    QTest::addColumn<QString>("foreign"); // "folder", "file" or "link" (to a folder of ours)
+    // "folder", "file", "link" (to a folder of ours) or "chain" (a link of ours to the link)
+    QTest::addColumn<QString>("foreign");
     QTest::newRow("another user's folder") << "folder";
     QTest::newRow("another user's file") << "file";
     QTest::newRow("another user's link to a folder of ours") << "link";
+    QTest::newRow("our link to another user's link to a folder of ours") << "chain";
 }
 
 void TestHost::settingsOfAnotherUserAreNeverUsed() {
@@ -645,21 +647,28 @@ void TestHost::settingsOfAnotherUserAreNeverUsed() {
     const QByteArray planted = "[General]\nusuario=99\n";
     QString named = folder; // what the refusal names
     if (root) {
-        const QString made =
-            foreign == QLatin1String("link") ? dir.filePath(QStringLiteral("ours")) : folder;
+        const bool linked = foreign == QLatin1String("link") || foreign == QLatin1String("chain");
+        const QString made = linked ? dir.filePath(QStringLiteral("ours")) : folder;
         QVERIFY(QDir().mkpath(made));
         QVERIFY(QFile::setPermissions(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                 QFile::ReadUser | QFile::WriteUser |
                                                 QFile::ExeUser));
         if (foreign == QLatin1String("link"))
             QVERIFY(QFile::link(made, folder));
+        const QString middle = dir.filePath(QStringLiteral("middle"));
+        if (foreign == QLatin1String("chain")) {
+            QVERIFY(QFile::link(made, middle));
+            QCOMPARE(lchown(QFile::encodeName(middle).constData(), kNobody, kNobody), 0);
+            QVERIFY(QFile::link(middle, folder));
+        }
         QFile plantedFile(file);
         QVERIFY(plantedFile.open(QIODevice::WriteOnly));
         plantedFile.write(planted);
         plantedFile.close();
         if (foreign == QLatin1String("file"))
             named = file;
-        QCOMPARE(lchown(QFile::encodeName(named).constData(), kNobody, kNobody), 0);
+        if (foreign != QLatin1String("chain")) // the chain's first link stays ours
+            QCOMPARE(lchown(QFile::encodeName(named).constData(), kNobody, kNobody), 0);
     }
 
     const mode_t modeBefore = modeOf(file);
