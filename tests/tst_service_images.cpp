@@ -6,8 +6,8 @@
 #include "core/image_decoding.h"
 #include "core/image_loader.h"
 #include "core/service_client.h"
-#include "network/qt_http_transport.h"
 #include "file_watch.h"
+#include "network/qt_http_transport.h"
 #include "test_http_server.h"
 
 #include <optional>
