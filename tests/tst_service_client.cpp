@@ -26,7 +26,7 @@ private slots:
     void init() {
         server = std::make_unique<ServiceServer>();
         client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                             std::make_unique<QtHttpTransport>());
+                                                 std::make_unique<QtHttpTransport>());
         overlay = std::make_unique<DialogOverlay>();
         console = std::make_unique<Console>(nullptr);
         lines.clear();
