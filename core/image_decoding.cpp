@@ -23,6 +23,17 @@ void applyAllocationLimit() {
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
 }
 
+namespace {
+// The scans of a JPEG: its start-of-scan markers. Inside a scan's data a 0xFF byte is followed by
+// 0x00 or a restart marker, never by 0xDA, so every 0xFF 0xDA starts a scan.
+qsizetype jpegScans(const QByteArray& bytes) {
+    qsizetype scans = 0;
+    for (qsizetype at = bytes.indexOf("\xff\xda"); at >= 0; at = bytes.indexOf("\xff\xda", at + 2))
+        ++scans;
+    return scans;
+}
+} // namespace
+
 Decoded decode(const QByteArray& bytes, int maxWidth) {
     applyAllocationLimit();
     if (bytes.size() > kMaxBytes)
@@ -53,6 +64,12 @@ Decoded decode(const QByteArray& bytes, int maxWidth) {
                               .arg(size.width())
                               .arg(size.height())
                               .arg(kMaxSide)};
+    if (format == "jpeg") {
+        if (const qsizetype scans = jpegScans(bytes); scans > kMaxJpegScans)
+            return {QImage(), QStringLiteral("La imagen JPEG tiene %1 barridos; el máximo es %2.")
+                                  .arg(scans)
+                                  .arg(kMaxJpegScans)};
+    }
     if (maxWidth > 0 && size.width() > maxWidth)
         reader.setScaledSize(
             QSize(maxWidth, qMax(1, int(qint64(size.height()) * maxWidth / size.width()))));

@@ -18,6 +18,10 @@ inline constexpr int kMaxSide = 4096;
 inline constexpr qint64 kMaxBytes = qint64(8) << 20;
 // What one decoder may allocate, in MiB: a picture of kMaxSide × kMaxSide at 32 bits a pixel.
 inline constexpr int kAllocationLimitMiB = 64;
+// The most scans a JPEG may have. Each scan of a progressive JPEG passes over the whole picture
+// again (about a millisecond at the largest size here), and empty ones cost a few bytes each;
+// encoders write about ten.
+inline constexpr int kMaxJpegScans = 100;
 
 struct Decoded {
     QImage image;
@@ -34,7 +38,7 @@ void applyAllocationLimit();
 
 // Decodes the bytes at most `maxWidth` pixels wide (keeping the proportions; never enlarged).
 // Refused before decoding: more than kMaxBytes, a format not in the list, a header that gives no
-// size or a side over kMaxSide.
+// size or a side over kMaxSide, a JPEG of more than kMaxJpegScans scans.
 Decoded decode(const QByteArray& bytes, int maxWidth);
 
 } // namespace service_image

@@ -25,6 +25,7 @@ int costOf(const QImage& image) {
 ImageLoader::ImageLoader(ServiceClient& client, QObject* parent)
     : QObject(parent), m_client(client), m_cache(int(kCacheBytes / 1024)) {
     service_image::applyAllocationLimit();
+    m_decoders.setMaxThreadCount(1);
 }
 
 void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
@@ -45,12 +46,12 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
     m_client.get(
         url, false, AnswerKind::Image, context,
         [self, key, maxWidth, context, done](HttpResult result) {
-            if (!result.answered() || result.status < 200 || result.status >= 300) {
+            if (!self || !result.answered() || result.status < 200 || result.status >= 300) {
                 done(QImage());
                 return;
             }
-            // Decoded on a worker thread. The watcher belongs to the context: once the
-            // context is gone, nobody hears the result.
+            // Decoded on the loader's thread. The watcher belongs to the context: once the
+            // context is gone, nobody hears the result, and a decoding not yet begun is dropped.
             using Watcher = QFutureWatcher<service_image::Decoded>;
             auto* watcher = new Watcher(context);
             QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
@@ -60,6 +61,10 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
                     self->m_cache.insert(key, new QImage(image), costOf(image));
                 done(image);
             });
-            watcher->setFuture(QtConcurrent::run(&service_image::decode, result.body, maxWidth));
+            QFuture<service_image::Decoded> decoding =
+                QtConcurrent::run(&self->m_decoders, &service_image::decode, result.body, maxWidth);
+            QObject::connect(watcher, &QObject::destroyed,
+                             [decoding]() mutable { decoding.cancel(); });
+            watcher->setFuture(decoding);
         });
 }

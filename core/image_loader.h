@@ -4,12 +4,13 @@
 #include <QCache>
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 
 class ServiceClient;
 
 // Loads the pictures that the service names through the service client, decodes them on a
-// worker thread (service_image::decode: PNG, JPEG, GIF or WebP, checked before decoding) and
+// thread of its own (service_image::decode: PNG, JPEG, GIF or WebP, checked before decoding) and
 // keeps the decoded images in memory, within kCacheBytes, until the cache is emptied. Only http
 // and https addresses are fetched; an answer over the image size limit, a picture over 4096
 // pixels a side or one that does not decode gives a null image.
@@ -23,13 +24,20 @@ public:
 
     // `done` receives the image decoded at most `maxWidth` pixels wide, or a null image when the
     // address, the download or the decoding failed. Runs on the event loop, never when
-    // `context` is gone (a decoding under way is then left to finish unheard).
+    // `context` is gone (a decoding under way is then left to finish unheard; one not yet begun
+    // is dropped).
     void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done);
     // Empties the cache of decoded images.
     void clear() { m_cache.clear(); }
     int cachedCount() const { return int(m_cache.size()); }
+    // Whether a picture is being decoded now.
+    bool decoding() const { return m_decoders.activeThreadCount() > 0; }
 
 private:
     ServiceClient& m_client;
     QCache<QString, QImage> m_cache;
+    // The pictures are decoded one at a time on a pool of their own, never on Qt's global pool:
+    // Qt's painting splits its work over the global pool and waits for it, so slow pictures
+    // there would hold every repaint of the app up.
+    QThreadPool m_decoders;
 };

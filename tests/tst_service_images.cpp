@@ -12,6 +12,9 @@
 
 #include <optional>
 #include <QBuffer>
+#include <QImageWriter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +42,22 @@ QByteArray gif(int width, int height) {
     return bytes;
 }
 
+// A progressive JPEG as an encoder writes it, and the same with `extra` empty scans more before
+// its end.
+QByteArray progressiveJpeg(const QSize& size, int extra = 0) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(picture);
+    const QByteArray emptyScan = QByteArray::fromHex("ffda000801010000003f00");
+    bytes.insert(bytes.size() - 2, emptyScan.repeated(extra));
+    return bytes;
+}
+
 // An SVG that draws a local file; %1 is the file's path.
 const char* const kSvgOfAFile =
     R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
@@ -59,6 +78,7 @@ private slots:
     void theDecoderChecksOnItsOwn();
     void aPictureForAScreenThatHasGone_data();
     void aPictureForAScreenThatHasGone();
+    void aBusyGlobalPoolHoldsNoPictureUp();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -100,6 +120,11 @@ void TestServiceImages::byKind_data() {
                          << QSize(30, 10);
     QTest::newRow("webp") << encoded({30, 10}, "WEBP") << "/a.webp" << QByteArray("image/webp")
                           << 240 << QSize(30, 10);
+    QTest::newRow("jpeg, progressive") << progressiveJpeg({30, 10}) << "/a.jpg"
+                                       << QByteArray("image/jpeg") << 240 << QSize(30, 10);
+    QTest::newRow("jpeg, more scans than the budget")
+        << progressiveJpeg({30, 10}, service_image::kMaxJpegScans) << "/a.jpg"
+        << QByteArray("image/jpeg") << 240 << QSize();
     QTest::newRow("named as another format")
         << encoded({30, 10}, "JPEG") << "/a.gif" << QByteArray("image/png") << 240 << QSize(30, 10);
     QTest::newRow("decoded at the width shown")
@@ -217,7 +242,7 @@ void TestServiceImages::aPictureForAScreenThatHasGone() {
 
     // Once every decoding has finished and its result had time to be delivered, the screen
     // still has heard nothing; another screen is served.
-    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QTRY_VERIFY(!loader->decoding());
     std::optional<QImage> later;
     QObject other;
     server->on(path).delayMs = 0;
@@ -225,6 +250,36 @@ void TestServiceImages::aPictureForAScreenThatHasGone() {
     QTRY_VERIFY_WITH_TIMEOUT(later.has_value(), 20000);
     QCOMPARE(later->size(), QSize(120, 120));
     QVERIFY(!heard);
+}
+
+// Qt's painting splits its work over the global thread pool and waits for it; pictures are
+// decoded elsewhere, so neither holds the other up: a picture arrives while every thread of the
+// global pool is taken.
+void TestServiceImages::aBusyGlobalPoolHoldsNoPictureUp() {
+    QThreadPool* global = QThreadPool::globalInstance();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = global->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        global->start([&release, &started] {
+            started.release();
+            release.tryAcquire(1, 30000);
+        });
+    }
+    auto freeThePool = qScopeGuard([&] {
+        release.release(threads);
+        global->waitForDone(30000);
+    });
+    QVERIFY(started.tryAcquire(threads, 10000));
+
+    const QString path = QStringLiteral("/a.jpg");
+    server->on(path).body = encoded({600, 300}, "JPEG");
+    std::optional<QImage> result;
+    QObject screen;
+    loader->load(server->url(path), 240, &screen, [&result](QImage image) { result = image; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    QCOMPARE(result->size(), QSize(240, 120));
+    QCOMPARE(global->activeThreadCount(), threads); // the pool was taken all along
 }
 
 QTEST_MAIN(TestServiceImages)
