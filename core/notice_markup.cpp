@@ -839,9 +839,14 @@ void Builder::text(QStringView text) {
             continue;
         }
         m_space = false;
-        if (c == kBreakOpportunity) {
+        if (c == kBreakOpportunity) { // the service's own: weighed as any other character
             m_run = 0;
             m_html += c;
+            m_weight += each * charWeight(c);
+            if (m_weight > kMaxLayoutWeight) {
+                m_over = true;
+                return;
+            }
             continue;
         }
         if (!c.isLowSurrogate()) {
@@ -892,6 +897,11 @@ void Builder::plainText(QStringView text) {
         if (c == kBreakOpportunity) {
             m_plain += c;
             m_plainRun = 0;
+            m_plainWeight += charWeight(c);
+            if (m_plainWeight >= kMaxLayoutWeight) {
+                m_plain += u'…';
+                m_plainFull = true;
+            }
             continue;
         }
         if (!c.isLowSurrogate()) {

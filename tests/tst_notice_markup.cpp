@@ -284,6 +284,10 @@ void TestNoticeMarkup::budgets_data() {
     QTest::newRow("characters from U+0300 on")
         << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x0628))
         << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x0628));
+    // The service's zero-width spaces weigh as they cost Qt, unlike the ones the rebuild adds.
+    QTest::newRow("zero-width spaces")
+        << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x200b))
+        << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x200b));
     // Text in a table counts several times over, and the table, its row and its cell count too.
     const qint64 inTable = (kMaxLayoutWeight - (2 * kBlockWeight + kCellWeight)) / layoutFactor(1);
     QTest::newRow("text in a table")
@@ -335,6 +339,12 @@ void TestNoticeMarkup::plainTextPastTheBudget() {
     QVERIFY(huge.text.endsWith(u'…'));
     QCOMPARE(huge.text.size() - huge.text.count(QChar(0x200b)),
              notice_markup::kMaxLayoutWeight + 1);
+    // As is 1 MiB of the service's zero-width spaces.
+    const notice_markup::Notice invisible = rebuild(QString(1 << 20, QChar(0x200b)));
+    QVERIFY(invisible.plain);
+    QVERIFY(invisible.text.endsWith(u'…'));
+    QCOMPARE(invisible.text.size(),
+             notice_markup::kMaxLayoutWeight / notice_markup::kComplexCharWeight + 1);
 }
 
 QTEST_GUILESS_MAIN(TestNoticeMarkup)
