@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 // The build-time defaults (CMake cache variables of the same names, QUELVAN_SERVICE_*) and the
 // installed site file; only the configuration reads them.
@@ -175,9 +176,18 @@ std::optional<Layer> siteLayer(const QString& path, Console& console) {
     case TrustedFile::Status::Read:
         break;
     }
-    // The folders were checked and only the user or root may change them, so the file that
-    // QSettings opens by its path is the one just read.
-    QSettings settings(path, QSettings::IniFormat);
+    // QSettings reads a path, and the path may lead elsewhere by now (a link in a folder that
+    // was checked can still be switched by the folder's owner): it reads a private copy of the
+    // bytes that were checked.
+    QTemporaryFile copy;
+    const bool copied = copy.open() && copy.write(file.bytes) == file.bytes.size() && copy.flush();
+    if (!copied) {
+        console.line(QStringLiteral("Servicio: no se pudo leer la configuración %1: %2")
+                         .arg(path, copy.errorString()) +
+                     ignored);
+        return std::nullopt;
+    }
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
     if (!isPlainText(file.bytes) || settings.status() != QSettings::NoError) {
         console.line(
             QStringLiteral("Servicio: la configuración %1 no es un archivo INI válido").arg(path) +
