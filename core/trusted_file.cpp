@@ -72,6 +72,11 @@ TrustedFile TrustedFile::read(const QString& path, qint64 maxBytes) {
         return failed(Status::Refused, unsafe);
 
     const QString real = QDir(folder).filePath(info.fileName());
+    // A device is not even opened (opening one may act on it); the checks on what is opened
+    // below still decide.
+    if (struct stat named{}; ::lstat(QFile::encodeName(real).constData(), &named) == 0 &&
+                             !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode))
+        return failed(Status::Refused, QStringLiteral("no es un archivo normal"));
     // Non-blocking, so that a pipe put there cannot hold the interface thread at the open; it
     // is refused below as what it is.
     const Descriptor fd(::open(QFile::encodeName(real).constData(),
