@@ -207,6 +207,24 @@ int statusOf(const QByteArray& answer) {
     return answer.mid(9, 3).toInt();
 }
 
+// The statuses of the whole answers in what came back on one connection, in order.
+QList<int> statusesOf(QByteArray received) {
+    QList<int> statuses;
+    for (qsizetype end; (end = received.indexOf("\r\n\r\n")) >= 0;) {
+        const QByteArray head = received.left(end).toLower();
+        const qsizetype at = head.indexOf("\r\ncontent-length:");
+        const qsizetype lineEnd = at < 0 ? -1 : head.indexOf("\r\n", at + 2);
+        const qsizetype length =
+            at < 0 ? 0
+                   : head.mid(at + 17, lineEnd < 0 ? -1 : lineEnd - at - 17).trimmed().toLongLong();
+        if (received.size() - end - 4 < length)
+            break;
+        statuses << statusOf(received);
+        received.remove(0, end + 4 + length);
+    }
+    return statuses;
+}
+
 QByteArray bodyOf(const QByteArray& answer) {
     const qsizetype end = answer.indexOf("\r\n\r\n");
     return end < 0 ? QByteArray() : answer.mid(end + 4);
@@ -300,6 +318,8 @@ private slots:
     void onlyOwnOrigin();
     void bodiesOfKnownLengthUncompressed_data();
     void bodiesOfKnownLengthUncompressed();
+    void connectionKeptOnlyAfterServedRequests_data();
+    void connectionKeptOnlyAfterServedRequests();
     void compressedBombNotInflated();
     void slowClientsCutOffOthersServed();
     void idleConnectionFloodDrains();
@@ -660,6 +680,125 @@ void TestDemoService::bodiesOfKnownLengthUncompressed() {
         QVERIFY2(bodyOf(*answer).startsWith("1"), answer->left(300).constData());
     else
         QVERIFY2(closed, "the service kept the connection of a refused request open");
+}
+
+// A connection carries another request only after the service's own answer to a whole request
+// that the guard let through. After any other answer (the library's refusals among them) what
+// follows may be the unread rest of a request, such as a body that a page of another site made
+// to look like a request: it is never taken for one. The records of employee 6001 show whether
+// such a request was stored.
+void TestDemoService::connectionKeptOnlyAfterServedRequests_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QByteArrayList>("pieces"); // sent in turn, %P and %S for the ports
+    QTest::addColumn<int>("gapMs");             // between pieces; 0: all at once
+    QTest::addColumn<QList<int>>("statuses");   // the whole answers, then the connection ends
+    QTest::addColumn<int>("stored");            // records of employee 6001 stored
+    QTest::addColumn<QByteArray>("cutOff");     // the connection's cut-off line, if any
+
+    const QByteArray form = "value1=6001&value2=25.7&value3=-100.3&value4=1&value5=&value6=21&"
+                            "value7=2";
+    const auto record = [&](bool tls, const QByteArray& extra = {}) {
+        return request("POST", "/quelvandesktop/php/subir_media.php",
+                       (tls ? "Host: 127.0.0.1:%S\r\n" : "Host: 127.0.0.1:%P\r\n") + extra +
+                           formHeaders(form),
+                       form);
+    };
+    const auto promos = [](bool tls, const QByteArray& extra = {}) {
+        return request("GET", "/php/mostrar_promos.php",
+                       (tls ? "Host: 127.0.0.1:%S\r\n" : "Host: 127.0.0.1:%P\r\n") + extra);
+    };
+    const QByteArray close = "Connection: close\r\n";
+
+    for (const bool tls : {false, true}) {
+        const char* scheme = tls ? "https" : "http";
+        const QByteArray host = tls ? "Host: 127.0.0.1:%S\r\n" : "Host: 127.0.0.1:%P\r\n";
+        QTest::addRow("%s two requests", scheme)
+            << tls << QByteArrayList{promos(tls) + promos(tls, close)} << 0 << QList<int>{200, 200}
+            << 0 << QByteArray();
+        // What a page of another site can send with fetch(): a target over the library's 8 KiB,
+        // answered 414 before any check, and a body that is a whole request without Origin.
+        const QByteArray smuggled = record(tls);
+        QTest::addRow("%s a request line over 8 KiB, a record in its body", scheme)
+            << tls
+            << QByteArrayList{request("POST", '/' + QByteArray(9 * 1024, 'a'),
+                                      host +
+                                          "Origin: http://evil.example\r\n"
+                                          "Content-Type: text/plain\r\nContent-Length: " +
+                                          QByteArray::number(smuggled.size()) + "\r\n",
+                                      smuggled)}
+            << 0 << QList<int>{414} << 0 << QByteArray();
+        QTest::addRow("%s a malformed request line, then header lines and a record", scheme)
+            << tls
+            << QByteArrayList{"G\x1B"
+                              "ET / HTTP/1.1\r\n" +
+                              host + "X-A: b\r\n\r\n" + record(tls)}
+            << 0 << QList<int>{400} << 0 << QByteArray();
+    }
+    QTest::newRow("a record after an answer")
+        << false << QByteArrayList{promos(false) + record(false, close)} << 0
+        << QList<int>{200, 200} << 1 << QByteArray();
+    QTest::newRow("an unknown path, then a record")
+        << false
+        << QByteArrayList{request("GET", "/nada.php", "Host: 127.0.0.1:%P\r\n") + record(false)}
+        << 0 << QList<int>{404} << 0 << QByteArray();
+    const QByteArray smuggled = record(false);
+    QTest::newRow("refused Origin, a record in its body")
+        << false
+        << QByteArrayList{request("POST", "/quelvandesktop/php/subir_media.php",
+                                  "Host: 127.0.0.1:%P\r\nOrigin: http://evil.example\r\n"
+                                  "Content-Type: text/plain\r\nContent-Length: " +
+                                      QByteArray::number(smuggled.size()) + "\r\n",
+                                  smuggled)}
+        << 0 << QList<int>{403} << 0 << QByteArray();
+    const QByteArray broken = "--b\r\nContent-Disposition: form-data; name=\"value1\"\r\n6001";
+    QTest::newRow("a malformed form, then a record")
+        << false
+        << QByteArrayList{request("POST", "/quelvandesktop/php/subir_media.php",
+                                  "Host: 127.0.0.1:%P\r\nContent-Type: multipart/form-data; "
+                                  "boundary=b\r\nContent-Length: " +
+                                      QByteArray::number(broken.size()) + "\r\n",
+                                  broken) +
+                          record(false)}
+        << 0 << QList<int>{400} << 0 << QByteArray();
+}
+
+void TestDemoService::connectionKeptOnlyAfterServedRequests() {
+    QFETCH(bool, tls);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, gapMs);
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, stored);
+    QFETCH(QByteArray, cutOff);
+
+    const auto before = recordsToday("6001");
+    QVERIFY2(before, m_problem.constData());
+
+    Client client(tls, port(tls), m_authority);
+    QVERIFY2(client.waitReady(), qPrintable(client.problems.join(QStringLiteral("; "))));
+    qsizetype sent = 0;
+    QTimer pace;
+    pace.setInterval(gapMs);
+    connect(&pace, &QTimer::timeout, &client, [&] {
+        if (sent < pieces.size() && !client.closed)
+            client.socket.write(ports(pieces.at(sent++)));
+    });
+    if (gapMs == 0) {
+        client.socket.write(ports(pieces.join()));
+    } else {
+        client.socket.write(ports(pieces.at(sent++)));
+        pace.start();
+    }
+    QVERIFY2(QTest::qWaitFor([&client] { return client.closed; }, kCutOffMs),
+             client.received.left(600).constData());
+    QCOMPARE(recordsToday("6001"), *before + stored);
+    QCOMPARE(statusesOf(client.received), statuses);
+    if (!cutOff.isEmpty()) {
+        const QByteArray line =
+            "connection from 127.0.0.1:" + QByteArray::number(client.socket.localPort()) +
+            " cut off: " + cutOff + '\n';
+        QTRY_VERIFY2_WITH_TIMEOUT(m_service.output().contains(line),
+                                  m_service.output().right(600).constData(), kAnswerMs);
+    }
 }
 
 // A compressed body is refused before a byte of it is read, so a bomb costs the service

@@ -39,9 +39,9 @@ constexpr auto kInactivity = 5s;
 constexpr auto kRequestDeadline = 10s;
 // The client must take the answer within this long (and the same inactivity limit).
 constexpr auto kAnswerDeadline = 10s;
-// After an answer that refused a request whose body was not read, what the client still sends
-// is read and dropped for at most this long: closing with unread bytes would send a reset, which
-// can destroy the answer before the client reads it.
+// After an answer that ends the connection (a refused request's body was not read, or a client
+// sent on), what the client still sends is read and dropped for at most this long: closing with
+// unread bytes would send a reset, which can destroy the answer before the client reads it.
 constexpr auto kLinger = 1s;
 // Every wait is cut into slices this long, so that a server that stops is not held up.
 constexpr auto kSlice = 200ms;
@@ -100,12 +100,18 @@ public:
     bool awaitRequest();
     // Starts the deadline and the byte budget of the request whose first byte is in.
     void beginRequest();
-    void allowBody(std::size_t bytes) {
-        allowed_ = consumed_ + bytes;
+    // The guard let the request through; its body may have the length its headers announced.
+    void approve(std::size_t bodyBytes) {
+        allowed_ = consumed_ + bodyBytes;
         bodyAllowed_ = true;
+        approved_ = true;
     }
+    // Whether the connection may carry another request after this answer (see
+    // keepConnectionAfter); notes the decision for serve().
+    bool keepAfter(int status);
+    // Whether the answer to the current request left the connection open for another.
+    bool kept() const { return kept_; }
     void closeAfter() { closeAfter_ = true; }
-    bool closing() const { return closeAfter_ || cutStatus_ != 0; }
     int cutStatus() const { return cutStatus_; }
     const std::string& cutReason() const { return cutReason_; }
     // Ends TLS and closes the socket (after reading what a refused client still sends).
@@ -146,6 +152,9 @@ private:
     std::size_t consumed_ = 0;
     std::size_t allowed_ = kHeaderBytes;
     bool bodyAllowed_ = false;
+    // Per request: the guard let it through, and its answer keeps the connection open.
+    bool approved_ = false;
+    bool kept_ = false;
     bool closeAfter_ = false;
     bool tlsBroken_ = false;
     // The accept, until the connection's first exchange (handshake or request) has begun.
@@ -286,6 +295,16 @@ void Connection::beginRequest() {
     consumed_ = 0;
     allowed_ = kHeaderBytes;
     bodyAllowed_ = false;
+    approved_ = false;
+    kept_ = false;
+}
+
+bool Connection::keepAfter(int status) {
+    // Whole: every byte the headers announced was read, and not one more (a body that was not
+    // read would be taken for the next request).
+    const bool whole = bodyAllowed_ && consumed_ == allowed_;
+    kept_ = approved_ && whole && status >= 200 && status < 400 && cutStatus_ == 0 && !closeAfter_;
+    return kept_;
 }
 
 Connection::Limit Connection::readLimit() const {
@@ -423,7 +442,10 @@ bool serve(int fd, SSL_CTX* tls, const std::atomic<socket_t>& listening, const c
             Serving serving(connection);
             ok = process(connection, left == 1, closedByClient);
         }
-        if (closedByClient || connection.closing())
+        // Only an answer that the service gave to a whole request which the guard let through
+        // leaves the connection open; after any other (the library's own refusals among them:
+        // 400, 414, 431, ...) what follows on it may be the rest of a request not read.
+        if (closedByClient || !connection.kept())
             break;
     }
     if (!connection.cutReason().empty()) {
@@ -489,7 +511,11 @@ bool GuardedTlsServer::process_and_close_socket(socket_t sock) {
 
 void allowRequestBody(std::size_t bytes) {
     if (tCurrent)
-        tCurrent->allowBody(bytes);
+        tCurrent->approve(bytes);
+}
+
+bool keepConnectionAfter(int status) {
+    return tCurrent && tCurrent->keepAfter(status);
 }
 
 void closeAfterThisRequest() {

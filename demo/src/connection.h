@@ -37,8 +37,14 @@ private:
 
 // For the handlers of the request that the calling worker thread is serving.
 
-// The headers announced a body of this many bytes, and it may be read.
+// The guard let the request through: its headers announced a body of this many bytes, and it
+// may be read.
 void allowRequestBody(std::size_t bytes);
+// Whether the connection may carry another request after the answer with this status: only when
+// the guard let the request through, the request was read to the last byte it announced, the
+// answer is not a refusal or a failure (below 400) and nothing ended the connection already.
+// Otherwise the connection is closed after this answer.
+bool keepConnectionAfter(int status);
 // The connection ends after this request's answer (its body may not have been read).
 void closeAfterThisRequest();
 // The status for a request that ran out of time or bytes (408, 431), or 0.

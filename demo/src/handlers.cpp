@@ -339,6 +339,13 @@ private:
 // Why the request that the calling worker serves was refused, for its log line.
 thread_local std::string tRefusal;
 
+// The answer says that its connection ends, once.
+void announceClose(httplib::Response& res) {
+    res.headers.erase("Connection");
+    res.headers.erase("Keep-Alive");
+    res.set_header("Connection", "close");
+}
+
 // Lets a request through to the paths, or answers it with the refusal and ends the connection
 // without reading its body; true when refused.
 bool refused(const httplib::Request& req, httplib::Response& res, const std::string& scheme,
@@ -351,7 +358,7 @@ bool refused(const httplib::Request& req, httplib::Response& res, const std::str
     }
     res.status = verdict.status;
     res.set_content(verdict.text, "text/plain; charset=UTF-8");
-    res.set_header("Connection", "close");
+    announceClose(res);
     closeAfterThisRequest();
     tRefusal = verdict.reason;
     return true;
@@ -411,15 +418,19 @@ void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, i
         if (const int cut = requestCutOffStatus()) {
             res.status = cut;
             res.body.clear();
-            res.set_header("Connection", "close");
+            announceClose(res);
         }
         if (res.body.empty())
             text(res, errorText(res.status));
     });
-    // An answer that ends its connection does not offer to keep it.
+    // The connection stays open only after an answer to a whole request that the guard let
+    // through (see keepConnectionAfter); every other answer says that it ends the connection,
+    // and does not offer to keep it.
     server.set_post_routing_handler([](Req, Res res) {
-        if (res.get_header_value("Connection") == "close")
-            res.headers.erase("Keep-Alive");
+        if (res.get_header_value("Connection") == "close" || !keepConnectionAfter(res.status)) {
+            announceClose(res);
+            closeAfterThisRequest();
+        }
     });
     server.set_exception_handler([](Req req, Res res, std::exception_ptr error) {
         std::string what = "unknown error";
