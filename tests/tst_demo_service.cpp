@@ -733,6 +733,15 @@ void TestDemoService::connectionKeptOnlyAfterServedRequests_data() {
                               "ET / HTTP/1.1\r\n" +
                               host + "X-A: b\r\n\r\n" + record(tls)}
             << 0 << QList<int>{400} << 0 << QByteArray();
+        // Requests that each come within their own bounds, one after another: two are answered,
+        // the third is still coming in when the connection's 15 s are spent.
+        const QByteArray start = "GET /php/mostrar_promos.php HTTP/1.1\r\n" + host;
+        QByteArrayList slow{start, "\r\n", start, "\r\n", start};
+        for (int i = 0; i < 8; ++i)
+            slow << "X-Slow: " + QByteArray::number(i) + "\r\n";
+        QTest::addRow("%s slow requests, one after another", scheme)
+            << tls << slow << 3000 << QList<int>{200, 200, 408} << 0
+            << QByteArray("connection not done within 15 s");
     }
     QTest::newRow("a record after an answer")
         << false << QByteArrayList{promos(false) + record(false, close)} << 0
@@ -775,6 +784,7 @@ void TestDemoService::connectionKeptOnlyAfterServedRequests() {
 
     Client client(tls, port(tls), m_authority);
     QVERIFY2(client.waitReady(), qPrintable(client.problems.join(QStringLiteral("; "))));
+    const quint16 localPort = client.socket.localPort();
     qsizetype sent = 0;
     QTimer pace;
     pace.setInterval(gapMs);
@@ -793,9 +803,8 @@ void TestDemoService::connectionKeptOnlyAfterServedRequests() {
     QCOMPARE(recordsToday("6001"), *before + stored);
     QCOMPARE(statusesOf(client.received), statuses);
     if (!cutOff.isEmpty()) {
-        const QByteArray line =
-            "connection from 127.0.0.1:" + QByteArray::number(client.socket.localPort()) +
-            " cut off: " + cutOff + '\n';
+        const QByteArray line = "connection from 127.0.0.1:" + QByteArray::number(localPort) +
+                                " cut off: " + cutOff + '\n';
         QTRY_VERIFY2_WITH_TIMEOUT(m_service.output().contains(line),
                                   m_service.output().right(600).constData(), kAnswerMs);
     }

@@ -37,6 +37,11 @@ constexpr auto kInactivity = 5s;
 // ... and the request line, headers and body (or the handshake) must be in within this long of
 // that first byte (of the accept, for the connection's first), however steadily they trickle in.
 constexpr auto kRequestDeadline = 10s;
+// A connection, with all its requests and the waits between them, is done within this long of
+// its accept: a request still coming in then is cut off, an idle connection closed, and an answer
+// already begun is the connection's last. Without it one connection could carry request after
+// slow request, each within its own deadline, and hold a worker for a minute.
+constexpr auto kConnectionBudget = 15s;
 // The client must take the answer within this long (and the same inactivity limit).
 constexpr auto kAnswerDeadline = 10s;
 // After an answer that ends the connection (a refused request's body was not read, or a client
@@ -78,7 +83,8 @@ class Connection final : public httplib::Stream {
 public:
     Connection(int fd, SSL* ssl, const std::atomic<socket_t>& listening,
                Clock::time_point acceptedAt)
-        : fd_(fd), ssl_(ssl), listening_(listening), acceptedAt_(acceptedAt) {}
+        : fd_(fd), ssl_(ssl), listening_(listening), budgetEnd_(acceptedAt + kConnectionBudget),
+          acceptedAt_(acceptedAt) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -148,6 +154,8 @@ private:
     Phase phase_ = Phase::Idle;
     Clock::time_point idleUntil_{};
     Clock::time_point deadline_{};
+    // The end of the connection's time (kConnectionBudget from its accept).
+    const Clock::time_point budgetEnd_;
     mutable std::optional<Clock::time_point> answerDeadline_;
     std::size_t consumed_ = 0;
     std::size_t allowed_ = kHeaderBytes;
@@ -278,6 +286,8 @@ bool Connection::handshake() {
 }
 
 bool Connection::awaitRequest() {
+    if (Clock::now() >= budgetEnd_)
+        return false;
     if (buffered())
         return true;
     phase_ = Phase::Idle;
@@ -300,19 +310,22 @@ void Connection::beginRequest() {
 }
 
 bool Connection::keepAfter(int status) {
-    // Whole: every byte the headers announced was read, and not one more (a body that was not
-    // read would be taken for the next request).
+    // Whole: every byte the headers announced was read (a body left unread would be taken for
+    // the next request).
     const bool whole = bodyAllowed_ && consumed_ == allowed_;
-    kept_ = approved_ && whole && status >= 200 && status < 400 && cutStatus_ == 0 && !closeAfter_;
+    kept_ = approved_ && whole && status >= 200 && status < 400 && cutStatus_ == 0 &&
+            !closeAfter_ && Clock::now() < budgetEnd_;
     return kept_;
 }
 
 Connection::Limit Connection::readLimit() const {
     if (phase_ == Phase::Idle)
-        return {idleUntil_, nullptr, kIdle};
+        return {std::min(idleUntil_, budgetEnd_), nullptr, kIdle};
     const auto quiet = Clock::now() + kInactivity;
-    if (quiet < deadline_)
+    if (quiet < std::min(deadline_, budgetEnd_))
         return {quiet, "no byte for", kInactivity};
+    if (budgetEnd_ < deadline_)
+        return {budgetEnd_, "connection not done within", kConnectionBudget};
     return {deadline_,
             phase_ == Phase::Handshake ? "TLS handshake not done within"
                                        : "request not complete within",
