@@ -1,5 +1,7 @@
 #include "image_button.h"
 
+#include "ui/theme.h"
+
 #include <QPainter>
 
 ImageButton::ImageButton(const QString& resource, const QString& name, QWidget* parent)
@@ -46,15 +48,15 @@ void ImageButton::paintEvent(QPaintEvent*) {
         painter.drawImage(rect(), scaledImage());
     } else {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xFF033F75));
+        painter.setBrush(theme::darkBlue);
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        painter.setPen(Qt::white);
+        painter.setPen(theme::white);
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
     if (hasFocus()) {
         painter.setOpacity(1);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(0xFF033F75), 2, Qt::DotLine));
+        painter.setPen(QPen(theme::focusFrame, theme::focusFrameWidth, Qt::DotLine));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
 }
