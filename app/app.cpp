@@ -10,6 +10,8 @@
 #include "core/platform/url_opener.h"
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
+#include "core/session.h"
+#include "menu_answers.h"
 #include "network/qt_http_transport.h"
 #include "routes.h"
 #include "ui/app_lifecycle.h"
@@ -78,6 +80,8 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
     m_clock = std::make_unique<SystemClock>();
+    m_session = std::make_unique<SessionStore>(registry.get<PreferenceStore>(services::preferences),
+                                               *m_console);
 
     m_shell = new Shell(view);
     m_shell->setPalette(theme::lightPalette());
@@ -92,9 +96,13 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
         layout->addWidget(m_shell);
     }
 
+    m_menuAnswers =
+        std::make_unique<MenuAnswers>(*m_session, m_shell->navigator(), *m_client,
+                                      registry.get<UrlOpener>(services::urlOpener), *m_errors);
     m_context.reset(new AppContext{
         registry,
-        registry.get<PreferenceStore>(services::preferences),
+        *m_session,
+        *m_menuAnswers,
         registry.get<CredentialStore>(services::credentials),
         registry.get<CameraService>(services::camera),
         registry.get<GeolocationService>(services::geolocation),

@@ -10,7 +10,9 @@
 #include "core/http_transport.h"
 #include "core/service_config.h"
 
+class MenuAnswers;
 class QWidget;
+class SessionStore;
 class Shell;
 
 // The app library: everything the user sees in the window. The host fills the registry with
@@ -46,6 +48,8 @@ private:
     std::unique_ptr<ImageLoader> m_images;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<MenuAnswers> m_menuAnswers;
     Shell* m_shell;
     std::unique_ptr<AppContext> m_context;
 };

@@ -1,11 +1,5 @@
 #include "diseno.h"
 
-#include "core/platform/preference_store.h"
-#include "preference_keys.h"
-
-#include <QPointer>
-#include <QTimer>
-
 std::optional<QColor> colorFromText(const QString& text) {
     QString digits = text;
     digits.remove(QLatin1Char('#'));
@@ -41,27 +35,21 @@ QColor serviceColor(const QString& text, const QColor& fallback) {
     return colorFromServiceText(text).value_or(fallback);
 }
 
-Diseno::Diseno(PreferenceStore* store, QObject* parent) : QObject(parent), m_store(store) {
-    QTimer::singleShot(0, this, &Diseno::ver_diseno);
-}
-
-void Diseno::ver_diseno() {
-    auto colour = [this](const QString& key, QString& target) {
-        const QString stored = m_store ? m_store->text(key) : QString();
+Diseno Diseno::fromStored(const QString& cfondo, const QString& cboton, const QString& ctxtboton,
+                          const QString& ciconos, const QString& imglogin, const QString& imglogo) {
+    Diseno diseno;
+    auto colour = [](const QString& stored, QString& text, QColor& parsed) {
         if (!stored.isEmpty())
-            target = QStringLiteral("0xff") + QString(stored).remove(QLatin1Char('#'));
+            text = QStringLiteral("0xff") + QString(stored).remove(QLatin1Char('#'));
+        parsed = colorOr(text, parsed);
     };
-    auto image = [this](const QString& key, QString& target) {
-        const QString stored = m_store ? m_store->text(key) : QString();
-        if (!stored.isEmpty())
-            target = stored;
-    };
-    colour(keys::cfondo, cfondo);
-    colour(keys::cboton, cboton);
-    colour(keys::ctxtboton, ctxtboton);
-    colour(keys::ciconos, ciconos);
-    image(keys::imglogin, imglogin);
-    image(keys::imglogo, imglogo);
-    m_leido = true;
-    emit listo();
+    colour(cfondo, diseno.cfondo, diseno.background);
+    colour(cboton, diseno.cboton, diseno.button);
+    colour(ctxtboton, diseno.ctxtboton, diseno.buttonText);
+    colour(ciconos, diseno.ciconos, diseno.icons);
+    if (!imglogin.isEmpty())
+        diseno.imglogin = imglogin;
+    if (!imglogo.isEmpty())
+        diseno.imglogo = imglogo;
+    return diseno;
 }

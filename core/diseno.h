@@ -2,10 +2,7 @@
 
 #include <optional>
 #include <QColor>
-#include <QObject>
 #include <QString>
-
-class PreferenceStore;
 
 // Turns a colour text into a colour: every "#" removed, the rest read as hexadecimal after an
 // optional "0x"; the low 32 bits are alpha, red, green, blue. nullopt when the text is not a
@@ -21,18 +18,21 @@ QColor colorOr(const QString& text, const QColor& fallback);
 // colour never turns into a transparent one.
 QColor serviceColor(const QString& text, const QColor& fallback);
 
-// The company design: four colour texts and two image texts with their defaults, read from the
-// preference store by ver_diseno. Each holder reads the store for itself.
-class Diseno : public QObject {
-    Q_OBJECT
-public:
+// The company design: four colour texts and two image texts with their defaults, and the four
+// colours parsed once from their texts. SessionStore::ver_diseno reads it from the preference
+// store; each holder asks for its own.
+struct Diseno {
     static inline const QString defaultFondo = QStringLiteral("0xff033f75");
     static inline const QString defaultBoton = QStringLiteral("0xff18c2b2");
     static inline const QString defaultTxtBoton = QStringLiteral("0xffffffff");
     static inline const QString defaultIconos = QStringLiteral("0xffffffff");
 
-    // Sets the defaults, then starts ver_diseno without waiting for it.
-    explicit Diseno(PreferenceStore* store, QObject* parent = nullptr);
+    // The design built from the six stored texts: a colour text that is not empty becomes
+    // "0xff" followed by the text with every "#" removed, an image text that is not empty is
+    // taken as it is; an empty text keeps its default.
+    static Diseno fromStored(const QString& cfondo, const QString& cboton, const QString& ctxtboton,
+                             const QString& ciconos, const QString& imglogin,
+                             const QString& imglogo);
 
     QString cfondo = defaultFondo;
     QString cboton = defaultBoton;
@@ -41,15 +41,9 @@ public:
     QString imglogin;
     QString imglogo;
 
-    bool leido() const { return m_leido; }
-
-signals:
-    // ver_diseno has considered all six keys.
-    void listo();
-
-private:
-    void ver_diseno();
-
-    PreferenceStore* m_store;
-    bool m_leido = false;
+    // The colours of the four texts; a text that is not hexadecimal gives its default's colour.
+    QColor background = QColor::fromRgba(0xFF033F75);
+    QColor button = QColor::fromRgba(0xFF18C2B2);
+    QColor buttonText = QColor::fromRgba(0xFFFFFFFF);
+    QColor icons = QColor::fromRgba(0xFFFFFFFF);
 };

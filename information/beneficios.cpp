@@ -1,6 +1,5 @@
 #include "beneficios.h"
 
-#include "core/diseno.h"
 #include "ui/app_context.h"
 #include "ui/menu.h"
 #include "ui/navigator.h"
@@ -14,8 +13,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
                    {.leading = TitleBar::Control::Back,
                     .trailing = TitleBar::Control::Menu,
                     .fixedBar = true},
-                   parent),
-      m_diseno(new Diseno(context.preferences, this)) {
+                   parent) {
     setObjectName(QStringLiteral("beneficios"));
     connect(titleBar(), &TitleBar::trailingClicked, this, &Beneficios::openMenu);
     body()->addWidget(new TitleBand(QStringLiteral("Beneficios"), this));
@@ -23,10 +21,17 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
 
     titleBar()->leadingButton()->setVisible(false);
     connect(&context.navigator, &Navigator::changed, this, &Beneficios::updateBackControl);
+    esperar_diseno();
+}
+
+void Beneficios::designRead() {
+    if (m_menu)
+        m_menu->setDiseno(diseno());
 }
 
 void Beneficios::openMenu() {
-    m_context.navigator.showPanel(new Menu(m_context, m_diseno), Qt::RightEdge);
+    m_menu = new Menu(m_context, diseno());
+    m_context.navigator.showPanel(m_menu, Qt::RightEdge);
 }
 
 void Beneficios::updateBackControl() {

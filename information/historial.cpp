@@ -1,9 +1,8 @@
 #include "historial.h"
 
 #include "core/console.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
 #include "core/service_client.h"
+#include "core/session.h"
 #include "record_card.h"
 #include "ui/app_context.h"
 #include "ui/theme.h"
@@ -25,21 +24,22 @@ Historial::Historial(AppContext& context, const QString& day, QWidget* parent)
 }
 
 void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)> done) {
-    const QString usuario =
-        m_context.preferences ? m_context.preferences->text(keys::usuario) : QString();
-    const FormFields fields{{QStringLiteral("usuario"), usuario}, {QStringLiteral("fecha"), m_day}};
-    m_context.client.postForm(paths::registros, fields, false, this,
-                              [this, done](HttpResult result) {
-                                  const RespuestaHistorial answer = leerHistorial(result);
-                                  if (!answer.ok)
-                                      return fail(answer.error);
-                                  m_loading = false;
-                                  m_sinRegistros = answer.sinRegistros;
-                                  m_listed = answer.listed;
-                                  if (answer.sinRegistros)
-                                      return done(std::nullopt);
-                                  done(answer.registros);
-                              });
+    m_context.session.read(this, [this, done](const Session& session) {
+        const FormFields fields{{QStringLiteral("usuario"), session.usuario},
+                                {QStringLiteral("fecha"), m_day}};
+        m_context.client.postForm(paths::registros, fields, false, this,
+                                  [this, done](HttpResult result) {
+                                      const RespuestaHistorial answer = leerHistorial(result);
+                                      if (!answer.ok)
+                                          return fail(answer.error);
+                                      m_loading = false;
+                                      m_sinRegistros = answer.sinRegistros;
+                                      m_listed = answer.listed;
+                                      if (answer.sinRegistros)
+                                          return done(std::nullopt);
+                                      done(answer.registros);
+                                  });
+    });
 }
 
 void Historial::fail(const QString& error) {

@@ -1,10 +1,9 @@
 #include "perfil.h"
 
 #include "core/console.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
 #include "core/profile_answer.h"
 #include "core/service_client.h"
+#include "core/session.h"
 #include "ui/app_context.h"
 #include "ui/icons.h"
 #include "ui/image_view.h"
@@ -46,19 +45,20 @@ Perfil::Perfil(AppContext& context, QWidget* parent)
 }
 
 void Perfil::mostrardatos() {
-    const QString usuario =
-        m_context.preferences ? m_context.preferences->text(keys::usuario) : QString();
-    m_context.client.postForm(paths::datosPerfil, {{QStringLiteral("usuario"), usuario}}, false,
-                              this, [this](HttpResult result) {
-                                  const RespuestaPerfil answer = leerPerfil(result);
-                                  if (answer.texto)
-                                      m_context.console.line(*answer.texto);
-                                  if (!answer.ok)
-                                      return m_context.errors.unhandled(answer.error);
-                                  m_datos = answer.datos;
-                                  m_waiting = false;
-                                  redraw();
-                              });
+    m_context.session.read(this, [this](const Session& session) {
+        m_context.client.postForm(paths::datosPerfil,
+                                  {{QStringLiteral("usuario"), session.usuario}}, false, this,
+                                  [this](HttpResult result) {
+                                      const RespuestaPerfil answer = leerPerfil(result);
+                                      if (answer.texto)
+                                          m_context.console.line(*answer.texto);
+                                      if (!answer.ok)
+                                          return m_context.errors.unhandled(answer.error);
+                                      m_datos = answer.datos;
+                                      m_waiting = false;
+                                      redraw();
+                                  });
+    });
 }
 
 void Perfil::redraw() {

@@ -2,10 +2,8 @@
 
 #include "camera_box.h"
 #include "core/console.h"
-#include "core/diseno.h"
 #include "core/photo.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
+#include "core/session.h"
 #include "core/upload.h"
 #include "location_fetcher.h"
 #include "photo_capture.h"
@@ -44,8 +42,11 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMo
         redibujar();
     });
     theme::makeOpaquePage(this);
-    m_diseno = new Diseno(context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, &RegistrationScreen::aplicarDiseno);
+    context.session.ver_diseno(this, [this](const Diseno& diseno) {
+        m_diseno = diseno;
+        m_disenoLeido = true;
+        aplicarDiseno();
+    });
 
     m_vistas = new QStackedLayout(this);
     m_vistas->addWidget(crearVistaCarga());
@@ -56,7 +57,7 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMo
     connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &RegistrationScreen::alRegresar);
     if (m_modo.location && !m_modo.photo)
         getPermission();
-    QTimer::singleShot(0, this, &RegistrationScreen::mostrar_campos);
+    mostrar_campos();
 }
 
 RegistrationScreen::~RegistrationScreen() {
@@ -107,9 +108,11 @@ void RegistrationScreen::crearVistaLista() {
 }
 
 void RegistrationScreen::aplicarDiseno() {
-    m_barraCarga->setDesign(m_diseno->ciconos, m_diseno->cfondo, m_diseno->imglogo);
+    m_barraCarga->setDesign(m_diseno);
     if (m_vista)
-        m_vista->titleBar()->setDesign(m_diseno->ciconos, m_diseno->cfondo, m_diseno->imglogo);
+        m_vista->titleBar()->setDesign(m_diseno);
+    if (m_menu)
+        m_menu->setDiseno(m_diseno);
 }
 
 void RegistrationScreen::redibujar() {
@@ -122,22 +125,16 @@ void RegistrationScreen::redibujar() {
 }
 
 void RegistrationScreen::mostrar_campos() {
-    PreferenceStore* store = m_context.preferences;
-    auto leer = [store](const QString& key) { return store ? store->text(key) : QString(); };
-    const QString sucursal = leer(keys::sucursal);
-    const QString nsucursal = leer(keys::nsucursal);
-    const QString usuario = leer(keys::usuario);
-    const QString tipoChecador = leer(keys::tipoChecador);
-    if (!sucursal.isEmpty()) {
-        m_estado.haySucursal = true;
-        m_estado.nsucursal = nsucursal;
+    m_context.session.read(this, [this](const Session& session) {
+        if (!session.sucursal.isEmpty()) {
+            m_estado.haySucursal = true;
+            m_estado.session.nsucursal = session.nsucursal;
+            redibujar();
+        }
+        m_estado.session = session;
+        m_estado.cargando = false;
         redibujar();
-    }
-    m_estado.usuario = usuario;
-    m_estado.tipoChecador = tipoChecador;
-    m_estado.sucursal = sucursal;
-    m_estado.cargando = false;
-    redibujar();
+    });
 }
 
 void RegistrationScreen::inicio() {
@@ -277,5 +274,6 @@ CameraBox* RegistrationScreen::cajaCamara() const {
 }
 
 void RegistrationScreen::abrirMenu() {
-    m_context.navigator.showPanel(new Menu(m_context, m_diseno), Qt::LeftEdge);
+    m_menu = new Menu(m_context, m_diseno);
+    m_context.navigator.showPanel(m_menu, Qt::LeftEdge);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/diseno.h"
 #include "core/photo.h"
 #include "core/registration_mode.h"
 #include "record_submission.h"
@@ -16,7 +17,7 @@ struct RecordData;
 class DialogOverlay;
 class LocationFetcher;
 class PhotoCapture;
-class Diseno;
+class Menu;
 class MultipartUploader;
 class TitleBar;
 class RegistrationView;
@@ -35,10 +36,12 @@ public:
 
     const RegistrationMode& modo() const { return m_modo; }
     const RegistrationState& estado() const { return m_estado; }
-    Diseno& diseno() const { return *m_diseno; }
+    const Diseno& diseno() const { return m_diseno; }
+    // Whether the company design has been read.
+    bool disenoLeido() const { return m_disenoLeido; }
 
-    // Reads "sucursal", "nsucursal", "usuario" and "tipo_checador" into the state and leaves
-    // the loading view. Runs on the event loop after it is started.
+    // Reads the stored session (employee, branch, mode) into the state and leaves the loading
+    // view. The session store answers on the event loop.
     void mostrar_campos();
     // Start step of the photo modes: the location first in Completo, then the first camera.
     // Run again after every upload answer.
@@ -130,7 +133,9 @@ private:
     void alCambiarPila();
 
     const RegistrationMode& m_modo;
-    Diseno* m_diseno;
+    Diseno m_diseno;
+    bool m_disenoLeido = false;
+    QPointer<Menu> m_menu;
     QStackedLayout* m_vistas;
     TitleBar* m_barraCarga = nullptr;
     RegistrationView* m_vista = nullptr;

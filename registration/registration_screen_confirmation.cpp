@@ -20,12 +20,13 @@ constexpr int kRetiroCarga = 250;
 
 RecordData RegistrationScreen::datosRegistro() const {
     RecordData datos;
-    datos.usuario = m_estado.usuario;
+    datos.usuario = m_estado.session.usuario;
     if (m_modo.location)
         datos.posicion = m_estado.posicion; // read now: a position received meanwhile counts
     datos.tipo = m_estado.tipoRegistro ? m_estado.tipoRegistro->codigo : QString();
-    datos.sucursal = m_estado.sucursal;
-    datos.tipoChecador = m_estado.tipoChecador;
+    datos.sucursal = m_estado.session.sucursal;
+    // The stored code text, sent back unchanged.
+    datos.tipoChecador = m_estado.session.modo.code;
     return datos;
 }
 

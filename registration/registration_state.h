@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/geolocation_service.h"
+#include "core/session.h"
 #include "ui/platform/camera_service.h"
 
 #include <optional>
@@ -19,10 +20,9 @@ struct TipoRegistro {
 struct RegistrationState {
     bool cargando = true;     // on until mostrar_campos has applied the stored fields
     bool haySucursal = false; // a branch band is shown
-    QString sucursal;         // branch identifier ("sucursal")
-    QString nsucursal;        // branch name ("nsucursal")
-    QString usuario;          // employee identifier ("usuario")
-    QString tipoChecador;     // mode code ("tipo_checador")
+    // The employee, the branch and its name, and the stored mode, whose code the record
+    // sends back.
+    Session session;
     std::optional<TipoRegistro> tipoRegistro;
 
     // Location modes.

@@ -145,7 +145,7 @@ QWidget* RegistrationView::crearAvisoUbicacion() {
 
 void RegistrationView::aplicar(const RegistrationState& estado) {
     m_sucursal->setVisible(estado.haySucursal);
-    m_sucursal->setText(estado.nsucursal);
+    m_sucursal->setText(estado.session.nsucursal);
     // In the location modes the buttons wait for the first position.
     const bool botones = !m_modo.location || estado.ubicacionLista;
     m_controles->setVisible(botones);

@@ -1,11 +1,9 @@
 #include "home.h"
 
 #include "core/console.h"
-#include "core/diseno.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
 #include "core/registration_mode.h"
 #include "core/service_client.h"
+#include "core/session.h"
 #include "core/sign_in_answer.h"
 #include "layout_sucursales.h"
 #include "remembered_password.h"
@@ -64,8 +62,9 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
 Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
     theme::makeOpaquePage(this);
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
+    m_context.session.ver_diseno(this, [this](const Diseno& diseno) {
+        m_diseno = diseno;
+        m_designRead = true;
         applyDesign();
         finishLoadingIfReady();
     });
@@ -165,9 +164,9 @@ void Home::buildForm() {
 void Home::applyDesign() {
     if (!m_form)
         return; // the form takes the design when it is built
-    const QColor fondo = colorOr(m_diseno->cfondo, theme::darkBlue);
-    const QColor boton = colorOr(m_diseno->cboton, theme::teal);
-    const QColor texto = colorOr(m_diseno->ctxtboton, theme::white);
+    const QColor fondo = m_diseno.background;
+    const QColor boton = m_diseno.button;
+    const QColor texto = m_diseno.buttonText;
     QPalette palette = m_scroll->viewport()->palette();
     palette.setColor(QPalette::Window, fondo);
     m_scroll->viewport()->setPalette(palette);
@@ -184,7 +183,7 @@ void Home::applyDesign() {
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
                                 .arg(cssColor(boton), cssColor(texto)));
-    m_image->setDesignImage(m_diseno->imglogin, QStringLiteral("imagenes/login.png"),
+    m_image->setDesignImage(m_diseno.imglogin, QStringLiteral("imagenes/login.png"),
                             QStringLiteral(":/assets/login.png"), m_context.images);
 }
 
@@ -217,45 +216,44 @@ bool Home::remembers() const {
 
 void Home::ver_preferencias() {
     buildForm(); // the values read go into it
-    PreferenceStore* prefs = m_context.preferences;
     remembered_password::read(
-        prefs, m_context.credentials, this,
-        [this, prefs](remembered_password::Result password) {
+        &m_context.session, m_context.credentials, this,
+        [this](remembered_password::Result password) {
             if (!password.error.isEmpty())
                 credentialStoreUnavailable(password.error);
-            const std::optional<QString> correo = prefs ? prefs->read(keys::correo) : std::nullopt;
-            const std::optional<QString> idempresa =
-                prefs ? prefs->read(keys::idempresa) : std::nullopt;
-            m_storedUser = prefs ? prefs->read(keys::usuario) : std::nullopt;
-            m_storedMode = prefs ? prefs->read(keys::tipoChecador) : std::nullopt;
-            if (correo)
-                m_user->setText(*correo);
-            if (password.password) {
-                // A stored session never passes through the sign-in: the password read back is
-                // masked from here on, as a typed one is.
-                m_context.console.addSecret(*password.password);
-                m_context.errors.addSecret(*password.password);
-                m_password->setText(*password.password);
-            }
-            if (idempresa)
-                m_company->setText(*idempresa);
-            m_valuesRead = true;
+            m_context.session.readSignIn(this, [this, password](const StoredSignIn& stored) {
+                m_storedUser = stored.usuario;
+                m_storedMode = stored.tipoChecador;
+                if (stored.correo)
+                    m_user->setText(*stored.correo);
+                if (password.password) {
+                    // A stored session never passes through the sign-in: the password read
+                    // back is masked from here on, as a typed one is.
+                    m_context.console.addSecret(*password.password);
+                    m_context.errors.addSecret(*password.password);
+                    m_password->setText(*password.password);
+                }
+                if (stored.idempresa)
+                    m_company->setText(*stored.idempresa);
+                m_valuesRead = true;
 
-            if (m_storedUser && !m_storedUser->isEmpty()) {
-                if (const RegistrationMode* mode =
-                        RegistrationMode::forCode(m_storedMode.value_or(QString())))
-                    m_context.navigator.replaceRoute(mode->route);
-            }
-            m_context.console.line(QStringLiteral("usuario: ") + m_storedUser.value_or(QString()));
-            m_context.console.line(QStringLiteral("tipo_checador: ") +
-                                   m_storedMode.value_or(QString()));
-            finishLoadingIfReady();
+                if (m_storedUser && !m_storedUser->isEmpty()) {
+                    if (const RegistrationMode* mode =
+                            StoredMode::fromCode(m_storedMode.value_or(QString())).mode)
+                        m_context.navigator.replaceRoute(mode->route);
+                }
+                m_context.console.line(QStringLiteral("usuario: ") +
+                                       m_storedUser.value_or(QString()));
+                m_context.console.line(QStringLiteral("tipo_checador: ") +
+                                       m_storedMode.value_or(QString()));
+                finishLoadingIfReady();
+            });
         },
         m_context.credentialWait);
 }
 
 void Home::finishLoadingIfReady() {
-    if (!m_loading || !m_valuesRead || !m_diseno->leido())
+    if (!m_loading || !m_valuesRead || !m_designRead)
         return;
     m_loading = false;
     m_pages->setCurrentIndex(1);
@@ -314,7 +312,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         }
         const QString modo = respuesta.modo;
         guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
-            if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
+            if (const RegistrationMode* mode = StoredMode::fromCode(modo).mode)
                 m_context.navigator.replaceRoute(mode->route);
         });
     });
@@ -332,15 +330,6 @@ void Home::clearFields() {
     m_company->clear();
 }
 
-void Home::store(const QString& key, const QString& value) {
-    PreferenceStore* prefs = m_context.preferences;
-    if (!prefs)
-        return;
-    prefs->write(key, value);
-    if (!prefs->flush())
-        m_context.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
-}
-
 void Home::credentialStoreUnavailable(const QString& error) {
     if (m_toldUnavailable)
         return; // one line per login screen
@@ -351,18 +340,14 @@ void Home::credentialStoreUnavailable(const QString& error) {
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
                                 const QStringList& campos, std::function<void()> done) {
     const bool recordar = m_remember->isChecked();
-    store(keys::correo, recordar ? correo : QString());
+    m_context.session.rememberUser(recordar ? correo : QString());
     remembered_password::store(
         m_context.credentials, pass, recordar, this,
         [this, recordar, idemp, campos, done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
-            store(keys::idempresa, recordar ? idemp : QString());
-            const QString* targets[] = {&keys::usuario,   &keys::cfondo,  &keys::cboton,
-                                        &keys::ctxtboton, &keys::ciconos, &keys::imglogin,
-                                        &keys::imglogo};
-            for (int i = 0; i < 7; ++i)
-                store(*targets[i], campos.value(i));
+            m_context.session.rememberCompany(recordar ? idemp : QString());
+            m_context.session.saveSignIn(campos.value(0), campos.mid(1));
             done();
         },
         m_context.credentialWait);
@@ -370,9 +355,7 @@ void Home::guardar_preferencias(const QString& correo, const QString& pass, cons
 
 void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
                                                   std::function<void()> done) {
-    store(keys::tipoChecador, modo);
-    store(keys::sucursal, sucursal);
-    store(keys::nsucursal, QString());
+    m_context.session.saveBranch(modo, sucursal, QString());
     done();
 }
 

@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/diseno.h"
+
 struct AppContext;
-class Diseno;
 class ImageView;
 class QCheckBox;
 class QLineEdit;
@@ -43,7 +44,7 @@ public:
     QCheckBox* rememberBox() const { return m_remember; }
     QPushButton* signInButton() const { return m_button; }
     ImageView* loginImage() const { return m_image; }
-    const Diseno& diseno() const { return *m_diseno; }
+    const Diseno& diseno() const { return m_diseno; }
 
 signals:
     // Loading is off and the form is shown.
@@ -66,12 +67,11 @@ private:
                   const QString& answer);
     void showFailure(const QString& text);
     void clearFields();
-    // Writes one key and waits until it is persistent.
-    void store(const QString& key, const QString& value);
     void credentialStoreUnavailable(const QString& error);
 
     AppContext& m_context;
-    Diseno* m_diseno;
+    Diseno m_diseno;
+    bool m_designRead = false;
     bool m_loading = true;
     bool m_readStarted = false;
     bool m_valuesRead = false;

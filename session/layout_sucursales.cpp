@@ -1,9 +1,8 @@
 #include "layout_sucursales.h"
 
 #include "core/console.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
 #include "core/registration_mode.h"
+#include "core/session.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
@@ -90,7 +89,7 @@ void Layout_Sucursales::choose(int position) {
         return;
     const QString modo = sucursal.modo;
     guardar_prefs_sucursales_configuracion(modo, sucursal.id, sucursal.nombre, [this, modo] {
-        if (const RegistrationMode* mode = RegistrationMode::forCode(modo))
+        if (const RegistrationMode* mode = StoredMode::fromCode(modo).mode)
             m_context.navigator.replaceRoute(mode->route);
     });
 }
@@ -99,15 +98,6 @@ void Layout_Sucursales::guardar_prefs_sucursales_configuracion(const QString& mo
                                                                const QString& sucursal,
                                                                const QString& nombre,
                                                                std::function<void()> done) {
-    PreferenceStore* prefs = m_context.preferences;
-    if (prefs) {
-        const std::pair<const QString&, const QString&> writes[] = {
-            {keys::tipoChecador, modo}, {keys::sucursal, sucursal}, {keys::nsucursal, nombre}};
-        for (const auto& [key, value] : writes) {
-            prefs->write(key, value);
-            if (!prefs->flush())
-                m_context.console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
-        }
-    }
+    m_context.session.saveBranch(modo, sucursal, nombre);
     done();
 }

@@ -1,8 +1,7 @@
 #include "remembered_password.h"
 
 #include "core/platform/credential_store.h"
-#include "core/platform/preference_store.h"
-#include "core/preference_keys.h"
+#include "core/session.h"
 
 #include <QTimer>
 
@@ -11,15 +10,8 @@ namespace {
 const QString kNoStore = QStringLiteral("no hay almacén de credenciales");
 
 // Takes an old "password" key out of the preference store for good.
-std::optional<QString> takeOldKey(PreferenceStore* preferences) {
-    if (!preferences)
-        return std::nullopt;
-    std::optional<QString> old = preferences->read(keys::password);
-    if (old) {
-        preferences->remove(keys::password);
-        preferences->flush();
-    }
-    return old;
+std::optional<QString> takeOldKey(SessionStore* session) {
+    return session ? session->takeOldPassword() : std::nullopt;
 }
 
 // Runs `done` on the event loop, as the credential store itself would.
@@ -53,11 +45,11 @@ std::function<void(T)> bounded(QObject* context, std::chrono::milliseconds limit
 }
 } // namespace
 
-void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* context,
+void read(SessionStore* session, CredentialStore* credentials, QObject* context,
           std::function<void(Result)> done, std::chrono::milliseconds limit) {
     if (!credentials) {
         Result result;
-        const std::optional<QString> old = takeOldKey(preferences);
+        const std::optional<QString> old = takeOldKey(session);
         if (old && !old->isEmpty())
             result.password = old;
         result.error = kNoStore;
@@ -66,9 +58,9 @@ void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* c
     }
     // Unanswered, the store counts as unreachable: an old key still serves this once, and the
     // settings file is cleaned all the same.
-    done = bounded<Result>(context, limit, std::move(done), [preferences, limit] {
+    done = bounded<Result>(context, limit, std::move(done), [session, limit] {
         Result result;
-        const std::optional<QString> old = takeOldKey(preferences);
+        const std::optional<QString> old = takeOldKey(session);
         if (old && !old->isEmpty())
             result.password = old;
         result.error = noAnswer(limit);
@@ -76,8 +68,8 @@ void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* c
     });
     credentials->readSecret(
         account, context,
-        [preferences, credentials, context, done](CredentialStore::ReadResult stored) {
-            const std::optional<QString> old = takeOldKey(preferences);
+        [session, credentials, context, done](CredentialStore::ReadResult stored) {
+            const std::optional<QString> old = takeOldKey(session);
             Result result;
             if (!stored.error.isEmpty()) {
                 // Unreachable: the old text serves this once, and the settings file is

@@ -7,7 +7,7 @@
 #include <QString>
 
 class CredentialStore;
-class PreferenceStore;
+class SessionStore;
 
 // The remembered password: one item of the credential store under the account "password",
 // never a value of the preference store. An older version of the app kept it as the
@@ -24,12 +24,13 @@ struct Result {
     QString error; // non-empty when the credential store could not be used; never the password
 };
 
-// Reads the remembered password. When the credential item is absent and the preference store
-// holds a non-empty "password", that text is written to the credential store and used. Any
-// "password" key is removed from the preference store and flushed, whether it was moved or not:
+// Reads the remembered password. When the credential item is absent and the session store
+// holds an old non-empty "password", that text is written to the credential store and used. Any
+// old key is taken out of the preference store (SessionStore::takeOldPassword), whether it was
+// moved or not:
 // the settings file never keeps the password, even when the credential store is unreachable
 // (the old text is then still used for this reading, but is not remembered).
-void read(PreferenceStore* preferences, CredentialStore* credentials, QObject* context,
+void read(SessionStore* session, CredentialStore* credentials, QObject* context,
           std::function<void(Result)> done, std::chrono::milliseconds limit = kWaitLimit);
 
 // Remembers `password` (remember on) or deletes the item (remember off). `done` receives ""

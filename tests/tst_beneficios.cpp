@@ -47,7 +47,7 @@ private slots:
         auto* beneficios =
             qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
         QVERIFY(beneficios);
-        QTRY_VERIFY(beneficios->diseno()->leido());
+        QTRY_VERIFY(beneficios->disenoLeido());
 
         // The bar ignores the company's design.
         TitleBar* bar = beneficios->titleBar();

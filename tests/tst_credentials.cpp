@@ -4,7 +4,9 @@
 // every test is skipped with a message.
 
 #include "app_harness.h"
+#include "core/console.h"
 #include "core/preference_keys.h"
+#include "core/session.h"
 #include "host/keychain_credential_store.h"
 #include "host/settings_preference_store.h"
 #include "session/home.h"
@@ -144,8 +146,10 @@ private slots:
             QCOMPARE(write(QStringLiteral("password"), *item), QString());
 
         SettingsPreferenceStore prefs(file);
+        Console console;
+        SessionStore session(&prefs, console);
         Answer<remembered_password::Result> result;
-        remembered_password::read(&prefs, store.get(), this, result.callback());
+        remembered_password::read(&session, store.get(), this, result.callback());
         QTRY_VERIFY_WITH_TIMEOUT(result.value.has_value(), 20000);
         QCOMPARE(result.value->error, QString());
         QCOMPARE(result.value->password, expected);
@@ -159,7 +163,8 @@ private slots:
 
         // A second reading finds the same password in the credential store alone.
         Answer<remembered_password::Result> again;
-        remembered_password::read(&reopened, store.get(), this, again.callback());
+        SessionStore reopenedSession(&reopened, console);
+        remembered_password::read(&reopenedSession, store.get(), this, again.callback());
         QTRY_VERIFY_WITH_TIMEOUT(again.value.has_value(), 20000);
         QCOMPARE(again.value->password, itemAfter);
         QCOMPARE(reopened.read(keys::password), std::nullopt);

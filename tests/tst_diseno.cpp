@@ -1,11 +1,13 @@
 // The company design: defaults, the stored forms that ver_diseno builds, the colour rule and the
 // image rules.
 
+#include "core/console.h"
 #include "core/diseno.h"
 #include "core/image_decoding.h"
 #include "core/image_loader.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
+#include "core/session.h"
 #include "host/settings_preference_store.h"
 #include "network/qt_http_transport.h"
 #include "test_http_server.h"
@@ -25,16 +27,20 @@ private slots:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         store = std::make_unique<SettingsPreferenceStore>(dir->filePath(QStringLiteral("s.ini")));
+        session = std::make_unique<SessionStore>(store.get(), console);
     }
 
     void defaultsOnAFreshStore() {
-        Diseno diseno(store.get());
-        // The defaults hold from creation; ver_diseno runs later, on the event loop.
-        QVERIFY(!diseno.leido());
+        Diseno diseno;
+        // The defaults hold from creation; ver_diseno answers later, on the event loop.
+        bool leido = false;
+        session->ver_diseno(this, [&](const Diseno& read) {
+            diseno = read;
+            leido = true;
+        });
+        QVERIFY(!leido);
         QCOMPARE(diseno.cfondo, QStringLiteral("0xff033f75"));
-        QSignalSpy listo(&diseno, &Diseno::listo);
-        QVERIFY(listo.wait());
-        QVERIFY(diseno.leido());
+        QTRY_VERIFY(leido);
         QCOMPARE(diseno.cfondo, QStringLiteral("0xff033f75"));
         QCOMPARE(diseno.cboton, QStringLiteral("0xff18c2b2"));
         QCOMPARE(diseno.ctxtboton, QStringLiteral("0xffffffff"));
@@ -51,9 +57,7 @@ private slots:
         store->write(keys::ctxtboton, QStringLiteral("##00ff00"));
         store->write(keys::imglogin, QStringLiteral("imagenes/login.png"));
         store->write(keys::imglogo, QStringLiteral("http://example.com/#logo.png"));
-        Diseno diseno(store.get());
-        QSignalSpy listo(&diseno, &Diseno::listo);
-        QVERIFY(listo.wait());
+        const Diseno diseno = readDesign();
         QCOMPARE(diseno.cfondo, QStringLiteral("0xff1A2B3C"));
         QCOMPARE(diseno.cboton, Diseno::defaultBoton);
         QCOMPARE(diseno.ctxtboton, QStringLiteral("0xff00ff00"));
@@ -80,12 +84,12 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QRgb, argb);
         store->write(keys::cfondo, stored);
-        Diseno diseno(store.get());
-        QSignalSpy listo(&diseno, &Diseno::listo);
-        QVERIFY(listo.wait());
+        const Diseno diseno = readDesign();
         const std::optional<QColor> colour = colorFromText(diseno.cfondo);
         QVERIFY(colour);
         QCOMPARE(colour->rgba(), argb);
+        // Parsed once, with the design.
+        QCOMPARE(diseno.background.rgba(), argb);
         QCOMPARE(colorFromServiceText(stored)->rgba(), argb);
     }
 
@@ -280,8 +284,19 @@ private slots:
     }
 
 private:
+    // The design as a holder gets it: through the session store, on the event loop.
+    Diseno readDesign() {
+        std::optional<Diseno> read;
+        session->ver_diseno(this, [&](const Diseno& diseno) { read = diseno; });
+        if (!QTest::qWaitFor([&] { return read.has_value(); }, 5000))
+            qFatal("the design was not read");
+        return *read;
+    }
+
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<SettingsPreferenceStore> store;
+    Console console;
+    std::unique_ptr<SessionStore> session;
 };
 
 QTEST_MAIN(TestDiseno)

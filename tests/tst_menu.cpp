@@ -2,6 +2,7 @@
 // before it acts, the privacy page in the browser, and signing out.
 
 #include "core/diseno.h"
+#include "core/session.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/image_view.h"
@@ -229,14 +230,19 @@ void TestMenu::headerFollowsTheHoldersDesign() {
 
 void TestMenu::headerShowsDefaultsUntilTheDesignIsRead() {
     harness->app();
-    Diseno diseno(harness->preferences.get());
-    QVERIFY(!diseno.leido());
+    // The holder asks for its design; until it arrives, the menu has the defaults.
+    bool leido = false;
+    Menu menu(harness->context(), Diseno{});
+    harness->context().session.ver_diseno(&menu, [&](const Diseno& diseno) {
+        leido = true;
+        menu.setDiseno(diseno);
+    });
+    QVERIFY(!leido);
     harness->preferences->write(keys::imglogo, QStringLiteral("http://127.0.0.1:9/logo.png"));
-    Menu menu(harness->context(), &diseno);
     QCOMPARE(menu.colorCabecera().rgba(), 0xFF033F75u);
     QCOMPARE(menu.logo()->source(), QStringLiteral(":/assets/logo.png"));
     // A design that finishes loading while the menu is open is shown.
-    QTRY_VERIFY(diseno.leido());
+    QTRY_VERIFY(leido);
     QCOMPARE(menu.colorCabecera().rgba(), 0xFF123456u);
     QCOMPARE(menu.logo()->source(), QStringLiteral("http://127.0.0.1:9/logo.png"));
 }

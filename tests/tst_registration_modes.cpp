@@ -279,10 +279,10 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
         harnessFor(QStringLiteral("/sinfoto"), {{keys::sucursal, "9"}, {keys::nsucursal, "Norte"}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_VERIFY(!screen->estado().cargando);
-    QCOMPARE(screen->estado().usuario, QStringLiteral("42"));
-    QCOMPARE(screen->estado().tipoChecador, QStringLiteral("2"));
-    QCOMPARE(screen->estado().sucursal, QStringLiteral("9"));
-    QCOMPARE(screen->estado().nsucursal, QStringLiteral("Norte"));
+    QCOMPARE(screen->estado().session.usuario, QStringLiteral("42"));
+    QCOMPARE(screen->estado().session.modo.code, QStringLiteral("2"));
+    QCOMPARE(screen->estado().session.sucursal, QStringLiteral("9"));
+    QCOMPARE(screen->estado().session.nsucursal, QStringLiteral("Norte"));
 
     // Absent keys read as the empty text.
     AppHarness::Options options;
@@ -290,9 +290,9 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     AppHarness empty(options);
     RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
     QTRY_VERIFY(!bare->estado().cargando);
-    QCOMPARE(bare->estado().usuario, QString());
-    QCOMPARE(bare->estado().tipoChecador, QString());
-    QCOMPARE(bare->estado().sucursal, QString());
+    QCOMPARE(bare->estado().session.usuario, QString());
+    QCOMPARE(bare->estado().session.modo.code, QString());
+    QCOMPARE(bare->estado().session.sucursal, QString());
     QVERIFY(!bare->estado().haySucursal);
     QVERIFY(shown(bare->vista()->entrada()));
 }
@@ -318,7 +318,7 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
                                                            {keys::ciconos, "#FF0000"},
                                                            {keys::imglogo, "imagenes/logo.png"}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->diseno().leido());
+    QTRY_VERIFY(screen->disenoLeido());
     QCOMPARE(screen->barraCarga()->backgroundColor().rgba(), 0xFF123456u);
     QTRY_VERIFY(screen->vista());
     TitleBar* bar = screen->vista()->titleBar();

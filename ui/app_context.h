@@ -14,15 +14,19 @@ class GeolocationService;
 class ImageLoader;
 class Navigator;
 class PluginRegistry;
-class PreferenceStore;
 class ServiceClient;
+class SessionActions;
+class SessionStore;
 class UrlOpener;
 
 // What a screen receives through its constructor: the platform services, the one screen stack
 // with its overlay, the service client, the diagnostics and the clock. Outlives every screen.
 struct AppContext {
     PluginRegistry& platform;
-    PreferenceStore* preferences;
+    // The session and the company design: the only way to the preference store.
+    SessionStore& session;
+    // What the side menu asks for: signing out, the privacy policy.
+    SessionActions& sessionActions;
     CredentialStore* credentials;
     CameraService* camera;
     GeolocationService* geolocation;

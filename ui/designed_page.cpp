@@ -1,7 +1,7 @@
 #include "designed_page.h"
 
 #include "app_context.h"
-#include "core/diseno.h"
+#include "core/session.h"
 #include "navigator.h"
 #include "spinner.h"
 #include "theme.h"
@@ -9,8 +9,7 @@
 #include <QVBoxLayout>
 
 DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ciconos(Diseno::defaultIconos),
-      m_cfondo(Diseno::defaultFondo), m_fixedBar(options.fixedBar) {
+    : QWidget(parent), m_context(context), m_fixedBar(options.fixedBar) {
     theme::makeOpaquePage(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -21,7 +20,7 @@ DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget*
         m_titleBar->setColors(theme::white, theme::darkBlue);
         m_titleBar->setAssetLogo();
     } else {
-        m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
+        m_titleBar->setDesign(m_diseno);
     }
     connect(m_titleBar, &TitleBar::leadingClicked, this,
             [this] { m_context.navigator.remove(this); });
@@ -43,14 +42,14 @@ DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget*
 }
 
 void DesignedPage::esperar_diseno() {
-    delete m_diseno;
-    m_diseno = new Diseno(m_context.preferences, this);
-    connect(m_diseno, &Diseno::listo, this, [this] {
-        m_ciconos = m_diseno->ciconos;
-        m_cfondo = m_diseno->cfondo;
-        m_imglogo = m_diseno->imglogo;
+    const int read = ++m_designReads;
+    m_context.session.ver_diseno(this, [this, read](const Diseno& diseno) {
+        if (read != m_designReads)
+            return;
+        m_diseno = diseno;
+        m_disenoLeido = true;
         if (!m_fixedBar)
-            m_titleBar->setDesign(m_ciconos, m_cfondo, m_imglogo);
+            m_titleBar->setDesign(m_diseno);
         designRead();
         emit designApplied();
     });

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/diseno.h"
 #include "title_bar.h"
 
 #include <QString>
 #include <QWidget>
 
 struct AppContext;
-class Diseno;
 class QVBoxLayout;
 
 // A page of the app: white, with the design title bar on top and a body under it. The bar
@@ -30,13 +30,16 @@ public:
 
     TitleBar* titleBar() const { return m_titleBar; }
     // The design values copied into the page: the defaults until the design has been read.
-    const QString& ciconos() const { return m_ciconos; }
-    const QString& cfondo() const { return m_cfondo; }
-    const QString& imglogo() const { return m_imglogo; }
+    const QString& ciconos() const { return m_diseno.ciconos; }
+    const QString& cfondo() const { return m_diseno.cfondo; }
+    const QString& imglogo() const { return m_diseno.imglogo; }
+    const Diseno& diseno() const { return m_diseno; }
+    // Whether esperar_diseno has copied a design into the page.
+    bool disenoLeido() const { return m_disenoLeido; }
 
-    // Creates the page's company design, waits until it has been read and copies its icon
+    // Asks for the page's company design, waits until it has been read and copies its icon
     // colour, background colour and logo into the page, then redraws. A new call replaces the
-    // design of the previous one.
+    // design of the previous one: an earlier read that answers later is dropped.
     void esperar_diseno();
 
 signals:
@@ -55,11 +58,10 @@ protected:
     AppContext& m_context;
 
 private:
-    QString m_ciconos;
-    QString m_cfondo;
-    QString m_imglogo;
+    Diseno m_diseno;
     bool m_fixedBar;
-    Diseno* m_diseno = nullptr;
+    int m_designReads = 0;
+    bool m_disenoLeido = false;
     TitleBar* m_titleBar;
     QVBoxLayout* m_body;
     QWidget* m_spinnerArea = nullptr;

@@ -2,14 +2,10 @@
 
 #include "app_context.h"
 #include "core/console.h"
-#include "core/diseno.h"
-#include "core/platform/preference_store.h"
-#include "core/platform/url_opener.h"
-#include "core/preference_keys.h"
-#include "core/service_client.h"
 #include "icons.h"
 #include "image_view.h"
 #include "navigator.h"
+#include "session_actions.h"
 #include "theme.h"
 
 #include <QPainter>
@@ -33,7 +29,7 @@ protected:
 
 } // namespace
 
-Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
+Menu::Menu(AppContext& context, const Diseno& diseno, QWidget* parent)
     : QWidget(parent), m_context(context), m_diseno(diseno) {
     setObjectName(QStringLiteral("menu"));
     setAccessibleName(QStringLiteral("Menú"));
@@ -69,21 +65,17 @@ Menu::Menu(AppContext& context, Diseno* diseno, QWidget* parent)
     });
     addEntry(QStringLiteral("Política de Privacidad"), QStringLiteral("padlock"), theme::darkGrey,
              [this] {
+                 SessionActions& actions = m_context.sessionActions;
                  closePanel();
-                 abrirliga();
+                 actions.abrirliga();
              });
     addEntry(QStringLiteral("Cerrar Sesión"), QStringLiteral("close"), rojo, [this] {
-        Navigator& navigator = m_context.navigator;
+        SessionActions& actions = m_context.sessionActions;
         closePanel();
-        borrar_prefs();
-        // The login screen reads the store when it opens: "usuario" is gone by then.
-        navigator.replaceRoute(QStringLiteral("/home"));
+        actions.signOut();
     });
     layout->addStretch(1);
-
-    if (m_diseno)
-        connect(m_diseno, &Diseno::listo, this, &Menu::readDesign);
-    readDesign();
+    applyDesign();
 }
 
 QToolButton* Menu::addEntry(const QString& title, const QString& icon, const QColor& color,
@@ -122,39 +114,18 @@ void Menu::closePanel() {
         m_context.navigator.remove(this);
 }
 
-void Menu::borrar_prefs() {
-    PreferenceStore* store = m_context.preferences;
-    if (!store)
-        return;
-    store->remove(keys::usuario);
-    if (!store->flush())
-        m_context.errors.unhandled(QStringLiteral("No se pudo guardar la sesión cerrada"));
-}
-
-void Menu::abrirliga() {
-    const QUrl url = m_context.client.config().httpsUrl(paths::privacidad);
-    UrlOpener* opener = m_context.urlOpener;
-    if (opener && opener->canOpen(url)) {
-        opener->open(url);
-        return;
-    }
-    m_context.errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
-}
-
 QColor Menu::colorCabecera() const {
     return static_cast<MenuHeader*>(m_header)->background;
 }
 
-void Menu::showEvent(QShowEvent* event) {
-    readDesign();
-    QWidget::showEvent(event);
+void Menu::setDiseno(const Diseno& diseno) {
+    m_diseno = diseno;
+    applyDesign();
 }
 
-void Menu::readDesign() {
-    const QString cfondo = m_diseno ? m_diseno->cfondo : Diseno::defaultFondo;
-    const QString imglogo = m_diseno ? m_diseno->imglogo : QString();
-    static_cast<MenuHeader*>(m_header)->background = colorOr(cfondo, theme::darkBlue);
+void Menu::applyDesign() {
+    static_cast<MenuHeader*>(m_header)->background = m_diseno.background;
     m_header->update();
-    m_logo->setDesignImage(imglogo, QStringLiteral("imagenes/logo.png"),
+    m_logo->setDesignImage(m_diseno.imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_context.images);
 }

@@ -95,10 +95,9 @@ QToolButton* TitleBar::makeButton(Control control) {
     return button;
 }
 
-void TitleBar::setDesign(const QString& iconColor, const QString& backgroundColor,
-                         const QString& imglogo) {
-    setColors(colorOr(iconColor, theme::white), colorOr(backgroundColor, theme::darkBlue));
-    m_logo->setDesignImage(imglogo, QStringLiteral("imagenes/logo.png"),
+void TitleBar::setDesign(const Diseno& diseno) {
+    setColors(diseno.icons, diseno.background);
+    m_logo->setDesignImage(diseno.imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_images);
 }
 

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+struct Diseno;
+
 class ImageLoader;
 class ImageView;
 class QToolButton;
@@ -17,10 +19,8 @@ public:
     TitleBar(ImageLoader& images, Control leading, Control trailing = Control::None,
              QWidget* parent = nullptr);
 
-    // Colours as the design holds them ("0xAARRGGBB" texts); a text that is not hexadecimal
-    // keeps the default.
-    void setDesign(const QString& iconColor, const QString& backgroundColor,
-                   const QString& imglogo);
+    // The design's icon and background colours and its logo.
+    void setDesign(const Diseno& diseno);
     // A logo from the app's assets only, whatever the design says.
     void setAssetLogo();
     void setColors(const QColor& icons, const QColor& background);

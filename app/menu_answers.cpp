@@ -1,0 +1,23 @@
+#include "menu_answers.h"
+
+#include "core/console.h"
+#include "core/platform/url_opener.h"
+#include "core/service_client.h"
+#include "core/session.h"
+#include "ui/navigator.h"
+
+void MenuAnswers::signOut() {
+    if (!m_session.borrar_prefs())
+        m_errors.unhandled(QStringLiteral("No se pudo guardar la sesión cerrada"));
+    m_navigator.replaceRoute(QStringLiteral("/home"));
+}
+
+void MenuAnswers::abrirliga() {
+    const QUrl url = m_client.config().httpsUrl(paths::privacidad);
+    UrlOpener* opener = m_urlOpener;
+    if (opener && opener->canOpen(url)) {
+        opener->open(url);
+        return;
+    }
+    m_errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
+}

@@ -1,0 +1,96 @@
+#include "session.h"
+
+#include "console.h"
+#include "platform/preference_store.h"
+#include "preference_keys.h"
+#include "registration_mode.h"
+
+#include <QTimer>
+
+StoredMode StoredMode::fromCode(const QString& code) {
+    return StoredMode{code, RegistrationMode::forCode(code)};
+}
+
+SessionStore::SessionStore(PreferenceStore* store, Console& console, QObject* parent)
+    : QObject(parent), m_store(store), m_console(console) {}
+
+QString SessionStore::text(const QString& key) const {
+    return m_store ? m_store->text(key) : QString();
+}
+
+void SessionStore::read(QObject* context, std::function<void(Session)> done) const {
+    QTimer::singleShot(0, context, [this, done = std::move(done)] {
+        Session session;
+        session.sucursal = text(keys::sucursal);
+        session.nsucursal = text(keys::nsucursal);
+        session.usuario = text(keys::usuario);
+        session.modo = StoredMode::fromCode(text(keys::tipoChecador));
+        done(session);
+    });
+}
+
+void SessionStore::readSignIn(QObject* context, std::function<void(StoredSignIn)> done) const {
+    QTimer::singleShot(0, context, [this, done = std::move(done)] {
+        auto read = [this](const QString& key) {
+            return m_store ? m_store->read(key) : std::nullopt;
+        };
+        done(StoredSignIn{read(keys::correo), read(keys::idempresa), read(keys::usuario),
+                          read(keys::tipoChecador)});
+    });
+}
+
+void SessionStore::ver_diseno(QObject* context, std::function<void(Diseno)> done) const {
+    QTimer::singleShot(0, context, [this, done = std::move(done)] {
+        done(Diseno::fromStored(text(keys::cfondo), text(keys::cboton), text(keys::ctxtboton),
+                                text(keys::ciconos), text(keys::imglogin), text(keys::imglogo)));
+    });
+}
+
+void SessionStore::store(const QString& key, const QString& value) {
+    if (!m_store)
+        return;
+    m_store->write(key, value);
+    if (!m_store->flush())
+        m_console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+}
+
+void SessionStore::rememberUser(const QString& correo) {
+    store(keys::correo, correo);
+}
+
+void SessionStore::rememberCompany(const QString& idempresa) {
+    store(keys::idempresa, idempresa);
+}
+
+void SessionStore::saveSignIn(const QString& usuario, const QStringList& design) {
+    store(keys::usuario, usuario);
+    const QString* targets[] = {&keys::cfondo,  &keys::cboton,   &keys::ctxtboton,
+                                &keys::ciconos, &keys::imglogin, &keys::imglogo};
+    for (int i = 0; i < 6; ++i)
+        store(*targets[i], design.value(i));
+}
+
+void SessionStore::saveBranch(const QString& modo, const QString& sucursal,
+                              const QString& nsucursal) {
+    store(keys::tipoChecador, modo);
+    store(keys::sucursal, sucursal);
+    store(keys::nsucursal, nsucursal);
+}
+
+bool SessionStore::borrar_prefs() {
+    if (!m_store)
+        return true;
+    m_store->remove(keys::usuario);
+    return m_store->flush();
+}
+
+std::optional<QString> SessionStore::takeOldPassword() {
+    if (!m_store)
+        return std::nullopt;
+    std::optional<QString> old = m_store->read(keys::password);
+    if (old) {
+        m_store->remove(keys::password);
+        m_store->flush();
+    }
+    return old;
+}
