@@ -7,7 +7,8 @@
 
 class QtDeviceModule : public QObject, public DeviceModule {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID QUELVAN_DEVICE_MODULE_IID)
+    // device_module.json: the app's version, written by CMake.
+    Q_PLUGIN_METADATA(IID QUELVAN_DEVICE_MODULE_IID FILE "device_module.json")
     Q_INTERFACES(DeviceModule)
 public:
     CameraService* createCamera(QObject* parent) override { return new QtCameraService(parent); }

@@ -1,10 +1,15 @@
 #include "lazy_device_services.h"
 
-#include "core/app_modules.h"
+#include "app/app.h"
 #include "core/console.h"
 #include "device_module.h"
 
+#include <dlfcn.h>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
+#include <QPluginLoader>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,18 +53,50 @@ DeviceModuleLoader::DeviceModuleLoader(QString path, Console* console, QObject* 
     : QObject(parent), m_path(std::move(path)), m_console(console) {}
 
 QString DeviceModuleLoader::defaultPath() {
-    return moduleNextToAppLibrary(QStringLiteral(QUELVAN_DEVICE_MODULE_FILE));
+    // The module lies next to the app library, in the build tree as once installed.
+    const QString fileName = QStringLiteral(QUELVAN_DEVICE_MODULE_FILE);
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&quelvanMain), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' + fileName;
+    return QCoreApplication::applicationDirPath() + u'/' + fileName;
+}
+
+QString DeviceModuleLoader::appVersion() {
+    return QStringLiteral(QUELVAN_APP_VERSION);
+}
+
+QObject* DeviceModuleLoader::open() {
+    // The loader is never unloaded: what the module makes lives until the end of the run.
+    auto* loader = new QPluginLoader(m_path, this);
+    // The metadata is read from the file without loading it: a module of another version is
+    // refused before any of its code or its libraries come in.
+    const QJsonObject metaData = loader->metaData();
+    if (!metaData.isEmpty()) {
+        const QString version = metaData.value(QLatin1String("MetaData"))
+                                    .toObject()
+                                    .value(QLatin1String("version"))
+                                    .toString();
+        if (version != appVersion()) {
+            m_error =
+                QStringLiteral("versión %1, se esperaba %2")
+                    .arg(version.isEmpty() ? QStringLiteral("desconocida") : version, appVersion());
+            return nullptr;
+        }
+    }
+    QObject* instance = loader->instance();
+    if (!instance)
+        m_error = loader->errorString();
+    else if (!qobject_cast<DeviceModule*>(instance))
+        m_error = QStringLiteral("no es un módulo de dispositivos");
+    return instance;
 }
 
 DeviceModule* DeviceModuleLoader::module() {
     if (m_tried)
         return m_module;
     m_tried = true;
-    QObject* instance = openModule(m_path, this, &m_error);
-    m_module = qobject_cast<DeviceModule*>(instance);
+    m_module = qobject_cast<DeviceModule*>(open());
     if (!m_module) {
-        if (instance)
-            m_error = QStringLiteral("no es un módulo de dispositivos");
         if (m_console)
             m_console->line(QStringLiteral("No se pudo cargar el módulo de dispositivos %1: %2. "
                                            "La cámara y la ubicación no están disponibles.")

@@ -9,9 +9,11 @@
 class Console;
 class DeviceModule;
 
-// Opens the device module (device_module.h) once, on the first call of module(). A module that
-// cannot be opened writes one console line with its path and the reason, and the camera and
-// the position then answer as unavailable for the rest of the run.
+// Opens the device module (device_module.h) once, on the first call of module(). The module's
+// metadata carries the version of the app it was built with; a module of another version is
+// refused unopened. A module that is refused or cannot be opened writes one console line with
+// its path and the reason, and the camera and the position then answer as unavailable for the
+// rest of the run.
 class DeviceModuleLoader : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ public:
 
     // Where the module lives: next to the app library, in the build tree as once installed.
     static QString defaultPath();
+    // The app's version, which the module's metadata must carry.
+    static QString appVersion();
 
     // The module, opened on the first call; nullptr when it cannot be opened.
     DeviceModule* module();
@@ -30,6 +34,9 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // The module's instance, or nullptr with the reason in m_error.
+    QObject* open();
+
     QString m_path;
     QPointer<Console> m_console;
     DeviceModule* m_module = nullptr;

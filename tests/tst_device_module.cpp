@@ -93,6 +93,7 @@ private slots:
     void firstUseOpensTheModule();
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data();
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable();
+    void moduleOfAnotherVersionIsRefusedUnopened();
 
 private:
     QTemporaryDir m_dir;
@@ -179,6 +180,7 @@ void TestDeviceModule::moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data(
     QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing/quelvan-devices.so"));
     QTest::newRow("not a library") << notALibrary;
     QTest::newRow("a program, no module") << QCoreApplication::applicationFilePath();
+    QTest::newRow("another version") << QStringLiteral(QUELVAN_OTHER_VERSION_MODULE);
 }
 
 void TestDeviceModule::moduleThatCannotBeOpenedLeavesTheDevicesUnavailable() {
@@ -242,6 +244,26 @@ void TestDeviceModule::moduleThatCannotBeOpenedLeavesTheDevicesUnavailable() {
     QVERIFY2(lines.first().contains(QStringLiteral("módulo de dispositivos")),
              qPrintable(lines.first()));
     QVERIFY(!loader.error().isEmpty());
+}
+
+// The module's metadata names the app's version it was built with; one of another version is
+// refused from its metadata alone, before its code or its libraries come in.
+void TestDeviceModule::moduleOfAnotherVersionIsRefusedUnopened() {
+    const QString path = QStringLiteral(QUELVAN_OTHER_VERSION_MODULE);
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+    DeviceModuleLoader loader(path, &console);
+    QVERIFY(!loader.module());
+    QVERIFY(!loader.module()); // tried once
+    QCOMPARE(lines, QStringList{QStringLiteral("No se pudo cargar el módulo de dispositivos %1: "
+                                               "versión 0.9, se esperaba %2. La cámara y la "
+                                               "ubicación no están disponibles.")
+                                    .arg(path, DeviceModuleLoader::appVersion())});
+    QCOMPARE(mappedLibraries({QStringLiteral("other-version-module")}), QStringList());
+
+    // The module built with the app carries the app's version and opens.
+    QCOMPARE(DeviceModuleLoader::appVersion(), QStringLiteral(QUELVAN_APP_VERSION));
 }
 
 QTEST_MAIN(TestDeviceModule)
