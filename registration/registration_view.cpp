@@ -3,10 +3,10 @@
 #include "camera_box.h"
 #include "core/registration_mode.h"
 #include "image_button.h"
-#include "information/promos.h"
 #include "registration_state.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
+#include "ui/promos.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 

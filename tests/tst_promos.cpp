@@ -3,12 +3,12 @@
 // page in the browser.
 
 #include "core/service_client.h"
-#include "information/promos.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registro_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
+#include "ui/promos.h"
 
 #include <QSignalSpy>
 

@@ -4,7 +4,6 @@
 
 #include "core/diseno.h"
 #include "file_watch.h"
-#include "information/promos.h"
 #include "registration/camera_box.h"
 #include "registration/held_photo.h"
 #include "registration/image_button.h"
@@ -16,6 +15,7 @@
 #include "ui/image_view.h"
 #include "ui/menu.h"
 #include "ui/modal_dialog.h"
+#include "ui/promos.h"
 #include "ui/title_bar.h"
 
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "promos.h"
 
+#include "app_context.h"
+#include "app_lifecycle.h"
 #include "core/console.h"
 #include "core/platform/url_opener.h"
 #include "core/service_client.h"
-#include "ui/app_context.h"
-#include "ui/app_lifecycle.h"
-#include "ui/icons.h"
-#include "ui/theme.h"
+#include "icons.h"
+#include "theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
