@@ -11,9 +11,9 @@
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
 #include "core/session.h"
-#include "menu_answers.h"
 #include "network/qt_http_transport.h"
 #include "routes.h"
+#include "session_answers.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
 #include "ui/navigator.h"
@@ -96,13 +96,13 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
         layout->addWidget(m_shell);
     }
 
-    m_menuAnswers =
-        std::make_unique<MenuAnswers>(*m_session, m_shell->navigator(), *m_client,
-                                      registry.get<UrlOpener>(services::urlOpener), *m_errors);
+    m_sessionAnswers =
+        std::make_unique<SessionAnswers>(*m_session, m_shell->navigator(), *m_client,
+                                         registry.get<UrlOpener>(services::urlOpener), *m_errors);
     m_context.reset(new AppContext{
         registry,
         *m_session,
-        *m_menuAnswers,
+        *m_sessionAnswers,
         registry.get<CredentialStore>(services::credentials),
         registry.get<CameraService>(services::camera),
         registry.get<GeolocationService>(services::geolocation),

@@ -10,7 +10,7 @@
 #include "core/http_transport.h"
 #include "core/service_config.h"
 
-class MenuAnswers;
+class SessionAnswers;
 class QWidget;
 class SessionStore;
 class Shell;
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<MenuAnswers> m_menuAnswers;
+    std::unique_ptr<SessionAnswers> m_sessionAnswers;
     Shell* m_shell;
     std::unique_ptr<AppContext> m_context;
 };

@@ -2,12 +2,8 @@
 
 const RegistrationMode& RegistrationMode::completo() {
     static const RegistrationMode mode{.code = QStringLiteral("1"),
-                                       .route = QStringLiteral("/completo"),
                                        .photo = true,
                                        .location = true,
-                                       .cameraBoxShade = CameraBoxShade::LightGrey,
-                                       .onResume = OnResume::FetchPosition,
-                                       .permissionOnConsole = false,
                                        .noPosition = QString(),
                                        .answerOnConsole = true,
                                        .genericFailure = false,
@@ -17,12 +13,8 @@ const RegistrationMode& RegistrationMode::completo() {
 
 const RegistrationMode& RegistrationMode::sinFoto() {
     static const RegistrationMode mode{.code = QStringLiteral("2"),
-                                       .route = QStringLiteral("/sinfoto"),
                                        .photo = false,
                                        .location = true,
-                                       .cameraBoxShade = CameraBoxShade::LightGrey,
-                                       .onResume = OnResume::FetchPosition,
-                                       .permissionOnConsole = true,
                                        .noPosition = QStringLiteral("null"),
                                        .answerOnConsole = false,
                                        .genericFailure = true,
@@ -32,12 +24,8 @@ const RegistrationMode& RegistrationMode::sinFoto() {
 
 const RegistrationMode& RegistrationMode::sinUbicacion() {
     static const RegistrationMode mode{.code = QStringLiteral("3"),
-                                       .route = QStringLiteral("/sinubicacion"),
                                        .photo = true,
                                        .location = false,
-                                       .cameraBoxShade = CameraBoxShade::White,
-                                       .onResume = OnResume::Nothing,
-                                       .permissionOnConsole = false,
                                        .noPosition = QString(),
                                        .answerOnConsole = false,
                                        .genericFailure = false,
@@ -47,12 +35,8 @@ const RegistrationMode& RegistrationMode::sinUbicacion() {
 
 const RegistrationMode& RegistrationMode::sinNada() {
     static const RegistrationMode mode{.code = QStringLiteral("4"),
-                                       .route = QStringLiteral("/sinnada"),
                                        .photo = false,
                                        .location = false,
-                                       .cameraBoxShade = CameraBoxShade::LightGrey,
-                                       .onResume = OnResume::WriteRegreso,
-                                       .permissionOnConsole = false,
                                        .noPosition = QString(),
                                        .answerOnConsole = false,
                                        .genericFailure = false,

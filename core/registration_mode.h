@@ -4,8 +4,9 @@
 #include <QString>
 
 // A registration mode: the stored "tipo_checador" that names one of the four registration
-// screens, and everything those screens do differently. The screens share one design and the
-// record one upload script; each mode is one row of this table.
+// screens, and what its record carries and how it is sent. The records share one upload script;
+// each mode is one row of this table. How the screens differ (route, drawing, start steps) is
+// the registration screens' own table (registration/screen_mode.h).
 struct RegistrationMode {
     // How the record reaches subir_media.php: with a photo, always as multipart.
     enum class Upload {
@@ -20,23 +21,9 @@ struct RegistrationMode {
         // it opens, and one still shown 250 ms after its "Aceptar".
         Form,
     };
-    // What the screen does when the application becomes active again.
-    enum class OnResume { FetchPosition, WriteRegreso, Nothing };
-    // The background of the camera box (photo modes).
-    enum class CameraBoxShade { LightGrey, White };
-
     QString code;  // "1" to "4", as "tipo_checador" holds it and value7 sends it back
-    QString route; // the screen's route name
     bool photo;    // camera box, capture, and the photo in the record
     bool location; // location notice, and the held position in the record
-
-    // The screen. The start steps follow from the two flags above: the photo modes run
-    // inicio (after the position in the location modes), the location mode without photo
-    // runs getPermission, and a tap fetches a fresh position in the location modes before it
-    // goes on to foto (photo modes) or enviar_registro.
-    CameraBoxShade cameraBoxShade;
-    OnResume onResume;
-    bool permissionOnConsole; // getPermission writes the permission state it read
 
     // The record and its answer, beyond what the upload form fixes (Upload).
     QString noPosition;      // value2 and value3 while no position has arrived (location modes)
@@ -46,8 +33,6 @@ struct RegistrationMode {
     bool overlayOffOnAnswer; // form: the loading overlay goes as soon as the answer is read
 
     Upload upload() const { return photo ? Upload::Multipart : Upload::Form; }
-    // Room above the entry and exit buttons.
-    int buttonsGap() const { return photo ? 55 : 80; }
 
     static const RegistrationMode& completo();
     static const RegistrationMode& sinFoto();

@@ -1,6 +1,6 @@
 #include "completo.h"
 
 Completo::Completo(AppContext& context, QWidget* parent)
-    : RegistrationScreen(context, RegistrationMode::completo(), parent) {
+    : RegistrationScreen(context, ScreenMode::completo(), parent) {
     setObjectName(QStringLiteral("Completo"));
 }

@@ -22,9 +22,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMode& modo,
+RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                                        QWidget* parent)
-    : QWidget(parent), m_context(context), m_modo(modo), m_overlay(&context.overlay) {
+    : QWidget(parent), m_context(context), m_screenMode(screenMode), m_modo(screenMode.mode),
+      m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
     if (m_modo.photo) {
         m_capture = new PhotoCapture(
@@ -34,7 +35,7 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const RegistrationMo
     connect(&context.navigator, &Navigator::changed, this, &RegistrationScreen::alCambiarPila);
     m_submission = new RecordSubmission(context, m_modo, *this, this, this);
     m_location = new LocationFetcher(
-        context, m_modo.permissionOnConsole, [this] { return enPila(); }, this);
+        context, m_screenMode.permissionOnConsole, [this] { return enPila(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this,
             &RegistrationScreen::holdPosition);
     connect(m_location, &LocationFetcher::positionUnavailable, this, [this] {
@@ -90,7 +91,7 @@ QWidget* RegistrationScreen::crearVistaCarga() {
 }
 
 void RegistrationScreen::crearVistaLista() {
-    m_vista = new RegistrationView(m_context, m_modo, this);
+    m_vista = new RegistrationView(m_context, m_screenMode, this);
     connect(m_vista, &RegistrationView::menuPulsado, this, &RegistrationScreen::abrirMenu);
     connect(m_vista, &RegistrationView::entradaPulsada, this,
             [this] { registrar(QStringLiteral("1"), QStringLiteral("Entrada")); });
@@ -257,14 +258,14 @@ void RegistrationScreen::holdPosition(const GeoPosition& position) {
 void RegistrationScreen::alRegresar() {
     if (!enPila())
         return;
-    switch (m_modo.onResume) {
-    case RegistrationMode::OnResume::FetchPosition:
+    switch (m_screenMode.onResume) {
+    case ScreenMode::OnResume::FetchPosition:
         getPermission();
         return;
-    case RegistrationMode::OnResume::WriteRegreso:
+    case ScreenMode::OnResume::WriteRegreso:
         m_context.console.line(QStringLiteral("regreso"));
         return;
-    case RegistrationMode::OnResume::Nothing:
+    case ScreenMode::OnResume::Nothing:
         return;
     }
 }

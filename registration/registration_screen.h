@@ -5,6 +5,7 @@
 #include "core/registration_mode.h"
 #include "record_submission.h"
 #include "registration_state.h"
+#include "screen_mode.h"
 #include "ui/navigator.h"
 
 #include <functional>
@@ -25,7 +26,8 @@ class QStackedLayout;
 
 // The registration screen, shared by its four modes. It reads the stored employee, branch and
 // mode, shows a loading view until they are read and then the ready view, where the entry and
-// exit buttons start a registration. What differs between the modes is their RegistrationMode.
+// exit buttons start a registration. What differs between the modes is their ScreenMode and its
+// RegistrationMode.
 // It lies alone in the stack, so a back request (Escape, Alt+Left, the mouse's back button)
 // leaves it where it is: on a desktop no key ends the app by accident; closing the window or
 // Ctrl+Q does.
@@ -34,7 +36,9 @@ class RegistrationScreen : public QWidget, private SubmissionHost {
 public:
     ~RegistrationScreen() override;
 
-    const RegistrationMode& modo() const { return m_modo; }
+    // The mode the screen was opened with, and how its screen differs.
+    const RegistrationMode& modo() const { return m_screenMode.mode; }
+    const ScreenMode& screenMode() const { return m_screenMode; }
     const RegistrationState& estado() const { return m_estado; }
     const Diseno& diseno() const { return m_diseno; }
     // Whether the company design has been read.
@@ -96,7 +100,7 @@ signals:
     void redibujado();
 
 protected:
-    RegistrationScreen(AppContext& context, const RegistrationMode& modo,
+    RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                        QWidget* parent = nullptr);
 
     // Shows the current state; every change of state ends with it.
@@ -132,6 +136,7 @@ private:
     // the screen leaves the stack with an operation still running.
     void alCambiarPila();
 
+    const ScreenMode& m_screenMode;
     const RegistrationMode& m_modo;
     Diseno m_diseno;
     bool m_disenoLeido = false;

@@ -4,6 +4,7 @@
 #include "core/registration_mode.h"
 #include "image_button.h"
 #include "registration_state.h"
+#include "screen_mode.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
 #include "ui/promos.h"
@@ -30,8 +31,7 @@ QLabel* banda(const QString& texto, const QString& objectName, const char* fondo
 }
 } // namespace
 
-RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& modo,
-                                   QWidget* parent)
+RegistrationView::RegistrationView(AppContext& context, const ScreenMode& modo, QWidget* parent)
     : QWidget(parent), m_modo(modo) {
     setObjectName(QStringLiteral("readyView"));
     auto* layout = new QVBoxLayout(this);
@@ -63,11 +63,11 @@ RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& 
     columna->addWidget(m_sucursal);
 
     // Camera box: the middle 4 columns, ten twelfths of that width.
-    if (m_modo.photo) {
+    if (m_modo.mode.photo) {
         columna->addSpacing(espacioCamara);
         m_filaCamara = new TwelveColumnRow(contenido);
         m_filaCamara->setObjectName(QStringLiteral("filaCamara"));
-        const QColor fondo = m_modo.cameraBoxShade == RegistrationMode::CameraBoxShade::White
+        const QColor fondo = m_modo.cameraBoxShade == ScreenMode::CameraBoxShade::White
                                  ? QColor(0xFFFFFFFF)
                                  : QColor(0xFFE0E0E0);
         m_cajaCamara = new CameraBox(context.camera, fondo, context.console);
@@ -93,8 +93,8 @@ RegistrationView::RegistrationView(AppContext& context, const RegistrationMode& 
     m_filaControles->colocar(m_controles, 1, 10);
     m_aviso = crearAvisoUbicacion();
     m_filaControles->colocar(m_aviso, 1, 10);
-    m_aviso->setVisible(m_modo.location);
-    m_controles->setVisible(!m_modo.location);
+    m_aviso->setVisible(m_modo.mode.location);
+    m_controles->setVisible(!m_modo.mode.location);
     columna->addWidget(m_filaControles);
     columna->addStretch(1);
 
@@ -147,7 +147,7 @@ void RegistrationView::aplicar(const RegistrationState& estado) {
     m_sucursal->setVisible(estado.haySucursal);
     m_sucursal->setText(estado.session.nsucursal);
     // In the location modes the buttons wait for the first position.
-    const bool botones = !m_modo.location || estado.ubicacionLista;
+    const bool botones = !m_modo.mode.location || estado.ubicacionLista;
     m_controles->setVisible(botones);
     m_aviso->setVisible(!botones);
     const bool sinUbicacion = !botones && estado.ubicacionNoDisponible;

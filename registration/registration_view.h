@@ -4,7 +4,7 @@
 
 struct AppContext;
 struct RegistrationState;
-struct RegistrationMode;
+struct ScreenMode;
 class ImageButton;
 class CameraBox;
 class TwelveColumnRow;
@@ -21,7 +21,7 @@ class RegistrationView : public QWidget {
 public:
     static constexpr int espacioCamara = 20;
 
-    RegistrationView(AppContext& context, const RegistrationMode& modo, QWidget* parent = nullptr);
+    RegistrationView(AppContext& context, const ScreenMode& modo, QWidget* parent = nullptr);
 
     // Shows the screen's state.
     void aplicar(const RegistrationState& estado);
@@ -48,7 +48,7 @@ private:
     QWidget* crearAvisoUbicacion();
     void ajustarCajaCamara();
 
-    const RegistrationMode& m_modo;
+    const ScreenMode& m_modo;
     TitleBar* m_titleBar;
     QScrollArea* m_scroll;
     QLabel* m_sucursal;

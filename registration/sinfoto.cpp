@@ -1,6 +1,6 @@
 #include "sinfoto.h"
 
 SinFoto::SinFoto(AppContext& context, QWidget* parent)
-    : RegistrationScreen(context, RegistrationMode::sinFoto(), parent) {
+    : RegistrationScreen(context, ScreenMode::sinFoto(), parent) {
     setObjectName(QStringLiteral("SinFoto"));
 }

@@ -1,6 +1,6 @@
 #include "sinnada.h"
 
 SinNada::SinNada(AppContext& context, QWidget* parent)
-    : RegistrationScreen(context, RegistrationMode::sinNada(), parent) {
+    : RegistrationScreen(context, ScreenMode::sinNada(), parent) {
     setObjectName(QStringLiteral("SinNada"));
 }

@@ -1,6 +1,6 @@
 #include "sinubicacion.h"
 
 SinUbicacion::SinUbicacion(AppContext& context, QWidget* parent)
-    : RegistrationScreen(context, RegistrationMode::sinUbicacion(), parent) {
+    : RegistrationScreen(context, ScreenMode::sinUbicacion(), parent) {
     setObjectName(QStringLiteral("SinUbicacion"));
 }

@@ -14,6 +14,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
 #include "ui/request_step.h"
+#include "ui/session_actions.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
 
@@ -240,7 +241,7 @@ void Home::ver_preferencias() {
                 if (m_storedUser && !m_storedUser->isEmpty()) {
                     if (const RegistrationMode* mode =
                             StoredMode::fromCode(m_storedMode.value_or(QString())).mode)
-                        m_context.navigator.replaceRoute(mode->route);
+                        m_context.sessionActions.openRegistrationScreen(*mode);
                 }
                 m_context.console.line(QStringLiteral("usuario: ") +
                                        m_storedUser.value_or(QString()));
@@ -313,7 +314,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         const QString modo = respuesta.modo;
         guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
             if (const RegistrationMode* mode = StoredMode::fromCode(modo).mode)
-                m_context.navigator.replaceRoute(mode->route);
+                m_context.sessionActions.openRegistrationScreen(*mode);
         });
     });
 }

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
+#include "ui/session_actions.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
 
@@ -90,7 +91,7 @@ void Layout_Sucursales::choose(int position) {
     const QString modo = sucursal.modo;
     guardar_prefs_sucursales_configuracion(modo, sucursal.id, sucursal.nombre, [this, modo] {
         if (const RegistrationMode* mode = StoredMode::fromCode(modo).mode)
-            m_context.navigator.replaceRoute(mode->route);
+            m_context.sessionActions.openRegistrationScreen(*mode);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "core/registration_mode.h"
 #include "registration/completo.h"
 #include "registration/registration_screen.h"
+#include "registration/screen_mode.h"
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
@@ -22,9 +23,9 @@ namespace registro_test {
 
 // The code of the mode that `route` names.
 inline QString modeOf(const QString& route) {
-    for (const RegistrationMode* mode : RegistrationMode::all())
-        if (mode->route == route)
-            return mode->code;
+    for (const ScreenMode* screen : ScreenMode::all())
+        if (screen->route == route)
+            return screen->mode.code;
     return QString();
 }
 

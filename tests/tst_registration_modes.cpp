@@ -98,7 +98,8 @@ void TestRegistrationModes::codesAndRoutes() {
     QFETCH(QString, code);
     QFETCH(QString, route);
     const RegistrationMode* mode = RegistrationMode::forCode(code);
-    QCOMPARE(mode ? mode->route : QString(), route);
+    const ScreenMode* screenMode = ScreenMode::of(mode);
+    QCOMPARE(screenMode ? screenMode->route : QString(), route);
     if (!mode)
         return;
     QCOMPARE(mode->code, code);

@@ -1,6 +1,9 @@
 #pragma once
 
-// What the side menu asks of the app; the menu only asks, the app answers.
+struct RegistrationMode;
+
+// What the session's screens and the side menu ask of the app, which knows the routes and the
+// browser; they only ask, the app answers.
 class SessionActions {
 public:
     virtual ~SessionActions() = default;
@@ -8,4 +11,6 @@ public:
     virtual void signOut() = 0;
     // Opens the privacy policy in the browser.
     virtual void abrirliga() = 0;
+    // Replaces the stack by the registration screen of `mode`.
+    virtual void openRegistrationScreen(const RegistrationMode& mode) = 0;
 };

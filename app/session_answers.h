@@ -8,11 +8,12 @@ class ServiceClient;
 class SessionStore;
 class UrlOpener;
 
-// The app's answers to what the side menu asks: signing out and the privacy policy.
-class MenuAnswers : public SessionActions {
+// The app's answers to what the session's screens and the side menu ask: signing out, the
+// privacy policy, and the registration screen of a mode.
+class SessionAnswers : public SessionActions {
 public:
-    MenuAnswers(SessionStore& session, Navigator& navigator, const ServiceClient& client,
-                UrlOpener* urlOpener, ErrorLog& errors)
+    SessionAnswers(SessionStore& session, Navigator& navigator, const ServiceClient& client,
+                   UrlOpener* urlOpener, ErrorLog& errors)
         : m_session(session), m_navigator(navigator), m_client(client), m_urlOpener(urlOpener),
           m_errors(errors) {}
 
@@ -22,6 +23,7 @@ public:
     // Opens "https://<host>/privacidad.php" in the browser; an opener that cannot open it
     // leaves an unhandled error, and nothing is shown.
     void abrirliga() override;
+    void openRegistrationScreen(const RegistrationMode& mode) override;
 
 private:
     SessionStore& m_session;

@@ -1,18 +1,19 @@
-#include "menu_answers.h"
+#include "session_answers.h"
 
 #include "core/console.h"
 #include "core/platform/url_opener.h"
 #include "core/service_client.h"
 #include "core/session.h"
+#include "registration/screen_mode.h"
 #include "ui/navigator.h"
 
-void MenuAnswers::signOut() {
+void SessionAnswers::signOut() {
     if (!m_session.borrar_prefs())
         m_errors.unhandled(QStringLiteral("No se pudo guardar la sesión cerrada"));
     m_navigator.replaceRoute(QStringLiteral("/home"));
 }
 
-void MenuAnswers::abrirliga() {
+void SessionAnswers::abrirliga() {
     const QUrl url = m_client.config().httpsUrl(paths::privacidad);
     UrlOpener* opener = m_urlOpener;
     if (opener && opener->canOpen(url)) {
@@ -20,4 +21,9 @@ void MenuAnswers::abrirliga() {
         return;
     }
     m_errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
+}
+
+void SessionAnswers::openRegistrationScreen(const RegistrationMode& mode) {
+    if (const ScreenMode* screen = ScreenMode::of(&mode))
+        m_navigator.replaceRoute(screen->route);
 }
