@@ -5,7 +5,6 @@
 #include "core/platform/credential_store.h"
 #include "core/platform/folder_service.h"
 #include "core/platform/geolocation_service.h"
-#include "core/platform/plugin_registry.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/url_opener.h"
 #include "core/platform/window_service.h"
@@ -29,26 +28,22 @@
 namespace {
 // The four services that the app library needs from its start; one that is missing writes a
 // console line naming it, and the start goes on.
-void checkRegisteredServices(const PluginRegistry& registry, Console& console) {
-    const std::pair<const char*, const QMetaObject*> required[] = {
-        {services::geolocation, &GeolocationService::staticMetaObject},
-        {services::folder, &FolderService::staticMetaObject},
-        {services::preferences, &PreferenceStore::staticMetaObject},
-        {services::urlOpener, &UrlOpener::staticMetaObject},
+void checkServices(const PlatformServices& services, Console& console) {
+    const std::pair<const char*, bool> required[] = {
+        {"geolocation", services.geolocation != nullptr},
+        {"folder", services.folder != nullptr},
+        {"preferences", services.preferences != nullptr},
+        {"url_opener", services.urlOpener != nullptr},
     };
-    for (const auto& [name, meta] : required) {
-        QObject* service = registry.service(QString::fromLatin1(name));
-        if (!service)
+    for (const auto& [name, present] : required) {
+        if (!present)
             console.line(QStringLiteral("No se pudo registrar el servicio %1: no está disponible")
-                             .arg(QLatin1String(name)));
-        else if (!meta->cast(service))
-            console.line(QStringLiteral("No se pudo registrar el servicio %1: tipo inesperado")
                              .arg(QLatin1String(name)));
     }
 }
 } // namespace
 
-App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
+App::App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
          Options options, Console* console, ErrorLog* errors,
          std::unique_ptr<HttpTransport> transport)
     : QObject(nullptr) {
@@ -68,7 +63,7 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     }
     m_console = console;
     m_errors = errors;
-    checkRegisteredServices(registry, *m_console);
+    checkServices(services, *m_console);
     if (!config)
         config = ServiceConfig::fromSystem(*m_console);
     if (config->plainHttp)
@@ -80,8 +75,7 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
     m_clock = std::make_unique<SystemClock>();
-    m_session = std::make_unique<SessionStore>(registry.get<PreferenceStore>(services::preferences),
-                                               *m_console);
+    m_session = std::make_unique<SessionStore>(services.preferences, *m_console);
 
     m_shell = new Shell(view);
     m_shell->setPalette(theme::lightPalette());
@@ -96,18 +90,16 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
         layout->addWidget(m_shell);
     }
 
-    m_sessionAnswers =
-        std::make_unique<SessionAnswers>(*m_session, m_shell->navigator(), *m_client,
-                                         registry.get<UrlOpener>(services::urlOpener), *m_errors);
+    m_sessionAnswers = std::make_unique<SessionAnswers>(*m_session, m_shell->navigator(), *m_client,
+                                                        services.urlOpener, *m_errors);
     m_context.reset(new AppContext{
-        registry,
         *m_session,
         *m_sessionAnswers,
-        registry.get<CredentialStore>(services::credentials),
-        registry.get<CameraService>(services::camera),
-        registry.get<GeolocationService>(services::geolocation),
-        registry.get<FolderService>(services::folder),
-        registry.get<UrlOpener>(services::urlOpener),
+        services.credentials,
+        services.camera,
+        services.geolocation,
+        services.folder,
+        services.urlOpener,
         m_shell->navigator(),
         m_shell->overlay(),
         *m_client,
@@ -120,8 +112,8 @@ App::App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget*
     m_shell->navigator().setRoutes(routeTable(*m_context));
 
     if (options.prepareWindow) {
-        if (auto* window = registry.get<WindowService>(services::window))
-            prepareWindow(*window, *m_console, this);
+        if (services.window)
+            prepareWindow(*services.window, *m_console, this);
         else
             m_console->line(
                 QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
@@ -137,9 +129,9 @@ void App::start() {
     m_shell->navigator().replaceRoute(QStringLiteral("/home"));
 }
 
-std::unique_ptr<App> quelvanMain(PluginRegistry& registry, QWidget* view) {
+std::unique_ptr<App> quelvanMain(const PlatformServices& services, QWidget* view) {
     QApplication::setApplicationDisplayName(QString());
-    auto app = std::make_unique<App>(registry, std::nullopt, view, App::Options{});
+    auto app = std::make_unique<App>(services, std::nullopt, view, App::Options{});
     app->start();
     return app;
 }

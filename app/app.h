@@ -9,14 +9,15 @@
 #include "core/clock.h"
 #include "core/http_transport.h"
 #include "core/service_config.h"
+#include "ui/platform/platform_services.h"
 
 class SessionAnswers;
 class QWidget;
 class SessionStore;
 class Shell;
 
-// The app library: everything the user sees in the window. The host fills the registry with
-// the native services and runs `quelvanMain`.
+// The app library: everything the user sees in the window. The host fills the platform's
+// services and runs `quelvanMain`.
 class App : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     // Without a config, the service host is read from the build defaults, the site file and the
     // environment. A config with plain HTTP writes a warning line.
     // Without a transport, requests go over QtNetwork (QtHttpTransport).
-    App(PluginRegistry& registry, std::optional<ServiceConfig> config, QWidget* view,
+    App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
         Options options, Console* console = nullptr, ErrorLog* errors = nullptr,
         std::unique_ptr<HttpTransport> transport = nullptr);
     ~App() override;
@@ -54,6 +55,6 @@ private:
     std::unique_ptr<AppContext> m_context;
 };
 
-// The entry of the app library: checks the registered services, prepares the window and opens
+// The entry of the app library: checks the platform's services, prepares the window and opens
 // the login screen inside `view`.
-std::unique_ptr<App> quelvanMain(PluginRegistry& registry, QWidget* view);
+std::unique_ptr<App> quelvanMain(const PlatformServices& services, QWidget* view);

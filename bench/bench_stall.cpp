@@ -32,7 +32,6 @@
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
 #include "core/platform/geolocation_service.h"
-#include "core/platform/plugin_registry.h"
 #include "core/platform/url_opener.h"
 #include "core/preference_keys.h"
 #include "core/service_client.h"
@@ -46,6 +45,7 @@
 #include "registration/registration_view.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
+#include "ui/platform/platform_services.h"
 #include "ui/shell.h"
 
 #include <algorithm>
@@ -419,18 +419,18 @@ int main(int argc, char** argv) {
     // spinning of the loop by the bench during the measured part.
     auto runScenario = [&](const Scenario& scenario) -> int {
         const bool adapter = !scenario.frame.isNull();
-        PluginRegistry registry;
-        registry.registerService(QString::fromLatin1(services::camera), scenario.camera);
-        registry.registerService(QString::fromLatin1(services::geolocation), &geolocation);
-        registry.registerService(QString::fromLatin1(services::folder), &folder);
-        registry.registerService(QString::fromLatin1(services::preferences), &preferences);
-        registry.registerService(QString::fromLatin1(services::urlOpener), &browser);
+        PlatformServices services;
+        services.camera = scenario.camera;
+        services.geolocation = &geolocation;
+        services.folder = &folder;
+        services.preferences = &preferences;
+        services.urlOpener = &browser;
         App::Options options;
         options.followApplicationState = false;
         options.prepareWindow = false;
         QWidget view;
         view.resize(950, 750);
-        App app(registry, config, &view, options, &console, &errors);
+        App app(services, config, &view, options, &console, &errors);
         view.show();
         Navigator& nav = app.shell().navigator();
         auto* screen =

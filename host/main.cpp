@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "core/console.h"
-#include "core/platform/plugin_registry.h"
+#include "ui/platform/platform_services.h"
 #include "ui/shell.h"
 #ifdef QUELVAN_DEMO_DEVICES
 #include "ready_for_input_report.h"
@@ -41,9 +41,9 @@ int main(int argc, char* argv[]) {
 
     Console console;
     MainWindow window;
-    PluginRegistry registry;
-    registerGeneratedPlugins(registry, &window, &console);
-    const std::unique_ptr<App> app = quelvanMain(registry, window.contentView());
+    PlatformServices services;
+    registerGeneratedPlugins(services, &window, &console);
+    const std::unique_ptr<App> app = quelvanMain(services, window.contentView());
 
 #ifdef QUELVAN_DEMO_DEVICES
     // For the start-up benchmark only: report and end once the first screen is ready for input.

@@ -1,7 +1,6 @@
 #include "plugin_registration.h"
 
 #include "core/console.h"
-#include "core/platform/plugin_registry.h"
 #include "keychain_credential_store.h"
 #include "lazy_device_services.h"
 #include "qt_folder_service.h"
@@ -10,11 +9,11 @@
 #include "qt_url_opener.h"
 #include "qt_window_service.h"
 #include "settings_preference_store.h"
+#include "ui/platform/platform_services.h"
 #ifdef QUELVAN_DEMO_DEVICES
 #include "still_image_camera_service.h"
 #endif
 
-#include <functional>
 #include <QWidget>
 
 namespace {
@@ -37,49 +36,32 @@ QString nmeaLog() {
 }
 } // namespace
 
-void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window, Console* console) {
-    QtScreenService* screens = nullptr;
+void registerGeneratedPlugins(PlatformServices& services, QWidget* window, Console* console) {
+    // Each service is made in its turn, so that the order above holds; one that cannot be made
+    // is named on the console.
+    auto registered = [console](const char* name, auto* service) {
+        if (!service && console)
+            console->line(QStringLiteral("No se pudo registrar el servicio %1: no implementation")
+                              .arg(QLatin1String(name)));
+        return service;
+    };
     // The camera and the position open the device module on their first call, not here.
     auto* devices = new DeviceModuleLoader(DeviceModuleLoader::defaultPath(), console, window);
-    const std::pair<const char*, std::function<QObject*()>> plugins[] = {
-        {services::camera, [window, devices] { return createCamera(devices, window); }},
-        {services::geolocation,
-         [window, devices] { return new LazyGeolocationService(devices, nmeaLog(), window); }},
-        {services::location, [window] { return new QtLocationService(window); }},
-        {services::folder, [window] { return new QtFolderService(window); }},
-        {services::screen,
-         [window, &screens] {
-             screens = new QtScreenService(window);
-             return screens;
-         }},
-        {services::preferences,
-         [window, console] {
-             auto* store = new SettingsPreferenceStore(window);
-             if (console && !store->refusal().isEmpty())
-                 console->line(store->refusal());
-             return store;
-         }},
-        {services::urlOpener, [window] { return new QtUrlOpener(window); }},
-        {services::window,
-         [window, &screens]() -> QObject* {
-             if (!window)
-                 return nullptr;
-             return new QtWindowService(window, screens, window);
-         }},
-        {services::credentials,
-         [window] {
-             return new KeychainCredentialStore(KeychainCredentialStore::defaultService, window);
-         }},
-    };
-    for (const auto& [name, create] : plugins) {
-        const QString serviceName = QString::fromLatin1(name);
-        QObject* service = create();
-        QString error;
-        if (!registry.registerService(serviceName, service, &error)) {
-            delete service;
-            if (console)
-                console->line(QStringLiteral("No se pudo registrar el servicio %1: %2")
-                                  .arg(serviceName, error));
-        }
-    }
+    services.camera = registered("camera", createCamera(devices, window));
+    services.geolocation =
+        registered("geolocation", new LazyGeolocationService(devices, nmeaLog(), window));
+    services.location = registered("location", new QtLocationService(window));
+    services.folder = registered("folder", new QtFolderService(window));
+    auto* screens = new QtScreenService(window);
+    services.screen = registered("screen", screens);
+    auto* store = new SettingsPreferenceStore(window);
+    if (console && !store->refusal().isEmpty())
+        console->line(store->refusal());
+    services.preferences = registered("preferences", store);
+    services.urlOpener = registered("url_opener", new QtUrlOpener(window));
+    services.window =
+        registered("window", window ? new QtWindowService(window, screens, window) : nullptr);
+    services.credentials =
+        registered("credentials",
+                   new KeychainCredentialStore(KeychainCredentialStore::defaultService, window));
 }

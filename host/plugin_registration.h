@@ -1,14 +1,14 @@
 #pragma once
 
 class Console;
-class PluginRegistry;
+struct PlatformServices;
 class QWidget;
 
-// Registers the native services with the registry in their fixed order: camera, geolocation,
+// Fills `services` with the native services in their fixed order: camera, geolocation,
 // location, folder, screen, preference store, URL opener, window; then the credential store.
-// The services are children of `window`. Each registration is tried on its own; one that fails
-// writes a line naming the service and the error to `console` (when given), and the others go
-// on.
+// The services are children of `window`, made in that order. Each is made on its own; one that
+// cannot be made (the window service without a window) stays null and writes a line naming it
+// to `console` (when given), and the others go on.
 //
 // The camera and the geolocation are stand-ins that open the device module (QtMultimedia,
 // QtPositioning) on their first call; a module that cannot be opened writes one line to
@@ -18,5 +18,5 @@ class QWidget;
 // stand-ins for machines without the devices:
 //  - QUELVAN_STILL_CAMERA names an image file: the camera serves that file as its picture;
 //  - QUELVAN_NMEA_LOG names an NMEA log: positions are replayed from it.
-void registerGeneratedPlugins(PluginRegistry& registry, QWidget* window,
+void registerGeneratedPlugins(PlatformServices& services, QWidget* window,
                               Console* console = nullptr);

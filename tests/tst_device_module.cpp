@@ -10,10 +10,10 @@
 
 #include "app/app.h"
 #include "core/console.h"
-#include "core/platform/plugin_registry.h"
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
+#include "ui/platform/platform_services.h"
 #include "ui/theme.h"
 
 #include <functional>
@@ -100,7 +100,7 @@ private:
     Console m_console{nullptr};
     QStringList m_lines;
     std::unique_ptr<MainWindow> m_window;
-    PluginRegistry m_registry;
+    PlatformServices m_services;
     std::unique_ptr<App> m_app;
 };
 
@@ -129,8 +129,8 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
     });
     FirstPaint paint(QStringLiteral("homeForm"));
     m_window = std::make_unique<MainWindow>();
-    registerGeneratedPlugins(m_registry, m_window.get(), &m_console);
-    m_app = quelvanMain(m_registry, m_window->contentView());
+    registerGeneratedPlugins(m_services, m_window.get(), &m_console);
+    m_app = quelvanMain(m_services, m_window->contentView());
     QTRY_VERIFY_WITH_TIMEOUT(paint.painted(), kBoundMs);
     QVERIFY(spinner.painted());
     QCOMPARE(regularFontAtSpinner, theme::regularFamily);
@@ -139,8 +139,8 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
 
     const QStringList mapped = mappedLibraries(modules);
     QVERIFY2(mapped.isEmpty(), qPrintable(mapped.join('\n')));
-    auto* camera = m_registry.get<LazyCameraService>(services::camera);
-    auto* geolocation = m_registry.get<LazyGeolocationService>(services::geolocation);
+    auto* camera = qobject_cast<LazyCameraService*>(m_services.camera);
+    auto* geolocation = qobject_cast<LazyGeolocationService*>(m_services.geolocation);
     QVERIFY(camera);
     QVERIFY(geolocation);
     QVERIFY(!camera->camera());
@@ -149,8 +149,8 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
 
 void TestDeviceModule::firstUseOpensTheModule() {
     QVERIFY(m_app);
-    auto* geolocation = m_registry.get<LazyGeolocationService>(services::geolocation);
-    auto* camera = m_registry.get<LazyCameraService>(services::camera);
+    auto* geolocation = qobject_cast<LazyGeolocationService*>(m_services.geolocation);
+    auto* camera = qobject_cast<LazyCameraService*>(m_services.camera);
     QVERIFY(geolocation && camera);
 
     bool permissionAnswered = false;

@@ -4,7 +4,6 @@
 
 #include "app/window_preparation.h"
 #include "core/console.h"
-#include "core/platform/plugin_registry.h"
 #include "host/keychain_credential_store.h"
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
@@ -18,6 +17,7 @@
 #include "host/qt_window_service.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
+#include "ui/platform/platform_services.h"
 
 #include <memory>
 #include <QCameraDevice>
@@ -171,43 +171,54 @@ void TestHost::registersTheNativeServicesInOrder() {
     ScopedEnv nmea("QUELVAN_NMEA_LOG", withDemoDevices ? log.toLocal8Bit() : QByteArray());
 
     MainWindow window;
-    PluginRegistry registry;
+    PlatformServices services;
     Console console(nullptr);
     QStringList lines;
     connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
-    registerGeneratedPlugins(registry, &window, &console);
+    registerGeneratedPlugins(services, &window, &console);
 
-    QCOMPARE(registry.registrationOrder(),
-             (QStringList{"camera", "geolocation", "location", "folder", "screen", "preferences",
-                          "url_opener", "window", "credentials"}));
+    // The services are the window's children, in the order they were made.
+    const std::pair<const char*, QObject*> named[] = {
+        {"camera", services.camera},          {"geolocation", services.geolocation},
+        {"location", services.location},      {"folder", services.folder},
+        {"screen", services.screen},          {"preferences", services.preferences},
+        {"url_opener", services.urlOpener},   {"window", services.window},
+        {"credentials", services.credentials}};
+    QStringList order;
+    for (QObject* child : window.children())
+        for (const auto& [name, service] : named)
+            if (service && child == service)
+                order << QString::fromLatin1(name);
+    QCOMPARE(order, (QStringList{"camera", "geolocation", "location", "folder", "screen",
+                                 "preferences", "url_opener", "window", "credentials"}));
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
 
     if (withDemoDevices) {
-        auto* still = registry.get<StillImageCameraService>(services::camera);
+        auto* still = qobject_cast<StillImageCameraService*>(services.camera);
         QVERIFY(still);
         QCOMPARE(still->imageFile(), image);
-        auto* geo = registry.get<LazyGeolocationService>(services::geolocation);
+        auto* geo = qobject_cast<LazyGeolocationService*>(services.geolocation);
         QVERIFY(geo);
         QCOMPARE(geo->nmeaLogFile(), log);
     } else {
         // The platform's devices: stand-ins that open the device module on their first call.
-        auto* camera = registry.get<LazyCameraService>(services::camera);
+        auto* camera = qobject_cast<LazyCameraService*>(services.camera);
         QVERIFY(camera);
         QVERIFY(!camera->camera());
-        auto* geo = registry.get<LazyGeolocationService>(services::geolocation);
+        auto* geo = qobject_cast<LazyGeolocationService*>(services.geolocation);
         QVERIFY(geo);
         QVERIFY(geo->nmeaLogFile().isEmpty());
         QVERIFY(!geo->geolocation());
     }
-    QVERIFY(registry.get<QtLocationService>(services::location));
-    QVERIFY(registry.get<QtFolderService>(services::folder));
-    QVERIFY(registry.get<QtScreenService>(services::screen));
-    QVERIFY(registry.get<SettingsPreferenceStore>(services::preferences));
-    QVERIFY(registry.get<QtUrlOpener>(services::urlOpener));
-    QVERIFY(registry.get<QtWindowService>(services::window));
-    QVERIFY(registry.get<KeychainCredentialStore>(services::credentials));
+    QVERIFY(qobject_cast<QtLocationService*>(services.location));
+    QVERIFY(qobject_cast<QtFolderService*>(services.folder));
+    QVERIFY(qobject_cast<QtScreenService*>(services.screen));
+    QVERIFY(qobject_cast<SettingsPreferenceStore*>(services.preferences));
+    QVERIFY(qobject_cast<QtUrlOpener*>(services.urlOpener));
+    QVERIFY(qobject_cast<QtWindowService*>(services.window));
+    QVERIFY(qobject_cast<KeychainCredentialStore*>(services.credentials));
     // The services belong to the window and go with it.
-    QCOMPARE(registry.service(QString::fromLatin1(services::camera))->parent(), &window);
+    QCOMPARE(services.camera->parent(), &window);
 }
 
 void TestHost::stillCameraListsOneCameraAndOpensAtOnce() {
@@ -700,14 +711,14 @@ void TestHost::aRefusedSettingsFolderWritesOneConsoleLine() {
     // The settings would live in a folder under /proc, which nobody can make.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/proc"));
     MainWindow window;
-    PluginRegistry registry;
+    PlatformServices services;
     Console console(nullptr);
     QStringList lines;
     connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
-    registerGeneratedPlugins(registry, &window, &console);
+    registerGeneratedPlugins(services, &window, &console);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    auto* store = registry.get<SettingsPreferenceStore>(services::preferences);
+    auto* store = qobject_cast<SettingsPreferenceStore*>(services.preferences);
     QVERIFY(store);
     const QString folder = QFileInfo(store->fileName()).absolutePath();
     QVERIFY2(folder.startsWith(QStringLiteral("/proc/")), qPrintable(folder));

@@ -90,18 +90,18 @@ void TestWindowPreparation::aFailingCallStillShowsTheWindow() {
 
 void TestWindowPreparation::missingServicesWriteAConsoleLine() {
     AppHarness harness(AppHarness::Options{false, {}});
-    // A registry without the folder service: the start goes on with one line naming it.
-    PluginRegistry partial;
-    partial.registerService(QString::fromLatin1(services::preferences), harness.preferences.get());
-    partial.registerService(QString::fromLatin1(services::geolocation), &harness.geolocation);
-    partial.registerService(QString::fromLatin1(services::urlOpener), &harness.urlOpener);
+    // Services without the folder service: the start goes on with one line naming it.
+    PlatformServices partial;
+    partial.preferences = harness.preferences.get();
+    partial.geolocation = &harness.geolocation;
+    partial.urlOpener = &harness.urlOpener;
     Console console(nullptr);
     QStringList lines;
     connect(&console, &Console::lineWritten, [&](const QString& line) { lines << line; });
     QWidget view;
     App app(partial, ServiceConfig{}, &view, App::Options{false, false}, &console);
     QCOMPARE(lines.size(), 1);
-    QVERIFY(lines.first().contains(QLatin1String(services::folder)));
+    QVERIFY(lines.first().contains(QLatin1String("folder")));
 }
 
 QTEST_MAIN(TestWindowPreparation)

@@ -13,7 +13,6 @@ class FolderService;
 class GeolocationService;
 class ImageLoader;
 class Navigator;
-class PluginRegistry;
 class ServiceClient;
 class SessionActions;
 class SessionStore;
@@ -22,7 +21,6 @@ class UrlOpener;
 // What a screen receives through its constructor: the platform services, the one screen stack
 // with its overlay, the service client, the diagnostics and the clock. Outlives every screen.
 struct AppContext {
-    PluginRegistry& platform;
     // The session and the company design: the only way to the preference store.
     SessionStore& session;
     // What the side menu asks for: signing out, the privacy policy.

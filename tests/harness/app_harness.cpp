@@ -16,16 +16,13 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     preferences->flush();
     view.resize(950, 750);
 
-    registry.registerService(QString::fromLatin1(services::camera),
-                             m_options.camera ? static_cast<QObject*>(m_options.camera) : &camera);
-    registry.registerService(QString::fromLatin1(services::geolocation),
-                             m_options.geolocation ? static_cast<QObject*>(m_options.geolocation)
-                                                   : &geolocation);
-    registry.registerService(QString::fromLatin1(services::folder), &folder);
-    registry.registerService(QString::fromLatin1(services::preferences), preferences.get());
-    registry.registerService(QString::fromLatin1(services::urlOpener), &urlOpener);
-    registry.registerService(QString::fromLatin1(services::window), &window);
-    registry.registerService(QString::fromLatin1(services::credentials), &credentials);
+    services.camera = m_options.camera ? m_options.camera : &camera;
+    services.geolocation = m_options.geolocation ? m_options.geolocation : &geolocation;
+    services.folder = &folder;
+    services.preferences = preferences.get();
+    services.urlOpener = &urlOpener;
+    services.window = &window;
+    services.credentials = &credentials;
 
     m_console = std::make_unique<Console>(nullptr);
     m_errors = std::make_unique<ErrorLog>(nullptr);
@@ -93,7 +90,7 @@ void AppHarness::build() {
         fake = std::make_unique<FakeTransport>();
         transport = fake.get();
     }
-    m_app = std::make_unique<App>(registry, config, &view, options, m_console.get(), m_errors.get(),
+    m_app = std::make_unique<App>(services, config, &view, options, m_console.get(), m_errors.get(),
                                   std::move(fake));
     view.show();
     if (m_options.start)

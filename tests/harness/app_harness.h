@@ -5,10 +5,10 @@
 // service host pointed at a loopback test server.
 
 #include "app/app.h"
-#include "core/platform/plugin_registry.h"
 #include "fakes.h"
 #include "host/settings_preference_store.h"
 #include "test_http_server.h"
+#include "ui/platform/platform_services.h"
 
 #include <memory>
 #include <QStringList>
@@ -72,7 +72,7 @@ public:
     QStringList errorLines;
 
     QWidget view;
-    PluginRegistry registry;
+    PlatformServices services;
     FakeCamera camera;
     FakeGeolocation geolocation;
     FakeUrlOpener urlOpener;

@@ -1,0 +1,28 @@
+#pragma once
+
+class CameraService;
+class CredentialStore;
+class FolderService;
+class GeolocationService;
+class LocationService;
+class PreferenceStore;
+class ScreenService;
+class UrlOpener;
+class WindowService;
+
+// The platform's services, which the host fills (registerGeneratedPlugins) before it runs the
+// app's entry, in the order of the fields. A service the host could not make stays null. The
+// struct does not own them.
+struct PlatformServices {
+    CameraService* camera = nullptr;
+    GeolocationService* geolocation = nullptr;
+    // Registered so that the set of native services is complete; nothing in the app calls it.
+    LocationService* location = nullptr;
+    FolderService* folder = nullptr;
+    // Reports the displays to the window service.
+    ScreenService* screen = nullptr;
+    PreferenceStore* preferences = nullptr;
+    UrlOpener* urlOpener = nullptr;
+    WindowService* window = nullptr;
+    CredentialStore* credentials = nullptr;
+};
