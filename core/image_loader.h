@@ -29,7 +29,6 @@ public:
     void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done);
     // Empties the cache of decoded images.
     void clear() { m_cache.clear(); }
-    int cachedCount() const { return int(m_cache.size()); }
     // Whether a picture is being decoded now.
     bool decoding() const { return m_decoders.activeThreadCount() > 0; }
 

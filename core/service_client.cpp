@@ -60,8 +60,8 @@ void ServiceClient::postMultipart(const QString& path, const QList<FormPart>& pa
     m_transport->send(req, context, std::move(done));
 }
 
-void ServiceClient::requestStep(const QString& path, const FormFields& fields, Console& console,
-                                QObject* context, std::function<void(QString)> done) {
+void ServiceClient::postFormForText(const QString& path, const FormFields& fields, Console& console,
+                                    QObject* context, std::function<void(QString)> done) {
     QPointer<Console> out(&console);
     postForm(path, fields, true, context, [out, done](HttpResult result) {
         auto say = [&out](const QString& line) {

@@ -80,11 +80,12 @@ public:
     void postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
                        QObject* context, Callback done);
 
-    // The common request step, without its loading overlay: posts the form with the time-out,
-    // writes "Response status: " and "Response body: " and answers with the decoded body, or
-    // writes and answers "Connection Timeout" or "Http Connection Error".
-    void requestStep(const QString& path, const FormFields& fields, Console& console,
-                     QObject* context, std::function<void(QString)> done);
+    // Posts the form with the time-out and answers with text: writes "Response status: " and
+    // "Response body: " and answers with the decoded body, or writes and answers "Connection
+    // Timeout" or "Http Connection Error". The request step (ui/request_step.h) is this with
+    // the loading overlay.
+    void postFormForText(const QString& path, const FormFields& fields, Console& console,
+                         QObject* context, std::function<void(QString)> done);
 
 private:
     HttpRequest request(HttpRequest::Method method, const QUrl& url, bool timed,

@@ -28,8 +28,6 @@ struct Session {
     QString sucursal;  // the branch identifier, sent with every record
     QString nsucursal; // the branch's display name
     StoredMode modo;
-
-    bool signedIn() const { return !usuario.isEmpty(); }
 };
 
 // What the login screen reads when it opens: the remembered sign-in fields (absent is not "")

@@ -31,7 +31,6 @@ public:
     // The held photo's path; "" goes back to the live picture. The photo is read from the file
     // again when the path or the capture count changes (each capture rewrites the same path).
     void setHeldPhoto(const QString& path, int capture = 0);
-    QString heldPhoto() const { return m_heldPhoto; }
     HeldPhoto* heldPhotoView() const { return m_photoArea; }
 
     CameraPreview* preview() const { return m_preview; }

@@ -48,7 +48,6 @@ void HeldPhoto::comprobar(int turno) {
     m_imagen = imagen;
     m_estado = imagen.isNull() ? Estado::Error : Estado::Mostrando;
     aplicarEstado();
-    emit comprobada();
 }
 
 void HeldPhoto::aplicarEstado() {

@@ -27,10 +27,6 @@ public:
     // Where the picture is drawn: fitted whole, centred.
     QRect destino() const;
 
-signals:
-    // The check has ended: the photo or the error text is shown.
-    void comprobada();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -30,7 +30,6 @@ public:
     CameraBox* cajaCamara() const { return m_cajaCamara; }
     ImageButton* entrada() const { return m_entrada; }
     ImageButton* salida() const { return m_salida; }
-    TwelveColumnRow* controles() const { return m_controles; }
     QWidget* avisoUbicacion() const { return m_aviso; }
     QLabel* bandaSucursal() const { return m_sucursal; }
     Promos* promos() const { return m_promos; }

@@ -211,10 +211,6 @@ void Home::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-bool Home::remembers() const {
-    return !m_remember || m_remember->isChecked();
-}
-
 void Home::ver_preferencias() {
     buildForm(); // the values read go into it
     remembered_password::read(

@@ -37,7 +37,6 @@ public:
 
     bool loading() const { return m_loading; }
     // The form's widgets exist once the spinner has first been painted (null before).
-    bool remembers() const;
     QLineEdit* userField() const { return m_user; }
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* companyField() const { return m_company; }

@@ -679,7 +679,8 @@ private:
     QString step(const FormFields& fields) {
         lines.clear();
         std::optional<QString> answer;
-        client->requestStep(kPath, fields, *console, this, [&](QString text) { answer = text; });
+        client->postFormForText(kPath, fields, *console, this,
+                                [&](QString text) { answer = text; });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
             return QStringLiteral("<no answer>");
         return *answer;

@@ -14,7 +14,6 @@ public:
     ModalBarrier(QWidget* content, Placement placement, QWidget* parent = nullptr);
 
     void setDismissible(bool on) { m_dismissible = on; }
-    bool isDismissible() const { return m_dismissible; }
     QWidget* content() const { return m_content; }
 
 signals:

@@ -28,7 +28,6 @@ public:
     ~Navigator() override;
 
     void setRoutes(QHash<QString, Factory> routes);
-    bool hasRoute(const QString& name) const { return m_routes.contains(name); }
 
     // push route X: opens the screen named X above the current one.
     QWidget* pushRoute(const QString& name);

@@ -13,11 +13,11 @@ void requestStep(ServiceClient& client, DialogOverlay& overlay, Console& console
     QPointer<QObject> caller(context);
     // Tracked with the client as context, so that the overlay it showed is dismissed even when
     // the caller has gone in the meantime; only `done` needs the caller.
-    client.requestStep(path, fields, console, &client,
-                       [guard, caller, done = std::move(done)](const QString& text) {
-                           if (guard)
-                               guard->dismissTop();
-                           if (caller)
-                               done(text);
-                       });
+    client.postFormForText(path, fields, console, &client,
+                           [guard, caller, done = std::move(done)](const QString& text) {
+                               if (guard)
+                                   guard->dismissTop();
+                               if (caller)
+                                   done(text);
+                           });
 }
