@@ -4,7 +4,6 @@
 // busy, compressed or cut-off answers are failures, a POST reaches the service at most once,
 // and the extra authority vouches for the service host only.
 
-#include "app_harness.h"
 #include "core/console.h"
 #include "core/notice_answer.h"
 #include "core/profile_answer.h"
@@ -13,6 +12,7 @@
 #include "core/upload.h"
 #include "core/wire_format.h"
 #include "network/qt_http_transport.h"
+#include "service_server.h"
 
 #include <atomic>
 #include <memory>

@@ -1,12 +1,12 @@
 // The record as it leaves the app: the fields of each mode on the wire, the multipart body with
 // the photo, the text of the multipart answer, and the coordinates as decimal text.
 
-#include "app_harness.h"
 #include "core/coordinates.h"
 #include "core/photo.h"
 #include "core/service_client.h"
 #include "core/upload.h"
 #include "network/qt_http_transport.h"
+#include "service_server.h"
 
 #include <charconv>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "fakes.h"
 #include "host/settings_preference_store.h"
-#include "test_http_server.h"
+#include "service_server.h"
 #include "ui/platform/platform_services.h"
 
 #include <memory>
@@ -17,19 +17,6 @@
 
 class Console;
 class ErrorLog;
-
-// The web service's stand-in: the loopback test server, listening for HTTPS from its start
-// with a certificate of the test process's own authority, which useServer gives the app as
-// its extra certificate. The requests it records are the bytes received over TLS.
-class ServiceServer : public TestHttpServer {
-    Q_OBJECT
-public:
-    explicit ServiceServer(QObject* parent = nullptr);
-    // The authority and the server certificate, made once per process.
-    static const TestTlsMaterial& tls();
-    // A config that sends every request here over HTTPS, trusting the authority; no HTTP port.
-    ServiceConfig serviceConfig() const;
-};
 
 class AppHarness {
 public:
