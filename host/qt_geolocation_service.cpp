@@ -38,14 +38,14 @@ QGeoPositionInfoSource::PositioningMethods methodsFor(LocationAccuracy accuracy)
 
 QtGeolocationService::QtGeolocationService(QString nmeaLogFile, QObject* parent)
     : GeolocationService(parent), m_nmeaLogFile(std::move(nmeaLogFile)) {
-    m_createSource = [log = m_nmeaLogFile](QObject* parent) -> QGeoPositionInfoSource* {
+    m_createSource = [log = m_nmeaLogFile](QObject* owner) -> QGeoPositionInfoSource* {
         if (log.isEmpty())
-            return QGeoPositionInfoSource::createDefaultSource(parent);
+            return QGeoPositionInfoSource::createDefaultSource(owner);
         // An unreadable log is a location service that is off, not a source that never answers.
         if (!QFileInfo(log).isReadable())
             return nullptr;
         const QVariantMap parameters{{QStringLiteral("nmea.source"), log}};
-        return QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, parent);
+        return QGeoPositionInfoSource::createSource(QStringLiteral("nmea"), parameters, owner);
     };
 }
 

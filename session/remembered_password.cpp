@@ -87,10 +87,10 @@ void read(SessionStore* session, CredentialStore* credentials, QObject* context,
             }
             const QString moved = *old;
             credentials->writeSecret(account, moved, context, [done, moved](QString error) {
-                Result result;
-                result.password = moved;
-                result.error = error;
-                done(result);
+                Result written;
+                written.password = moved;
+                written.error = error;
+                done(written);
             });
         });
 }

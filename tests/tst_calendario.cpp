@@ -65,7 +65,7 @@ const QDate kToday(2024, 3, 20);
 
 struct FixedClock : Clock {
     QDate day;
-    explicit FixedClock(const QDate& day) : day(day) {}
+    explicit FixedClock(const QDate& fixed) : day(fixed) {}
     QDate today() const override { return day; }
 };
 

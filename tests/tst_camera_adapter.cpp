@@ -46,23 +46,23 @@ QVideoFrame videoFrameOf(const QImage& image) {
 // answers each capture with a frame of `frameSize` on the next turn, or when the test says so.
 class FakeOpenedCamera : public OpenedCamera {
 public:
-    FakeOpenedCamera(QString id, QVideoSink* sink, QSize frameSize, bool autoAnswer)
-        : id(std::move(id)), sink(sink), frameSize(frameSize), autoAnswer(autoAnswer) {}
+    FakeOpenedCamera(QString device, QVideoSink* shownIn, QSize frames, bool answers)
+        : id(std::move(device)), sink(shownIn), frameSize(frames), autoAnswer(answers) {}
 
     void start() override {
         QTimer::singleShot(0, this, [this] { emit activeChanged(true); });
     }
     bool isReadyForCapture() const override { return true; }
     int capture(QString*) override {
-        const int id = ++captures;
+        const int capture = ++captures;
         if (autoAnswer)
-            QTimer::singleShot(0, this, [this, id] { deliver(id); });
-        return id;
+            QTimer::singleShot(0, this, [this, capture] { deliver(capture); });
+        return capture;
     }
-    void deliver(int id) {
+    void deliver(int capture) {
         const QImage frame = frameOf(frameSize);
         delivered.append(frame);
-        emit frameCaptured(id, frame);
+        emit frameCaptured(capture, frame);
     }
     // Shows one live frame, as the camera's stack does many times a second.
     void show(const QImage& picture) { sink->setVideoFrame(videoFrameOf(picture)); }

@@ -202,9 +202,9 @@ void TestHost::registersTheNativeServicesInOrder() {
         QCOMPARE(geo->nmeaLogFile(), log);
     } else {
         // The platform's devices: stand-ins that open the device module on their first call.
-        auto* camera = qobject_cast<LazyCameraService*>(services.camera);
-        QVERIFY(camera);
-        QVERIFY(!camera->camera());
+        auto* lazyCamera = qobject_cast<LazyCameraService*>(services.camera);
+        QVERIFY(lazyCamera);
+        QVERIFY(!lazyCamera->camera());
         auto* geo = qobject_cast<LazyGeolocationService*>(services.geolocation);
         QVERIFY(geo);
         QVERIFY(geo->nmeaLogFile().isEmpty());

@@ -16,7 +16,7 @@
 #include <QTest>
 
 namespace {
-class FakeHost : public SubmissionHost {
+class FakeHost final : public SubmissionHost {
 public:
     QStringList calls;
     bool active = true;

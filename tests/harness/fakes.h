@@ -40,7 +40,7 @@ public:
 class FakeFolderService : public FolderService {
     Q_OBJECT
 public:
-    explicit FakeFolderService(QString path = {}) : path(std::move(path)) {}
+    explicit FakeFolderService(QString folder = {}) : path(std::move(folder)) {}
     QString path;
     QString temporaryPath() const override { return path; }
 };
