@@ -1,5 +1,7 @@
 #include "diseno.h"
 
+#include <utility>
+
 std::optional<QColor> colorFromText(const QString& text) {
     QString digits = text;
     digits.remove(QLatin1Char('#'));
@@ -7,7 +9,7 @@ std::optional<QColor> colorFromText(const QString& text) {
         digits = digits.mid(2);
     if (digits.isEmpty())
         return std::nullopt;
-    for (const QChar c : digits)
+    for (const QChar c : std::as_const(digits))
         if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7f)
             return std::nullopt;
     // Only the low 32 bits count: the last eight hexadecimal digits.

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-const QString kMasked = QStringLiteral("•••");
+constexpr std::u16string_view kMasked = u"•••";
 
 // How many times a line is decoded: an echo may carry a secret encoded twice (a form body
 // inside JSON, HTML-escaped percent escapes) or three times.
@@ -706,7 +706,7 @@ QString SecretMask::apply(const QString& text) const {
         for (++s; s < spans.size() && spans.at(s).first <= end; ++s)
             end = std::max(end, spans.at(s).second);
         masked += QStringView(text).mid(written, begin - written);
-        masked += kMasked;
+        masked += QStringView(kMasked);
         written = end;
     }
     masked += QStringView(text).mid(written);

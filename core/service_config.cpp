@@ -54,7 +54,7 @@ constexpr Setting kPlainHttp{"plain_http", "QUELVAN_SERVICE_PLAIN_HTTP",
                              QUELVAN_DEFAULT_PLAIN_HTTP};
 constexpr std::array kSettings{kHost, kHttpPort, kHttpsPort, kCaFile, kPlainHttp};
 
-const QString kGroup = QStringLiteral("service");
+constexpr QLatin1String kGroup("service");
 
 // One value as a source gives it, with where it comes from for the console.
 struct Given {

@@ -31,7 +31,8 @@ QByteArray quotedParameter(const QString& value) {
     QByteArray quoted;
     quoted.reserve(value.size() + 2);
     quoted += '"';
-    for (const char c : value.toUtf8()) {
+    const QByteArray utf8 = value.toUtf8();
+    for (const char c : utf8) {
         const uchar byte = uchar(c);
         // Printable ASCII but the quote, the backslash and the percent sign; UTF-8 beyond ASCII
         // as browsers send it. Everything else as %HH.

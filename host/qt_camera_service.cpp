@@ -2,6 +2,7 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QImageCapture>
@@ -196,8 +197,8 @@ QtCameraController::~QtCameraController() {
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         const Pending pending = it.value();
         auto done = pending.done;
-        if (!pending.hasContext)
-            QTimer::singleShot(0, [done] { done({}, kClosed); });
+        if (!pending.hasContext) // a caller without a screen: answered while the app runs
+            QTimer::singleShot(0, QCoreApplication::instance(), [done] { done({}, kClosed); });
         else if (pending.context)
             QTimer::singleShot(0, pending.context.data(), [done] { done({}, kClosed); });
     }
