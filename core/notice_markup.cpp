@@ -1,10 +1,13 @@
 #include "notice_markup.h"
 
+#include "core/html_entities.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <QColor>
 #include <QHash>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -96,54 +99,6 @@ QString escaped(QStringView text) {
 // ---------------------------------------------------------------------------------------------
 // Character references
 
-// The ISO 8859-1 entities, U+00A0 to U+00FF in order.
-constexpr const char* kLatin1Entities[] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
-    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
-    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
-    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
-    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
-    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
-    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
-    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
-    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
-    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
-    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
-};
-static_assert(std::size(kLatin1Entities) == 96);
-
-struct Entity {
-    const char* name;
-    char32_t code;
-};
-constexpr Entity kOtherEntities[] = {
-    {"quot", 34},     {"amp", 38},      {"apos", 39},     {"lt", 60},       {"gt", 62},
-    {"OElig", 338},   {"oelig", 339},   {"Scaron", 352},  {"scaron", 353},  {"Yuml", 376},
-    {"fnof", 402},    {"circ", 710},    {"tilde", 732},   {"ensp", 8194},   {"emsp", 8195},
-    {"thinsp", 8201}, {"zwnj", 8204},   {"zwj", 8205},    {"lrm", 8206},    {"rlm", 8207},
-    {"ndash", 8211},  {"mdash", 8212},  {"lsquo", 8216},  {"rsquo", 8217},  {"sbquo", 8218},
-    {"ldquo", 8220},  {"rdquo", 8221},  {"bdquo", 8222},  {"dagger", 8224}, {"Dagger", 8225},
-    {"bull", 8226},   {"hellip", 8230}, {"permil", 8240}, {"prime", 8242},  {"Prime", 8243},
-    {"lsaquo", 8249}, {"rsaquo", 8250}, {"oline", 8254},  {"frasl", 8260},  {"euro", 8364},
-    {"trade", 8482},  {"larr", 8592},   {"uarr", 8593},   {"rarr", 8594},   {"darr", 8595},
-    {"harr", 8596},   {"minus", 8722},  {"infin", 8734},  {"asymp", 8776},  {"ne", 8800},
-    {"le", 8804},     {"ge", 8805},     {"loz", 9674},    {"spades", 9824}, {"clubs", 9827},
-    {"hearts", 9829}, {"diams", 9830},
-};
-
-const QHash<QString, char32_t>& namedEntities() {
-    static const QHash<QString, char32_t> table = [] {
-        QHash<QString, char32_t> entities;
-        char32_t code = 0xa0;
-        for (const char* name : kLatin1Entities)
-            entities.insert(QString::fromLatin1(name), code++);
-        for (const Entity& entity : kOtherEntities)
-            entities.insert(QString::fromLatin1(entity.name), entity.code);
-        return entities;
-    }();
-    return table;
-}
-
 void appendCodePoint(QString& out, char32_t code) {
     if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
         code = kReplacement;
@@ -202,9 +157,9 @@ QString decodeReferences(QStringView text) {
                (isAsciiLetter(text[at]) || (text[at] >= u'0' && text[at] <= u'9')))
             ++at;
         if (at > i && at < text.size() && text[at] == u';') {
-            const auto found = namedEntities().constFind(text.mid(i, at - i).toString());
-            if (found != namedEntities().constEnd()) {
-                appendCodePoint(out, *found);
+            const std::string name = text.mid(i, at - i).toLatin1().toStdString();
+            if (const std::optional<char32_t> code = html_entities::named(name)) {
+                appendCodePoint(out, *code);
                 i = at + 1;
                 continue;
             }
