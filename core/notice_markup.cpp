@@ -72,27 +72,31 @@ int charWeight(QChar c) {
     return c.unicode() < 0x300 ? 1 : kComplexCharWeight;
 }
 
+// Appends `c` as HTML writes it in text and in quoted attribute values.
+void appendEscaped(QString& out, QChar c) {
+    switch (c.unicode()) {
+    case u'&':
+        out += u"&amp;";
+        break;
+    case u'<':
+        out += u"&lt;";
+        break;
+    case u'>':
+        out += u"&gt;";
+        break;
+    case u'"':
+        out += u"&quot;";
+        break;
+    default:
+        out += c;
+    }
+}
+
 QString escaped(QStringView text) {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
+    for (QChar c : text)
+        appendEscaped(out, c);
     return out;
 }
 
@@ -816,19 +820,7 @@ void Builder::text(QStringView text) {
                 return;
             }
         }
-        switch (c.unicode()) {
-        case u'&':
-            m_html += u"&amp;";
-            break;
-        case u'<':
-            m_html += u"&lt;";
-            break;
-        case u'>':
-            m_html += u"&gt;";
-            break;
-        default:
-            m_html += c;
-        }
+        appendEscaped(m_html, c);
     }
     if (m_weight > kMaxLayoutWeight)
         m_over = true;
