@@ -105,7 +105,9 @@ void InertHtmlView::relayoutSoon() {
 
 // No tool tip and no "what's this", from the markup or otherwise: Qt would show a tool tip as
 // rich text, which loads the files that its pictures name.
-bool InertHtmlView::event(QEvent* event) {
+namespace {
+// Takes a tool tip or "what's this" request, so that nothing shows it; false for any other event.
+bool swallowedHelp(QEvent* event) {
     switch (event->type()) {
     case QEvent::ToolTip:
     case QEvent::WhatsThis:
@@ -113,20 +115,17 @@ bool InertHtmlView::event(QEvent* event) {
         event->accept();
         return true;
     default:
-        return QTextEdit::event(event);
+        return false;
     }
+}
+} // namespace
+
+bool InertHtmlView::event(QEvent* event) {
+    return swallowedHelp(event) || QTextEdit::event(event);
 }
 
 bool InertHtmlView::viewportEvent(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::ToolTip:
-    case QEvent::WhatsThis:
-    case QEvent::QueryWhatsThis:
-        event->accept();
-        return true;
-    default:
-        return QTextEdit::viewportEvent(event);
-    }
+    return swallowedHelp(event) || QTextEdit::viewportEvent(event);
 }
 
 void InertHtmlView::resizeEvent(QResizeEvent* event) {
