@@ -345,7 +345,14 @@ private slots:
         const qint64 grown = residentBytes() - residentBefore;
         QVERIFY(sent > 0);
         QVERIFY2(sent < kTooMuch, qPrintable(QString::number(sent)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // Under AddressSanitizer freed memory stays resident in its quarantine (the service
+        // thread's writes among it), so the growth would measure the allocator, not the buffer;
+        // what the service could send shows the bound there.
         QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QString::number(grown)));
+#else
+        Q_UNUSED(grown);
+#endif
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->answered());
         QVERIFY(answer->refused);
