@@ -7,6 +7,7 @@
 #include "file_watch.h"
 #include "registration/avisero.h"
 #include "test_http_server.h"
+#include "test_pictures.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_view.h"
 #include "ui/inert_html_view.h"
@@ -16,7 +17,6 @@
 
 #include <memory>
 #include <QApplication>
-#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,13 +30,7 @@ Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
 
 namespace {
 QByteArray png(const QSize& size, const QColor& colour) {
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
+    return test_pictures::encoded(size, "PNG", colour);
 }
 
 bool holdsColour(const QImage& image, const QColor& colour) {

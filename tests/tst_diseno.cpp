@@ -11,6 +11,7 @@
 #include "host/settings_preference_store.h"
 #include "network/qt_http_transport.h"
 #include "test_http_server.h"
+#include "test_pictures.h"
 #include "ui/image_view.h"
 
 #include <QBuffer>
@@ -156,12 +157,7 @@ private slots:
         QFETCH(bool, network);
 
         TestHttpServer server;
-        QImage picture(30, 10, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        const QByteArray png = test_pictures::encoded({30, 10}, "PNG");
         server.on(QStringLiteral("/img/empresa.png")).body = png;
         server.on(QStringLiteral("/img/empresa.png")).headers = {{"Content-Type", "image/png"}};
 
@@ -243,25 +239,8 @@ private slots:
         QTest::addColumn<int>("maxWidth");
         QTest::addColumn<QSize>("size"); // invalid: refused
 
-        auto png = [](const QSize& size) {
-            QImage picture(size, QImage::Format_RGB32);
-            picture.fill(Qt::red);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            picture.save(&buffer, "PNG");
-            return bytes;
-        };
-        // A 1 x 1 frame on a logical screen whose size goes in bytes 6 to 9.
-        auto gif = [](int width, int height) {
-            QByteArray bytes = QByteArray::fromHex("47494638396101000100800000ff000000000021f904"
-                                                   "01000000002c00000000010001000002024401003b");
-            bytes[6] = char(width & 0xff);
-            bytes[7] = char(width >> 8);
-            bytes[8] = char(height & 0xff);
-            bytes[9] = char(height >> 8);
-            return bytes;
-        };
+        auto png = [](const QSize& size) { return test_pictures::encoded(size, "PNG"); };
+        using test_pictures::gif;
         QTest::newRow("png as it is") << png({30, 10}) << 120 << QSize(30, 10);
         QTest::newRow("png scaled to the width shown") << png({500, 100}) << 120 << QSize(120, 24);
         QTest::newRow("png over 4096") << png({4097, 1}) << 120 << QSize();

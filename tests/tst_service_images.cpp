@@ -9,6 +9,7 @@
 #include "file_watch.h"
 #include "network/qt_http_transport.h"
 #include "test_http_server.h"
+#include "test_pictures.h"
 
 #include <optional>
 #include <QBuffer>
@@ -21,26 +22,8 @@
 #include <QThreadPool>
 
 namespace {
-QByteArray encoded(const QSize& size, const char* format) {
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return bytes;
-}
-
-// A GIF of one 1 x 1 frame on a logical screen of the given size, which it decodes to.
-QByteArray gif(int width, int height) {
-    QByteArray bytes = QByteArray::fromHex("47494638396101000100800000ff000000000021f904"
-                                           "01000000002c00000000010001000002024401003b");
-    bytes[6] = char(width & 0xff);
-    bytes[7] = char(width >> 8);
-    bytes[8] = char(height & 0xff);
-    bytes[9] = char(height >> 8);
-    return bytes;
-}
+using test_pictures::encoded;
+using test_pictures::gif;
 
 // A progressive JPEG as an encoder writes it, and the same with `extra` empty scans more before
 // its end.
