@@ -798,22 +798,16 @@ void Builder::text(QStringView text) {
             continue;
         }
         m_space = false;
-        if (c == kBreakOpportunity) { // the service's own: weighed as any other character
-            m_run = 0;
-            m_html += c;
-            m_weight += each * charWeight(c);
-            if (m_weight > kMaxLayoutWeight) {
-                m_over = true;
-                return;
-            }
-            continue;
-        }
         if (!c.isLowSurrogate()) {
-            if (m_run == kMaxRun) {
-                m_html += kBreakOpportunity;
+            if (c == kBreakOpportunity) { // the service's own: a break, weighed as any character
                 m_run = 0;
+            } else {
+                if (m_run == kMaxRun) {
+                    m_html += kBreakOpportunity;
+                    m_run = 0;
+                }
+                ++m_run;
             }
-            ++m_run;
             m_weight += each * charWeight(c);
             if (m_weight > kMaxLayoutWeight) {
                 m_over = true;
@@ -841,22 +835,16 @@ void Builder::plainText(QStringView text) {
             m_plainBreak = m_plainSpace = false;
             m_plainRun = 0;
         }
-        if (c == kBreakOpportunity) {
-            m_plain += c;
-            m_plainRun = 0;
-            m_plainWeight += charWeight(c);
-            if (m_plainWeight >= kMaxLayoutWeight) {
-                m_plain += u'…';
-                m_plainFull = true;
-            }
-            continue;
-        }
         if (!c.isLowSurrogate()) {
-            if (m_plainRun == kMaxRun) {
-                m_plain += kBreakOpportunity;
+            if (c == kBreakOpportunity) {
                 m_plainRun = 0;
+            } else {
+                if (m_plainRun == kMaxRun) {
+                    m_plain += kBreakOpportunity;
+                    m_plainRun = 0;
+                }
+                ++m_plainRun;
             }
-            ++m_plainRun;
             m_plainWeight += charWeight(c);
         }
         m_plain += c;
