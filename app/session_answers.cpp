@@ -14,7 +14,7 @@ void SessionAnswers::signOut() {
 }
 
 void SessionAnswers::abrirliga() {
-    const QUrl url = m_client.config().httpsUrl(paths::privacidad);
+    const QUrl url = m_client.config().httpsUrl(paths::privacy);
     UrlOpener* opener = m_urlOpener;
     if (opener && opener->canOpen(url)) {
         opener->open(url);

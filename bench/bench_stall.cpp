@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         preferences.write(keys::usuario, fields[1]);
-        preferences.write(keys::tipoChecador, fields[8]);
+        preferences.write(keys::tipo_checador, fields[8]);
         preferences.write(keys::sucursal, fields[10]);
         preferences.write(keys::nsucursal, QStringLiteral("Aurora Centro"));
         preferences.flush();

@@ -22,9 +22,9 @@ QColor serviceColor(const QString& text, const QColor& fallback);
 // colours parsed once from their texts. SessionStore::ver_diseno reads it from the preference
 // store; each holder asks for its own.
 struct Diseno {
-    static inline const QString defaultFondo = QStringLiteral("0xff033f75");
-    static inline const QString defaultBoton = QStringLiteral("0xff18c2b2");
-    static inline const QString defaultTxtBoton = QStringLiteral("0xffffffff");
+    static inline const QString defaultBackground = QStringLiteral("0xff033f75");
+    static inline const QString defaultButton = QStringLiteral("0xff18c2b2");
+    static inline const QString defaultButtonText = QStringLiteral("0xffffffff");
     static inline const QString defaultIconos = QStringLiteral("0xffffffff");
 
     // The design built from the six stored texts: a colour text that is not empty becomes
@@ -34,9 +34,9 @@ struct Diseno {
                              const QString& ciconos, const QString& imglogin,
                              const QString& imglogo);
 
-    QString cfondo = defaultFondo;
-    QString cboton = defaultBoton;
-    QString ctxtboton = defaultTxtBoton;
+    QString cfondo = defaultBackground;
+    QString cboton = defaultButton;
+    QString ctxtboton = defaultButtonText;
     QString ciconos = defaultIconos;
     QString imglogin;
     QString imglogo;

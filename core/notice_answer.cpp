@@ -7,16 +7,16 @@
 
 namespace {
 // A key of the notice that must hold text; anything else reads as empty.
-QString texto(const QJsonObject& object, const QString& key) {
+QString text(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     return value.isString() ? value.toString() : QString();
 }
 } // namespace
 
-RespuestaAviso leerRespuestaAviso(const HttpResult& result) {
-    RespuestaAviso answer;
+NoticeAnswer readNoticeAnswer(const HttpResult& result) {
+    NoticeAnswer answer;
     if (result.outcome == HttpResult::Outcome::TimedOut) {
-        answer.resultado = RespuestaAviso::Resultado::TiempoAgotado;
+        answer.outcome = NoticeAnswer::Outcome::TimedOut;
         answer.error = kConnectionTimeout;
         return answer;
     }
@@ -24,14 +24,14 @@ RespuestaAviso leerRespuestaAviso(const HttpResult& result) {
         answer.error = result.error.isEmpty() ? kHttpConnectionError : result.error;
         return answer;
     }
-    const std::optional<QString> text = decodeText(result.body, result.contentType);
-    if (!text) {
+    const std::optional<QString> decoded = decodeText(result.body, result.contentType);
+    if (!decoded) {
         answer.error =
             QStringLiteral("La respuesta del aviso no se pudo leer con su juego de caracteres.");
         return answer;
     }
     QString parseError;
-    const std::optional<QJsonValue> value = parseJsonValue(text->toUtf8(), &parseError);
+    const std::optional<QJsonValue> value = parseJsonValue(decoded->toUtf8(), &parseError);
     if (!value) {
         answer.error = QStringLiteral("La respuesta del aviso no es JSON válido: ") + parseError;
         return answer;
@@ -45,12 +45,12 @@ RespuestaAviso leerRespuestaAviso(const HttpResult& result) {
     const QJsonValue respuesta = object.value(QStringLiteral("respuesta"));
     answer.respuesta = jsonPlainText(respuesta);
     if (!respuesta.isString() || respuesta.toString() != QLatin1String("1")) {
-        answer.resultado = RespuestaAviso::Resultado::SinAviso;
+        answer.outcome = NoticeAnswer::Outcome::NoNotice;
         return answer;
     }
-    answer.resultado = RespuestaAviso::Resultado::Aviso;
-    answer.aviso = {
-        texto(object, QStringLiteral("coltit")), texto(object, QStringLiteral("fondotit")),
-        texto(object, QStringLiteral("titulo")), texto(object, QStringLiteral("mensaje"))};
+    answer.outcome = NoticeAnswer::Outcome::Notice;
+    answer.notice = {
+        text(object, QStringLiteral("coltit")), text(object, QStringLiteral("fondotit")),
+        text(object, QStringLiteral("titulo")), text(object, QStringLiteral("mensaje"))};
     return answer;
 }

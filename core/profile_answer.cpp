@@ -6,15 +6,15 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-const QStringList kClavesPerfil = {
+const QStringList kProfileKeys = {
     QStringLiteral("imagen"),  QStringLiteral("nombre"),    QStringLiteral("idquelvan"),
     QStringLiteral("puesto"),  QStringLiteral("correo"),    QStringLiteral("telmovil"),
     QStringLiteral("telfijo"), QStringLiteral("pais"),      QStringLiteral("estado"),
     QStringLiteral("ciudad"),  QStringLiteral("direccion"),
 };
 
-RespuestaPerfil leerPerfil(const HttpResult& result) {
-    RespuestaPerfil answer;
+ProfileAnswer readProfile(const HttpResult& result) {
+    ProfileAnswer answer;
     auto fail = [&answer](const QString& why) {
         answer.error = why;
         return answer;
@@ -30,16 +30,16 @@ RespuestaPerfil leerPerfil(const HttpResult& result) {
     if (parseError.error != QJsonParseError::NoError)
         return fail(QStringLiteral("La respuesta del perfil no es JSON: ") +
                     parseError.errorString());
-    answer.texto = *body;
+    answer.text = *body;
     if (!document.isObject())
         return fail(QStringLiteral("La respuesta del perfil no es un objeto JSON"));
     const QJsonObject object = document.object();
-    for (const QString& key : kClavesPerfil) {
+    for (const QString& key : kProfileKeys) {
         const QJsonValue value = object.value(key);
         if (!value.isString())
             return fail(
                 QStringLiteral("La respuesta del perfil no tiene un texto en \"%1\"").arg(key));
-        answer.datos.insert(key, value.toString());
+        answer.values.insert(key, value.toString());
     }
     answer.ok = true;
     return answer;

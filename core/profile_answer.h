@@ -8,16 +8,16 @@
 #include <QStringList>
 
 // The profile answer: a JSON object whose eleven keys all hold texts.
-struct RespuestaPerfil {
+struct ProfileAnswer {
     bool ok = false;
-    QHash<QString, QString> datos; // the eleven keys, when ok
+    QHash<QString, QString> values; // the eleven keys, when ok
     // The decoded body once it has read as JSON: it goes to the console, even when a key then
     // turns out to be missing.
-    std::optional<QString> texto;
+    std::optional<QString> text;
     QString error; // why the answer could not be read
 };
 
 // The keys of the profile answer, in the order in which they are taken over.
-extern const QStringList kClavesPerfil;
+extern const QStringList kProfileKeys;
 
-RespuestaPerfil leerPerfil(const HttpResult& result);
+ProfileAnswer readProfile(const HttpResult& result);

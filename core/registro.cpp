@@ -54,16 +54,16 @@ std::optional<Registro> Registro::fromJson(const QJsonObject& json, QString* err
     return record;
 }
 
-QColor Registro::colorRegistro() const {
+QColor Registro::recordColour() const {
     return serviceColor(colre, Qt::black);
 }
 
-QColor Registro::colorDiferencia() const {
+QColor Registro::differenceColour() const {
     return serviceColor(coldif, Qt::black);
 }
 
-RespuestaHistorial leerHistorial(const HttpResult& result) {
-    RespuestaHistorial answer;
+HistoryAnswer readHistory(const HttpResult& result) {
+    HistoryAnswer answer;
     auto fail = [&answer](const QString& why) {
         answer.error = why;
         return answer;
@@ -76,7 +76,7 @@ RespuestaHistorial leerHistorial(const HttpResult& result) {
                                    "caracteres"));
     if (*body == QLatin1String("null")) {
         answer.ok = true;
-        answer.sinRegistros = true;
+        answer.noRecords = true;
         return answer;
     }
     QJsonParseError parseError;
@@ -89,7 +89,7 @@ RespuestaHistorial leerHistorial(const HttpResult& result) {
     const QJsonArray array = document.array();
     answer.listed = array.size();
     const qsizetype read = qMin(array.size(), kMaxHistoryRecords);
-    answer.registros.reserve(read);
+    answer.records.reserve(read);
     for (qsizetype i = 0; i < read; ++i) {
         if (!array.at(i).isObject())
             return fail(QStringLiteral("El registro %1 del historial no es un objeto JSON").arg(i));
@@ -97,7 +97,7 @@ RespuestaHistorial leerHistorial(const HttpResult& result) {
         const std::optional<Registro> registro = Registro::fromJson(array.at(i).toObject(), &error);
         if (!registro)
             return fail(error);
-        answer.registros.append(*registro);
+        answer.records.append(*registro);
     }
     answer.ok = true;
     return answer;

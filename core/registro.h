@@ -28,8 +28,8 @@ struct Registro {
 
     // The colour of the "Registro" and "Diferencia" values by the service's colour rule; a text
     // that is empty or not hexadecimal is drawn black.
-    QColor colorRegistro() const;
-    QColor colorDiferencia() const;
+    QColor recordColour() const;
+    QColor differenceColour() const;
 };
 
 // The most records that one day's history reads and shows. A day holds a handful; a longer
@@ -42,12 +42,12 @@ inline constexpr qsizetype kMaxHistoryTextLength = 200;
 // The history answer of one day: the text "null" for a day without records, otherwise a JSON
 // list of record objects. Read strictly: one record that does not read fails the whole answer.
 // Only the first kMaxHistoryRecords elements are read; the ones after them are counted alone.
-struct RespuestaHistorial {
+struct HistoryAnswer {
     bool ok = false;
-    bool sinRegistros = false; // the answer was "null"
-    QList<Registro> registros; // at most kMaxHistoryRecords
-    qsizetype listed = 0;      // how many elements the answer's list held
-    QString error;             // why the answer could not be read
+    bool noRecords = false;  // the answer was "null"
+    QList<Registro> records; // at most kMaxHistoryRecords
+    qsizetype listed = 0;    // how many elements the answer's list held
+    QString error;           // why the answer could not be read
 };
 
-RespuestaHistorial leerHistorial(const HttpResult& result);
+HistoryAnswer readHistory(const HttpResult& result);

@@ -17,13 +17,13 @@ class Console;
 // The paths of the web service on the service host.
 namespace paths {
 inline const QString ingresar = QStringLiteral("/trabenu/php/ingresar.php");
-inline const QString subirMedia = QStringLiteral("/quelvandesktop/php/subir_media.php");
+inline const QString uploadMedia = QStringLiteral("/quelvandesktop/php/subir_media.php");
 inline const QString avisero = QStringLiteral("/quelvandesktop/php/avisero.php");
-inline const QString registros = QStringLiteral("/quelvandesktop/php/registros.php");
-inline const QString datosPerfil = QStringLiteral("/trabenu/php/datos_perfil.php");
-inline const QString mostrarPromos = QStringLiteral("/php/mostrar_promos.php");
-inline const QString privacidad = QStringLiteral("/privacidad.php");
-inline const QString descuentos = QStringLiteral("/descuentos_trabajadores.php");
+inline const QString records = QStringLiteral("/quelvandesktop/php/registros.php");
+inline const QString profileData = QStringLiteral("/trabenu/php/datos_perfil.php");
+inline const QString promotions = QStringLiteral("/php/mostrar_promos.php");
+inline const QString privacy = QStringLiteral("/privacidad.php");
+inline const QString discounts = QStringLiteral("/descuentos_trabajadores.php");
 } // namespace paths
 
 // The two texts that stand for a failed call.

@@ -24,7 +24,7 @@ void SessionStore::read(QObject* context, std::function<void(Session)> done) con
         session.sucursal = text(keys::sucursal);
         session.nsucursal = text(keys::nsucursal);
         session.usuario = text(keys::usuario);
-        session.modo = StoredMode::fromCode(text(keys::tipoChecador));
+        session.mode = StoredMode::fromCode(text(keys::tipo_checador));
         done(session);
     });
 }
@@ -35,7 +35,7 @@ void SessionStore::readSignIn(QObject* context, std::function<void(StoredSignIn)
             return m_store ? m_store->read(key) : std::nullopt;
         };
         done(StoredSignIn{read(keys::correo), read(keys::idempresa), read(keys::usuario),
-                          read(keys::tipoChecador)});
+                          read(keys::tipo_checador)});
     });
 }
 
@@ -70,9 +70,9 @@ void SessionStore::saveSignIn(const QString& usuario, const QStringList& design)
         store(*targets[i], design.value(i));
 }
 
-void SessionStore::saveBranch(const QString& modo, const QString& sucursal,
+void SessionStore::saveBranch(const QString& mode, const QString& sucursal,
                               const QString& nsucursal) {
-    store(keys::tipoChecador, modo);
+    store(keys::tipo_checador, mode);
     store(keys::sucursal, sucursal);
     store(keys::nsucursal, nsucursal);
 }

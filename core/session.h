@@ -27,7 +27,7 @@ struct Session {
     QString usuario;   // the employee; a non-empty value marks a signed-in session
     QString sucursal;  // the branch identifier, sent with every record
     QString nsucursal; // the branch's display name
-    StoredMode modo;
+    StoredMode mode;
 };
 
 // What the login screen reads when it opens: the remembered sign-in fields (absent is not "")
@@ -36,7 +36,7 @@ struct StoredSignIn {
     std::optional<QString> correo;
     std::optional<QString> idempresa;
     std::optional<QString> usuario;
-    std::optional<QString> tipoChecador;
+    std::optional<QString> modeCode;
 };
 
 // The one owner of the session and the company design in the preference store: the only code
@@ -61,7 +61,7 @@ public:
     // A successful sign-in: the employee, then the four colours and the two images, in order.
     void saveSignIn(const QString& usuario, const QStringList& design);
     // The chosen mode, branch and branch name, in this order.
-    void saveBranch(const QString& modo, const QString& sucursal, const QString& nsucursal);
+    void saveBranch(const QString& mode, const QString& sucursal, const QString& nsucursal);
     // Signing out: removes the employee and nothing else. False when the store refused it.
     bool borrar_prefs();
 

@@ -1,59 +1,59 @@
 #include "sign_in_answer.h"
 
-RespuestaIngreso leerRespuestaIngreso(const QString& answer) {
-    RespuestaIngreso result;
-    const QStringList campos = answer.split(QStringLiteral("##"));
-    if (campos.first() != QLatin1String("1")) {
-        result.resultado = RespuestaIngreso::Resultado::Rechazado;
-        result.mensaje = campos.first();
+SignInAnswer readSignInAnswer(const QString& answer) {
+    SignInAnswer result;
+    const QStringList fields = answer.split(QStringLiteral("##"));
+    if (fields.first() != QLatin1String("1")) {
+        result.outcome = SignInAnswer::Outcome::Refused;
+        result.mensaje = fields.first();
         return result;
     }
-    if (campos.size() < kCamposIngreso) {
+    if (fields.size() < kSignInFields) {
         // Storing part of a session would leave a half-signed-in employee behind.
-        result.resultado = RespuestaIngreso::Resultado::Incompleto;
-        result.mensaje = kRespuestaIncompleta;
+        result.outcome = SignInAnswer::Outcome::Incomplete;
+        result.mensaje = kIncompleteAnswer;
         return result;
     }
-    result.campos = campos.mid(1, 7);
-    result.modo = campos[8];
-    result.variasSucursales = campos[9] == QLatin1String("1");
-    if (result.variasSucursales) {
+    result.fields = fields.mid(1, 7);
+    result.mode = fields[8];
+    result.severalBranches = fields[9] == QLatin1String("1");
+    if (result.severalBranches) {
         // Counted before splitting, so that a huge list never becomes a huge list of texts, and
         // counted as the split finds them: "----" is one separator, not two.
-        const QString separador = QStringLiteral("---");
+        const QString separator = QStringLiteral("---");
         qsizetype entries = 0;
-        for (qsizetype at = campos[10].indexOf(separador); at >= 0;
-             at = campos[10].indexOf(separador, at + separador.size()))
+        for (qsizetype at = fields[10].indexOf(separator); at >= 0;
+             at = fields[10].indexOf(separator, at + separator.size()))
             ++entries;
-        if (entries > kMaxSucursales) {
-            result.resultado = RespuestaIngreso::Resultado::Desmesurado;
+        if (entries > kMaxBranches) {
+            result.outcome = SignInAnswer::Outcome::Desmesurado;
             result.mensaje = QStringLiteral("El servicio envió %1 sucursales; el máximo es %2.")
                                  .arg(entries)
-                                 .arg(kMaxSucursales);
+                                 .arg(kMaxBranches);
             return result;
         }
-        result.sucursales = campos[10].split(separador);
+        result.branches = fields[10].split(separator);
     } else {
-        result.sucursal = campos[10];
+        result.sucursal = fields[10];
     }
-    result.resultado = RespuestaIngreso::Resultado::Aceptado;
+    result.outcome = SignInAnswer::Outcome::Accepted;
     return result;
 }
 
-QStringList prepararEntradas(const QStringList& recibidas) {
-    QStringList entradas = recibidas;
-    if (!entradas.isEmpty())
-        entradas.removeLast(); // the text after the last "---"
-    entradas.prepend(QStringLiteral("Ninguna**1**"));
-    return entradas;
+QStringList prepareEntries(const QStringList& received) {
+    QStringList entries = received;
+    if (!entries.isEmpty())
+        entries.removeLast(); // the text after the last "---"
+    entries.prepend(QStringLiteral("Ninguna**1**"));
+    return entries;
 }
 
-Sucursal separarSucursal(const QString& entrada) {
-    const QStringList segmentos = entrada.split(QStringLiteral("**"));
-    Sucursal sucursal;
-    sucursal.nombre = segmentos.value(0);
-    sucursal.modo = segmentos.value(1);
-    sucursal.id = segmentos.value(2);
-    sucursal.completa = segmentos.size() >= 3;
+Branch splitBranch(const QString& entry) {
+    const QStringList segments = entry.split(QStringLiteral("**"));
+    Branch sucursal;
+    sucursal.nombre = segments.value(0);
+    sucursal.mode = segments.value(1);
+    sucursal.id = segments.value(2);
+    sucursal.complete = segments.size() >= 3;
     return sucursal;
 }

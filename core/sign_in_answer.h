@@ -8,44 +8,44 @@
 // employee's identifier and the company design in fields 1 to 7, the registration mode in field
 // 8, "1" in field 9 for an employee of several branches, and in field 10 the branch: its
 // identifier, or the branch list with entries ending in "---".
-struct RespuestaIngreso {
-    enum class Resultado {
-        Aceptado,
-        Rechazado,   // field 0 is not "1": `mensaje` is field 0
-        Incompleto,  // accepted, but fewer than eleven fields: nothing may be stored
+struct SignInAnswer {
+    enum class Outcome {
+        Accepted,
+        Refused,     // field 0 is not "1": `mensaje` is field 0
+        Incomplete,  // accepted, but fewer than eleven fields: nothing may be stored
         Desmesurado, // a branch list longer than the app accepts: nothing may be stored
     };
-    Resultado resultado = Resultado::Rechazado;
-    QString mensaje;    // what the employee is shown when not Aceptado
-    QStringList campos; // fields 1 to 7: usuario, cfondo, cboton, ctxtboton, ciconos,
+    Outcome outcome = Outcome::Refused;
+    QString mensaje;    // what the employee is shown when not Accepted
+    QStringList fields; // fields 1 to 7: usuario, cfondo, cboton, ctxtboton, ciconos,
                         // imglogin, imglogo
-    QString modo;       // field 8
-    bool variasSucursales = false;
-    QString sucursal;       // field 10, when the employee has one branch
-    QStringList sucursales; // field 10 split at "---", when several
+    QString mode;       // field 8
+    bool severalBranches = false;
+    QString sucursal;     // field 10, when the employee has one branch
+    QStringList branches; // field 10 split at "---", when several
 
-    bool aceptado() const { return resultado == Resultado::Aceptado; }
+    bool accepted() const { return outcome == Outcome::Accepted; }
 };
 
 // A successful answer carries at least the fields 0 to 10.
-inline constexpr int kCamposIngreso = 11;
+inline constexpr int kSignInFields = 11;
 // The most branch entries a list may hold: one card each, so a list must stay usable.
-inline constexpr int kMaxSucursales = 500;
-inline const QString kRespuestaIncompleta =
+inline constexpr int kMaxBranches = 500;
+inline const QString kIncompleteAnswer =
     QStringLiteral("La respuesta del servicio está incompleta.");
 
-RespuestaIngreso leerRespuestaIngreso(const QString& answer);
+SignInAnswer readSignInAnswer(const QString& answer);
 
 // A branch entry of the list, "nombre**modo**id".
-struct Sucursal {
+struct Branch {
     QString nombre;
-    QString modo;
+    QString mode;
     QString id;
-    bool completa = false; // all three segments were given
+    bool complete = false; // all three segments were given
 };
 
 // The entries shown: "Ninguna**1**" followed by the received entries without the text after
 // their last "---".
-QStringList prepararEntradas(const QStringList& recibidas);
+QStringList prepareEntries(const QStringList& received);
 // The first three segments of an entry; missing segments read as "".
-Sucursal separarSucursal(const QString& entrada);
+Branch splitBranch(const QString& entry);

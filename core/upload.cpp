@@ -8,22 +8,22 @@
 #include <QPointer>
 #include <QTimer>
 
-FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos) {
-    QString latitud;
-    QString longitud;
-    if (modo.location) {
-        if (datos.posicion) {
-            latitud = coordinateText(datos.posicion->latitude);
-            longitud = coordinateText(datos.posicion->longitude);
+FormFields recordFields(const RegistrationMode& mode, const RecordData& record) {
+    QString latitudeText;
+    QString longitudeText;
+    if (mode.location) {
+        if (record.position) {
+            latitudeText = coordinateText(record.position->latitude);
+            longitudeText = coordinateText(record.position->longitude);
         } else {
-            latitud = longitud = modo.noPosition;
+            latitudeText = longitudeText = mode.noPosition;
         }
     }
     return {
-        {QStringLiteral("value1"), datos.usuario},      {QStringLiteral("value2"), latitud},
-        {QStringLiteral("value3"), longitud},           {QStringLiteral("value4"), datos.tipo},
-        {QStringLiteral("value5"), QString()},          {QStringLiteral("value6"), datos.sucursal},
-        {QStringLiteral("value7"), datos.tipoChecador},
+        {QStringLiteral("value1"), record.usuario},  {QStringLiteral("value2"), latitudeText},
+        {QStringLiteral("value3"), longitudeText},   {QStringLiteral("value4"), record.kind},
+        {QStringLiteral("value5"), QString()},       {QStringLiteral("value6"), record.sucursal},
+        {QStringLiteral("value7"), record.modeCode},
     };
 }
 
@@ -64,37 +64,37 @@ bool isJsonType(const QByteArray& contentType) {
 }
 } // namespace
 
-CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& datos,
-                                const QString& rutaFoto) {
-    CuerpoMultipart result;
-    QFile file(rutaFoto);
-    if (rutaFoto.isEmpty()) {
+MultipartBody multipartBody(const RegistrationMode& mode, const RecordData& record,
+                            const QString& photoPath) {
+    MultipartBody result;
+    QFile file(photoPath);
+    if (photoPath.isEmpty()) {
         result.error = QStringLiteral("No hay una foto para enviar.");
         return result;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = rutaFoto + QStringLiteral(": ") + file.errorString();
+        result.error = photoPath + QStringLiteral(": ") + file.errorString();
         return result;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.error = rutaFoto + QStringLiteral(": ") + file.errorString();
+        result.error = photoPath + QStringLiteral(": ") + file.errorString();
         return result;
     }
 
     QList<FormPart> parts;
-    for (const auto& [name, value] : camposRegistro(modo, datos))
+    for (const auto& [name, value] : recordFields(mode, record))
         parts.append({formDataDisposition(name), {}, value.toUtf8()});
     // The service knows the photo as "captura.png", whatever the file's own name.
-    result.nombreArchivo = photo::kFileName;
-    parts.append({formDataDisposition(QStringLiteral("file"), result.nombreArchivo),
+    result.fileName = photo::kFileName;
+    parts.append({formDataDisposition(QStringLiteral("file"), result.fileName),
                   "application/octet-stream", bytes});
-    result.partes = std::move(parts);
+    result.parts = std::move(parts);
     return result;
 }
 
-RespuestaMultipart textoRespuestaMultipart(const HttpResult& result) {
-    RespuestaMultipart answer;
+UploadAnswer readUploadAnswer(const HttpResult& result) {
+    UploadAnswer answer;
     if (result.outcome == HttpResult::Outcome::TimedOut) {
         answer.error = kConnectionTimeout;
         return answer;
@@ -116,11 +116,11 @@ RespuestaMultipart textoRespuestaMultipart(const HttpResult& result) {
             return answer;
         }
         answer.ok = true;
-        answer.texto = jsonPlainText(*value);
+        answer.text = jsonPlainText(*value);
         return answer;
     }
     answer.ok = true;
-    answer.texto = QString::fromUtf8(result.body); // malformed bytes become U+FFFD
+    answer.text = QString::fromUtf8(result.body); // malformed bytes become U+FFFD
     return answer;
 }
 
@@ -131,18 +131,18 @@ void MultipartUploader::send(const QString& path, const QList<FormPart>& body, Q
                              Done done) {
     m_client.postMultipart(
         path, body, false, context ? context : this,
-        [done = std::move(done)](HttpResult result) { done(textoRespuestaMultipart(result)); });
+        [done = std::move(done)](HttpResult result) { done(readUploadAnswer(result)); });
 }
 
-void MultipartUploader::subirRegistro(const RegistrationMode& modo, const RecordData& datos,
-                                      const QString& rutaFoto, QObject* context, Done done) {
-    CuerpoMultipart built = cuerpoMultipart(modo, datos, rutaFoto);
+void MultipartUploader::uploadRecord(const RegistrationMode& mode, const RecordData& record,
+                                     const QString& photoPath, QObject* context, Done done) {
+    MultipartBody built = multipartBody(mode, record, photoPath);
     if (!built.ok()) {
-        RespuestaMultipart failure;
+        UploadAnswer failure;
         failure.error = built.error;
         QTimer::singleShot(0, context ? context : this,
                            [failure, done = std::move(done)] { done(failure); });
         return;
     }
-    send(paths::subirMedia, built.partes, context, std::move(done));
+    send(paths::uploadMedia, built.parts, context, std::move(done));
 }

@@ -15,16 +15,16 @@
 // What the registration screen holds for one record.
 struct RecordData {
     QString usuario;                     // value1: employee identifier
-    std::optional<GeoPosition> posicion; // value2, value3: the held position (location modes)
-    QString tipo;                        // value4: registration kind code, "1" or "2"
+    std::optional<GeoPosition> position; // value2, value3: the held position (location modes)
+    QString kind;                        // value4: registration kind code, "1" or "2"
     QString sucursal;                    // value6: branch identifier
-    QString tipoChecador;                // value7: mode code as stored, sent back unchanged
+    QString modeCode;                    // value7: mode code as stored, sent back unchanged
 };
 
 // The seven fields "value1" to "value7", in order. The location fields carry the held position
 // in the location modes, and the mode's noPosition text while there is none ("" in Completo,
 // "null" in SinFoto); they are always empty in the other modes. "value5" is always empty.
-FormFields camposRegistro(const RegistrationMode& modo, const RecordData& datos);
+FormFields recordFields(const RegistrationMode& mode, const RecordData& record);
 
 // A parameter of a part's Content-Disposition between double quotes. What passes as it is:
 // printable ASCII but the quote, the backslash and "%", and UTF-8 beyond ASCII, as browsers
@@ -38,25 +38,25 @@ QByteArray quotedParameter(const QString& value);
 QByteArray formDataDisposition(const QString& name, const QString& fileName = QString());
 
 // A multipart body ready to post, or why it could not be built.
-struct CuerpoMultipart {
-    QList<FormPart> partes;
-    QString nombreArchivo; // file name of the photo part: "captura.png"
-    QString error;         // empty when built
-    bool ok() const { return !partes.isEmpty(); }
+struct MultipartBody {
+    QList<FormPart> parts;
+    QString fileName; // file name of the photo part: "captura.png"
+    QString error;    // empty when built
+    bool ok() const { return !parts.isEmpty(); }
 };
 
-// multipart/form-data: a text part per field of camposRegistro, in order, then the part
-// "file" with the file name "captura.png" (whatever the file at `rutaFoto` is called),
+// multipart/form-data: a text part per field of recordFields, in order, then the part
+// "file" with the file name "captura.png" (whatever the file at `photoPath` is called),
 // Content-Type application/octet-stream and the file's bytes as they are on disk now (read into
 // memory here, so a later rewrite of the file changes nothing). A file that cannot be read gives
 // the file system's error and no parts.
-CuerpoMultipart cuerpoMultipart(const RegistrationMode& modo, const RecordData& datos,
-                                const QString& rutaFoto);
+MultipartBody multipartBody(const RegistrationMode& mode, const RecordData& record,
+                            const QString& photoPath);
 
 // The text of a multipart upload's answer, or the failure's description.
-struct RespuestaMultipart {
+struct UploadAnswer {
     bool ok = false;
-    QString texto; // the answer as text when ok
+    QString text;  // the answer as text when ok
     QString error; // the failure's description otherwise
 };
 
@@ -65,14 +65,14 @@ struct RespuestaMultipart {
 // (application/json or any "+json" type) is decoded and written back as text (see
 // jsonPlainText: the number 1 reads "1"), and a JSON body that does not decode is a failure;
 // any other body is read as UTF-8 with malformed bytes replaced.
-RespuestaMultipart textoRespuestaMultipart(const HttpResult& result);
+UploadAnswer readUploadAnswer(const HttpResult& result);
 
 // The screen's uploader of records with a photo. Posts without a time-out and answers once,
 // on the event loop, unless `context` is gone first.
 class MultipartUploader : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(RespuestaMultipart)>;
+    using Done = std::function<void(UploadAnswer)>;
 
     explicit MultipartUploader(ServiceClient& client, QObject* parent = nullptr);
 
@@ -80,8 +80,8 @@ public:
     void send(const QString& path, const QList<FormPart>& body, QObject* context, Done done);
     // Builds the record's body (reading the photo file now) and posts it to subir_media.php.
     // A body that cannot be built is answered as a failure with its error, on the event loop.
-    void subirRegistro(const RegistrationMode& modo, const RecordData& datos,
-                       const QString& rutaFoto, QObject* context, Done done);
+    void uploadRecord(const RegistrationMode& mode, const RecordData& record,
+                      const QString& photoPath, QObject* context, Done done);
 
 private:
     ServiceClient& m_client;

@@ -11,22 +11,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const RespuestaHistorial respuesta = leerHistorial(result);
+    const HistoryAnswer respuesta = readHistory(result);
     if (!respuesta.ok) {
         FUZZ_CHECK(!respuesta.error.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());
     FUZZ_CHECK(respuesta.error.isEmpty());
-    if (respuesta.sinRegistros)
-        FUZZ_CHECK(respuesta.registros.isEmpty());
+    if (respuesta.noRecords)
+        FUZZ_CHECK(respuesta.records.isEmpty());
     // However long the list, no more than the cap is read.
-    FUZZ_CHECK(respuesta.registros.size() == qMin(respuesta.listed, kMaxHistoryRecords));
-    for (const Registro& registro : respuesta.registros) {
+    FUZZ_CHECK(respuesta.records.size() == qMin(respuesta.listed, kMaxHistoryRecords));
+    for (const Registro& registro : respuesta.records) {
         FUZZ_CHECK(!registro.colre.contains(QLatin1Char('#')));
         FUZZ_CHECK(!registro.coldif.contains(QLatin1Char('#')));
-        FUZZ_CHECK(registro.colorRegistro().isValid());
-        FUZZ_CHECK(registro.colorDiferencia().isValid());
+        FUZZ_CHECK(registro.recordColour().isValid());
+        FUZZ_CHECK(registro.differenceColour().isValid());
     }
     return 0;
 }

@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const RespuestaMultipart respuesta = textoRespuestaMultipart(result);
+    const UploadAnswer respuesta = readUploadAnswer(result);
     if (!respuesta.ok) {
         FUZZ_CHECK(!respuesta.error.isEmpty());
-        FUZZ_CHECK(respuesta.texto.isEmpty());
+        FUZZ_CHECK(respuesta.text.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());

@@ -25,19 +25,20 @@ QString textAt(const QJsonObject& object, const char* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const RespuestaAviso respuesta = leerRespuestaAviso(result);
-    using R = RespuestaAviso::Resultado;
-    const bool noNotice = respuesta.aviso.coltit.isEmpty() && respuesta.aviso.fondotit.isEmpty() &&
-                          respuesta.aviso.titulo.isEmpty() && respuesta.aviso.mensaje.isEmpty();
+    const NoticeAnswer respuesta = readNoticeAnswer(result);
+    using R = NoticeAnswer::Outcome;
+    const bool noNotice = respuesta.notice.coltit.isEmpty() &&
+                          respuesta.notice.fondotit.isEmpty() &&
+                          respuesta.notice.titulo.isEmpty() && respuesta.notice.mensaje.isEmpty();
 
     if (result.outcome == HttpResult::Outcome::TimedOut) {
-        FUZZ_CHECK(respuesta.resultado == R::TiempoAgotado);
+        FUZZ_CHECK(respuesta.outcome == R::TimedOut);
         FUZZ_CHECK(respuesta.error == kConnectionTimeout);
         FUZZ_CHECK(noNotice);
         return 0;
     }
     if (!result.answered()) {
-        FUZZ_CHECK(respuesta.resultado == R::Fallo);
+        FUZZ_CHECK(respuesta.outcome == R::Failed);
         FUZZ_CHECK(respuesta.error ==
                    (result.error.isEmpty() ? kHttpConnectionError : result.error));
         FUZZ_CHECK(noNotice);
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        ? QJsonDocument::fromJson(text->toUtf8(), &error)
                                        : QJsonDocument();
     if (!text || error.error != QJsonParseError::NoError || !document.isObject()) {
-        FUZZ_CHECK(respuesta.resultado == R::Fallo);
+        FUZZ_CHECK(respuesta.outcome == R::Failed);
         FUZZ_CHECK(!respuesta.error.isEmpty());
         FUZZ_CHECK(noNotice);
         return 0;
@@ -63,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(respuesta.respuesta == jsonPlainText(value));
     FUZZ_CHECK(respuesta.error.isEmpty());
     if (!value.isString() || value.toString() != QLatin1String("1")) {
-        FUZZ_CHECK(respuesta.resultado == R::SinAviso);
+        FUZZ_CHECK(respuesta.outcome == R::NoNotice);
         FUZZ_CHECK(noNotice);
         return 0;
     }
-    FUZZ_CHECK(respuesta.resultado == R::Aviso);
+    FUZZ_CHECK(respuesta.outcome == R::Notice);
     FUZZ_CHECK(respuesta.respuesta == QLatin1String("1"));
-    FUZZ_CHECK(respuesta.aviso.coltit == textAt(object, "coltit"));
-    FUZZ_CHECK(respuesta.aviso.fondotit == textAt(object, "fondotit"));
-    FUZZ_CHECK(respuesta.aviso.titulo == textAt(object, "titulo"));
-    FUZZ_CHECK(respuesta.aviso.mensaje == textAt(object, "mensaje"));
+    FUZZ_CHECK(respuesta.notice.coltit == textAt(object, "coltit"));
+    FUZZ_CHECK(respuesta.notice.fondotit == textAt(object, "fondotit"));
+    FUZZ_CHECK(respuesta.notice.titulo == textAt(object, "titulo"));
+    FUZZ_CHECK(respuesta.notice.mensaje == textAt(object, "mensaje"));
     return 0;
 }

@@ -11,43 +11,43 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString answer = QString::fromUtf8(fuzzBytes(data, size));
-    const RespuestaIngreso respuesta = leerRespuestaIngreso(answer);
-    const QStringList campos = answer.split(QStringLiteral("##"));
-    switch (respuesta.resultado) {
-    case RespuestaIngreso::Resultado::Rechazado:
-        FUZZ_CHECK(campos.first() != QLatin1String("1"));
-        FUZZ_CHECK(respuesta.mensaje == campos.first());
+    const SignInAnswer respuesta = readSignInAnswer(answer);
+    const QStringList fields = answer.split(QStringLiteral("##"));
+    switch (respuesta.outcome) {
+    case SignInAnswer::Outcome::Refused:
+        FUZZ_CHECK(fields.first() != QLatin1String("1"));
+        FUZZ_CHECK(respuesta.mensaje == fields.first());
         return 0;
-    case RespuestaIngreso::Resultado::Incompleto:
-        FUZZ_CHECK(campos.size() < kCamposIngreso);
+    case SignInAnswer::Outcome::Incomplete:
+        FUZZ_CHECK(fields.size() < kSignInFields);
         return 0;
-    case RespuestaIngreso::Resultado::Desmesurado:
-        FUZZ_CHECK(campos.value(9) == QLatin1String("1"));
+    case SignInAnswer::Outcome::Desmesurado:
+        FUZZ_CHECK(fields.value(9) == QLatin1String("1"));
         // More entries than the limit: counted as the list splits, without overlaps.
-        FUZZ_CHECK(campos.value(10).split(QStringLiteral("---")).size() - 1 > kMaxSucursales);
+        FUZZ_CHECK(fields.value(10).split(QStringLiteral("---")).size() - 1 > kMaxBranches);
         return 0;
-    case RespuestaIngreso::Resultado::Aceptado:
+    case SignInAnswer::Outcome::Accepted:
         break;
     }
-    FUZZ_CHECK(respuesta.aceptado());
-    FUZZ_CHECK(respuesta.campos.size() == 7);
-    FUZZ_CHECK(respuesta.modo == campos.at(8));
-    if (!respuesta.variasSucursales) {
-        FUZZ_CHECK(respuesta.sucursales.isEmpty());
-        FUZZ_CHECK(respuesta.sucursal == campos.at(10));
+    FUZZ_CHECK(respuesta.accepted());
+    FUZZ_CHECK(respuesta.fields.size() == 7);
+    FUZZ_CHECK(respuesta.mode == fields.at(8));
+    if (!respuesta.severalBranches) {
+        FUZZ_CHECK(respuesta.branches.isEmpty());
+        FUZZ_CHECK(respuesta.sucursal == fields.at(10));
         return 0;
     }
-    FUZZ_CHECK(respuesta.sucursales.size() <= kMaxSucursales + 1);
-    const QStringList entradas = prepararEntradas(respuesta.sucursales);
-    FUZZ_CHECK(entradas.size() == qMax<qsizetype>(respuesta.sucursales.size(), 1));
-    FUZZ_CHECK(entradas.first() == QLatin1String("Ninguna**1**"));
-    for (const QString& entrada : entradas) {
-        const Sucursal sucursal = separarSucursal(entrada);
-        const qsizetype first = entrada.indexOf(QStringLiteral("**"));
-        const bool dosSeparadores =
-            first >= 0 && entrada.indexOf(QStringLiteral("**"), first + 2) >= 0;
-        FUZZ_CHECK(sucursal.completa == dosSeparadores);
-        FUZZ_CHECK(entrada.startsWith(sucursal.nombre));
+    FUZZ_CHECK(respuesta.branches.size() <= kMaxBranches + 1);
+    const QStringList entries = prepareEntries(respuesta.branches);
+    FUZZ_CHECK(entries.size() == qMax<qsizetype>(respuesta.branches.size(), 1));
+    FUZZ_CHECK(entries.first() == QLatin1String("Ninguna**1**"));
+    for (const QString& entry : entries) {
+        const Branch sucursal = splitBranch(entry);
+        const qsizetype first = entry.indexOf(QStringLiteral("**"));
+        const bool twoSeparators =
+            first >= 0 && entry.indexOf(QStringLiteral("**"), first + 2) >= 0;
+        FUZZ_CHECK(sucursal.complete == twoSeparators);
+        FUZZ_CHECK(entry.startsWith(sucursal.nombre));
     }
     return 0;
 }

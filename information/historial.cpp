@@ -15,9 +15,9 @@
 Historial::Historial(AppContext& context, const QString& day, QWidget* parent)
     : DesignedPage(context, {.spinner = true}, parent), m_day(day) {
     setObjectName(QStringLiteral("historial"));
-    preferencias([this](std::optional<QList<Registro>> registros) {
-        if (registros)
-            m_registros += *registros;
+    preferencias([this](std::optional<QList<Registro>> records) {
+        if (records)
+            m_records += *records;
         redraw();
     });
     esperar_diseno();
@@ -27,17 +27,17 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
     m_context.session.read(this, [this, done](const Session& session) {
         const FormFields fields{{QStringLiteral("usuario"), session.usuario},
                                 {QStringLiteral("fecha"), m_day}};
-        m_context.client.postForm(paths::registros, fields, false, this,
+        m_context.client.postForm(paths::records, fields, false, this,
                                   [this, done](HttpResult result) {
-                                      const RespuestaHistorial answer = leerHistorial(result);
+                                      const HistoryAnswer answer = readHistory(result);
                                       if (!answer.ok)
                                           return fail(answer.error);
                                       m_loading = false;
-                                      m_sinRegistros = answer.sinRegistros;
+                                      m_noRecords = answer.noRecords;
                                       m_listed = answer.listed;
-                                      if (answer.sinRegistros)
+                                      if (answer.noRecords)
                                           return done(std::nullopt);
-                                      done(answer.registros);
+                                      done(answer.records);
                                   });
     });
 }
@@ -59,7 +59,7 @@ void Historial::redraw() {
     dayBand->setObjectName(QStringLiteral("dia"));
     column->addWidget(dayBand);
 
-    if (m_sinRegistros) {
+    if (m_noRecords) {
         auto* none = new QLabel(QStringLiteral("No tienes ningún registro este día"), m_content);
         none->setObjectName(QStringLiteral("sinRegistros"));
         none->setFont(theme::regularFont(16));
@@ -67,11 +67,11 @@ void Historial::redraw() {
         none->setContentsMargins(0, 16, 0, 16);
         column->addWidget(none);
     }
-    if (m_listed > m_registros.size()) {
+    if (m_listed > m_records.size()) {
         auto* tooMany = new QLabel(QStringLiteral("Este día tiene %1 registros; se muestran los "
                                                   "primeros %2.")
                                        .arg(m_listed)
-                                       .arg(m_registros.size()),
+                                       .arg(m_records.size()),
                                    m_content);
         tooMany->setObjectName(QStringLiteral("demasiadosRegistros"));
         tooMany->setTextFormat(Qt::PlainText);
@@ -92,7 +92,7 @@ void Historial::redraw() {
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(16, 12, 16, 12);
     cards->setSpacing(12);
-    for (const Registro& registro : std::as_const(m_registros))
+    for (const Registro& registro : std::as_const(m_records))
         cards->addWidget(new RecordCard(registro, list));
     cards->addStretch(1);
     scroll->setWidget(list);

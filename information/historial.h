@@ -18,9 +18,9 @@ public:
 
     const QString& day() const { return m_day; }
     bool loading() const { return m_loading; }
-    bool sinRegistros() const { return m_sinRegistros; }
-    const QList<Registro>& registros() const { return m_registros; }
-    // How many records the answer listed: more than registros() when over the cap.
+    bool noRecords() const { return m_noRecords; }
+    const QList<Registro>& records() const { return m_records; }
+    // How many records the answer listed: more than records() when over the cap.
     qsizetype listed() const { return m_listed; }
 
     // Asks the service for the day's records. `done` receives the records in the answer's
@@ -34,8 +34,8 @@ private:
 
     QString m_day;
     bool m_loading = true;
-    bool m_sinRegistros = false;
-    QList<Registro> m_registros;
+    bool m_noRecords = false;
+    QList<Registro> m_records;
     qsizetype m_listed = 0;
     QWidget* m_content = nullptr;
 };

@@ -35,7 +35,7 @@ void setTextColor(QWidget* widget, const QColor& colour) {
 }
 } // namespace
 
-const QStringList& Perfil::profileKeys = kClavesPerfil;
+const QStringList& Perfil::profileKeys = kProfileKeys;
 
 Perfil::Perfil(AppContext& context, QWidget* parent)
     : DesignedPage(context, {.spinner = true}, parent) {
@@ -46,15 +46,15 @@ Perfil::Perfil(AppContext& context, QWidget* parent)
 
 void Perfil::mostrardatos() {
     m_context.session.read(this, [this](const Session& session) {
-        m_context.client.postForm(paths::datosPerfil,
+        m_context.client.postForm(paths::profileData,
                                   {{QStringLiteral("usuario"), session.usuario}}, false, this,
                                   [this](HttpResult result) {
-                                      const RespuestaPerfil answer = leerPerfil(result);
-                                      if (answer.texto)
-                                          m_context.console.line(*answer.texto);
+                                      const ProfileAnswer answer = readProfile(result);
+                                      if (answer.text)
+                                          m_context.console.line(*answer.text);
                                       if (!answer.ok)
                                           return m_context.errors.unhandled(answer.error);
-                                      m_datos = answer.datos;
+                                      m_values = answer.values;
                                       m_waiting = false;
                                       redraw();
                                   });
@@ -79,11 +79,11 @@ void Perfil::redraw() {
     m_foto = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
     m_foto->setObjectName(QStringLiteral("foto"));
     m_foto->setAccessibleName(QStringLiteral("Fotografía"));
-    if (!dato(QStringLiteral("imagen")).isEmpty())
-        m_foto->setUrl(dato(QStringLiteral("imagen")), m_context.images);
+    if (!value(QStringLiteral("imagen")).isEmpty())
+        m_foto->setUrl(value(QStringLiteral("imagen")), m_context.images);
     column->addWidget(m_foto, 0, Qt::AlignHCenter);
 
-    auto* nombre = textLabel(dato(QStringLiteral("nombre")), 20, page);
+    auto* nombre = textLabel(value(QStringLiteral("nombre")), 20, page);
     nombre->setObjectName(QStringLiteral("nombre"));
     nombre->setAlignment(Qt::AlignCenter);
     column->addWidget(nombre);
@@ -91,7 +91,7 @@ void Perfil::redraw() {
     auto* etiqueta = textLabel(QStringLiteral("ID Quelvan:"), 16, page);
     etiqueta->setAlignment(Qt::AlignCenter);
     column->addWidget(etiqueta);
-    auto* id = textLabel(dato(QStringLiteral("idquelvan")), 16, page, true);
+    auto* id = textLabel(value(QStringLiteral("idquelvan")), 16, page, true);
     id->setObjectName(QStringLiteral("idquelvan"));
     id->setAlignment(Qt::AlignCenter);
     setTextColor(id, theme::darkBlue);
@@ -119,7 +119,7 @@ void Perfil::redraw() {
             tintedPixmap(QString::fromLatin1(row.icon), theme::darkBlue, 24, devicePixelRatioF()));
         icon->setFixedSize(24, 24);
         line->addWidget(icon);
-        auto* text = textLabel(dato(key), 16, page);
+        auto* text = textLabel(value(key), 16, page);
         text->setObjectName(key);
         setTextColor(text, theme::darkGrey);
         line->addWidget(text, 1);

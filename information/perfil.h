@@ -19,7 +19,7 @@ public:
     explicit Perfil(AppContext& context, QWidget* parent = nullptr);
 
     bool waiting() const { return m_waiting; }
-    QString dato(const QString& key) const { return m_datos.value(key); }
+    QString value(const QString& key) const { return m_values.value(key); }
     ImageView* foto() const { return m_foto; }
 
     // Asks the service for the employee's data; the screen keeps waiting when the request or
@@ -33,7 +33,7 @@ private:
     void redraw();
 
     bool m_waiting = true;
-    QHash<QString, QString> m_datos;
+    QHash<QString, QString> m_values;
     QWidget* m_content = nullptr;
     ImageView* m_foto = nullptr;
 };

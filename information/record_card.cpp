@@ -30,9 +30,9 @@ RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(paren
         QString value;
         QColor colour;
     } columns[] = {
-        {"registro", "Registro", registro.registro, registro.colorRegistro()},
+        {"registro", "Registro", registro.registro, registro.recordColour()},
         {"hora", "Hora", registro.hora, black},
-        {"diferencia", "Diferencia", registro.diferencia, registro.colorDiferencia()},
+        {"diferencia", "Diferencia", registro.diferencia, registro.differenceColour()},
         {"sucursal", "Sucursal", registro.sucursal, black},
     };
     int column = 0;

@@ -29,21 +29,21 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
             // nothing either.
             if (screen && !ctx->navigator.contains(screen))
                 return;
-            const RespuestaAviso answer = leerRespuestaAviso(result);
-            switch (answer.resultado) {
-            case RespuestaAviso::Resultado::Aviso:
-            case RespuestaAviso::Resultado::SinAviso:
+            const NoticeAnswer answer = readNoticeAnswer(result);
+            switch (answer.outcome) {
+            case NoticeAnswer::Outcome::Notice:
+            case NoticeAnswer::Outcome::NoNotice:
                 ctx->console.line(answer.respuesta);
-                if (answer.resultado == RespuestaAviso::Resultado::Aviso)
-                    ctx->navigator.pushFullScreenDialog(new Avisero(*ctx, answer.aviso));
+                if (answer.outcome == NoticeAnswer::Outcome::Notice)
+                    ctx->navigator.pushFullScreenDialog(new Avisero(*ctx, answer.notice));
                 return;
-            case RespuestaAviso::Resultado::TiempoAgotado:
-            case RespuestaAviso::Resultado::Fallo:
+            case NoticeAnswer::Outcome::TimedOut:
+            case NoticeAnswer::Outcome::Failed:
                 break;
             }
             if (ctx->overlay.isShowing())
                 ctx->overlay.dismissTop();
-            const bool timedOut = answer.resultado == RespuestaAviso::Resultado::TiempoAgotado;
+            const bool timedOut = answer.outcome == NoticeAnswer::Outcome::TimedOut;
             ctx->console.line(timedOut ? kConnectionTimeout : kHttpConnectionError);
             if (mensaje_final)
                 mensaje_final(timedOut ? kConnectionTimeout : answer.error);
@@ -51,9 +51,9 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
 }
 
 // A full-screen dialog page: its title bar closes it with a close mark.
-Avisero::Avisero(AppContext& context, Aviso aviso, QWidget* parent)
+Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
-      m_aviso(std::move(aviso)),
+      m_aviso(std::move(notice)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
       m_titleColor(serviceColor(m_aviso.coltit, theme::white)),
       m_titleBackground(serviceColor(m_aviso.fondotit, theme::darkBlue)) {

@@ -28,12 +28,12 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
 class Avisero : public DesignedPage {
     Q_OBJECT
 public:
-    Avisero(AppContext& context, Aviso aviso, QWidget* parent = nullptr);
+    Avisero(AppContext& context, Notice notice, QWidget* parent = nullptr);
 
     // Closes the screen (the "Cerrar" button and the close mark).
     void cerrar();
 
-    const Aviso& aviso() const { return m_aviso; }
+    const Notice& notice() const { return m_aviso; }
     QColor titleColor() const { return m_titleColor; }
     QColor titleBackground() const { return m_titleBackground; }
 
@@ -42,7 +42,7 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
 
 private:
-    Aviso m_aviso;
+    Notice m_aviso;
     QColor m_titleColor;
     QColor m_titleBackground;
 

@@ -80,10 +80,10 @@ void LocationFetcher::getCurrentLocation(std::function<void(bool ok)> done) {
     }
     m_context.geolocation->getCurrentPosition(
         kPrecision, kFiltroDistancia, this,
-        [this, done](std::optional<GeoPosition> posicion, QString error) {
+        [this, done](std::optional<GeoPosition> position, QString error) {
             if (!m_active())
                 return;
-            if (!posicion) {
+            if (!position) {
                 // The held position and the location flag stay as they were.
                 m_context.errors.unhandled(
                     error.isEmpty() ? QStringLiteral("Posición no disponible") : error);
@@ -97,9 +97,9 @@ void LocationFetcher::getCurrentLocation(std::function<void(bool ok)> done) {
             }
             m_hasPosition = true;
             m_bound.stop();
-            emit positionReceived(*posicion);
-            m_context.console.line(decimal(posicion->latitude));
-            m_context.console.line(decimal(posicion->longitude));
+            emit positionReceived(*position);
+            m_context.console.line(decimal(position->latitude));
+            m_context.console.line(decimal(position->longitude));
             if (done)
                 done(true);
         });

@@ -23,19 +23,19 @@ RecordSubmission::RecordSubmission(AppContext& context, const RegistrationMode& 
         m_uploader = new MultipartUploader(context.client, this);
 }
 
-void RecordSubmission::answer(const QString& palabra, const RecordData& datos,
-                              const QString& texto) {
-    if (texto == QLatin1String("1")) {
+void RecordSubmission::answer(const QString& palabra, const RecordData& record,
+                              const QString& text) {
+    if (text == QLatin1String("1")) {
         // The notice opens above the message when its answer comes.
-        avisero(m_context, datos.usuario, datos.tipo, m_screen,
+        avisero(m_context, record.usuario, record.kind, m_screen,
                 [this](const QString& mensaje) { m_host.showMessage(mensaje); });
         m_host.showMessage(exito(palabra));
     } else {
-        m_host.showMessage(texto);
+        m_host.showMessage(text);
     }
 }
 
-void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& datos,
+void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& record,
                                     const QString& ruta) {
     // The confirmation dialog is already closed.
     m_host.showLoading();
@@ -52,33 +52,32 @@ void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& da
 
     // Posted with no time-out, and tied to this object: gone before the answer, it hears
     // nothing of it.
-    m_uploader->subirRegistro(
-        m_mode, datos, ruta, this,
-        [this, palabra, ruta, nombre, datos, fallo](RespuestaMultipart respuesta) {
-            if (!m_host.submissionActive())
-                return;
-            if (!respuesta.ok) {
-                fallo(respuesta.error);
-                return;
-            }
-            m_host.hideLoading();
-            const QString& texto = respuesta.texto;
-            if (m_mode.answerOnConsole)
-                m_context.console.line(QStringLiteral("Respuesta:") + texto);
-            answer(palabra, datos, texto);
-            m_context.console.line(nombre);
-            m_host.startAgain(); // not waited for
-            m_context.images.clear();
-            QFile archivo(ruta);
-            if (archivo.exists() && !archivo.remove()) {
-                fallo(ruta + QStringLiteral(": ") + archivo.errorString());
-                return;
-            }
-            m_host.dropPhoto();
-        });
+    m_uploader->uploadRecord(m_mode, record, ruta, this,
+                             [this, palabra, ruta, nombre, record, fallo](UploadAnswer respuesta) {
+                                 if (!m_host.submissionActive())
+                                     return;
+                                 if (!respuesta.ok) {
+                                     fallo(respuesta.error);
+                                     return;
+                                 }
+                                 m_host.hideLoading();
+                                 const QString& text = respuesta.text;
+                                 if (m_mode.answerOnConsole)
+                                     m_context.console.line(QStringLiteral("Respuesta:") + text);
+                                 answer(palabra, record, text);
+                                 m_context.console.line(nombre);
+                                 m_host.startAgain(); // not waited for
+                                 m_context.images.clear();
+                                 QFile archivo(ruta);
+                                 if (archivo.exists() && !archivo.remove()) {
+                                     fallo(ruta + QStringLiteral(": ") + archivo.errorString());
+                                     return;
+                                 }
+                                 m_host.dropPhoto();
+                             });
 }
 
-void RecordSubmission::subir_registro(const QString& palabra, const RecordData& datos) {
+void RecordSubmission::subir_registro(const QString& palabra, const RecordData& record) {
     m_host.showLoading();
 
     auto fallo = [this](const QString& descripcion) {
@@ -88,8 +87,8 @@ void RecordSubmission::subir_registro(const QString& palabra, const RecordData& 
     };
 
     m_context.client.postForm(
-        paths::subirMedia, camposRegistro(m_mode, datos), true, this,
-        [this, palabra, datos, fallo](HttpResult result) {
+        paths::uploadMedia, recordFields(m_mode, record), true, this,
+        [this, palabra, record, fallo](HttpResult result) {
             if (!m_host.submissionActive())
                 return;
             if (result.outcome == HttpResult::Outcome::TimedOut) {
@@ -113,6 +112,6 @@ void RecordSubmission::subir_registro(const QString& palabra, const RecordData& 
             m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
             if (m_mode.overlayOffOnAnswer)
                 m_host.hideLoading();
-            answer(palabra, datos, *cuerpo);
+            answer(palabra, record, *cuerpo);
         });
 }

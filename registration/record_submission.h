@@ -39,16 +39,16 @@ public:
     // Photo modes: uploads the record with the photo at `ruta` as a multipart body, without a
     // time-out. The photo file is removed and dropped after a failure, and after an answer in
     // the modes that start again then.
-    void subir_imagen(const QString& palabra, const RecordData& datos, const QString& ruta);
+    void subir_imagen(const QString& palabra, const RecordData& record, const QString& ruta);
     // Modes without photo: posts the record as a form, with the 90-second time-out in the modes
     // that have it; the status is not examined and the body is the answer.
-    void subir_registro(const QString& palabra, const RecordData& datos);
+    void subir_registro(const QString& palabra, const RecordData& record);
 
     MultipartUploader* uploader() const { return m_uploader; }
 
 private:
     // "1": the success message and the notice request; any other text is shown as it is.
-    void answer(const QString& palabra, const RecordData& datos, const QString& texto);
+    void answer(const QString& palabra, const RecordData& record, const QString& text);
 
     AppContext& m_context;
     const RegistrationMode& m_mode;

@@ -24,16 +24,16 @@
 
 RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                                        QWidget* parent)
-    : QWidget(parent), m_context(context), m_screenMode(screenMode), m_modo(screenMode.mode),
+    : QWidget(parent), m_context(context), m_screenMode(screenMode), m_mode(screenMode.mode),
       m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
-    if (m_modo.photo) {
+    if (m_mode.photo) {
         m_capture = new PhotoCapture(
             context, [this]() -> CameraController* { return m_estado.macOSController; },
             [this] { return enPila(); }, this);
     }
     connect(&context.navigator, &Navigator::changed, this, &RegistrationScreen::alCambiarPila);
-    m_submission = new RecordSubmission(context, m_modo, *this, this, this);
+    m_submission = new RecordSubmission(context, m_mode, *this, this, this);
     m_location = new LocationFetcher(
         context, m_screenMode.permissionOnConsole, [this] { return enPila(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this,
@@ -53,10 +53,10 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& sc
     m_vistas->addWidget(crearVistaCarga());
 
     // The start steps run side by side; none waits for another.
-    if (m_modo.photo)
+    if (m_mode.photo)
         inicio();
     connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &RegistrationScreen::alRegresar);
-    if (m_modo.location && !m_modo.photo)
+    if (m_mode.location && !m_mode.photo)
         getPermission();
     mostrar_campos();
 }
@@ -139,9 +139,9 @@ void RegistrationScreen::mostrar_campos() {
 }
 
 void RegistrationScreen::inicio() {
-    if (!m_modo.photo)
+    if (!m_mode.photo)
         return;
-    if (!m_modo.location) {
+    if (!m_mode.location) {
         listarCamaras();
         return;
     }
@@ -227,9 +227,9 @@ void RegistrationScreen::alCambiarPila() {
 void RegistrationScreen::registrar(const QString& codigo, const QString& palabra) {
     m_estado.tipoRegistro = TipoRegistro{codigo, palabra};
     redibujar();
-    if (m_modo.location)
+    if (m_mode.location)
         getPermission(); // a fresh position, not waited for
-    if (m_modo.photo)
+    if (m_mode.photo)
         foto(palabra, m_context.navigator);
     else
         enviar_registro(palabra, m_context.navigator);
@@ -250,7 +250,7 @@ void RegistrationScreen::getCurrentLocation(std::function<void(bool ok)> done) {
 
 void RegistrationScreen::holdPosition(const GeoPosition& position) {
     // The last position to arrive wins.
-    m_estado.posicion = position;
+    m_estado.position = position;
     m_estado.ubicacionLista = true;
     redibujar();
 }

@@ -37,7 +37,7 @@ public:
     ~RegistrationScreen() override;
 
     // The mode the screen was opened with, and how its screen differs.
-    const RegistrationMode& modo() const { return m_screenMode.mode; }
+    const RegistrationMode& mode() const { return m_screenMode.mode; }
     const ScreenMode& screenMode() const { return m_screenMode; }
     const RegistrationState& estado() const { return m_estado; }
     const Diseno& diseno() const { return m_diseno; }
@@ -81,8 +81,8 @@ public:
     // Modes without photo: the submission's subir_registro. Run by the confirmation's
     // "Aceptar", once it is closed.
     void subir_registro(const QString& palabra, Navigator& context);
-    // The message dialog "Quelvan Desktop" with `texto` and "Aceptar"; returns at once.
-    void mensaje_final(const QString& texto);
+    // The message dialog "Quelvan Desktop" with `text` and "Aceptar"; returns at once.
+    void mensaje_final(const QString& text);
 
     // A tap on the entry (code "1", "Entrada") or exit (code "2", "Salida") button.
     void registrar(const QString& codigo, const QString& palabra);
@@ -137,7 +137,7 @@ private:
     void alCambiarPila();
 
     const ScreenMode& m_screenMode;
-    const RegistrationMode& m_modo;
+    const RegistrationMode& m_mode;
     Diseno m_diseno;
     bool m_disenoLeido = false;
     QPointer<Menu> m_menu;

@@ -19,15 +19,15 @@ constexpr int kRetiroCarga = 250;
 } // namespace
 
 RecordData RegistrationScreen::datosRegistro() const {
-    RecordData datos;
-    datos.usuario = m_estado.session.usuario;
-    if (m_modo.location)
-        datos.posicion = m_estado.posicion; // read now: a position received meanwhile counts
-    datos.tipo = m_estado.tipoRegistro ? m_estado.tipoRegistro->codigo : QString();
-    datos.sucursal = m_estado.session.sucursal;
+    RecordData record;
+    record.usuario = m_estado.session.usuario;
+    if (m_mode.location)
+        record.position = m_estado.position; // read now: a position received meanwhile counts
+    record.kind = m_estado.tipoRegistro ? m_estado.tipoRegistro->codigo : QString();
+    record.sucursal = m_estado.session.sucursal;
     // The stored code text, sent back unchanged.
-    datos.tipoChecador = m_estado.session.modo.code;
-    return datos;
+    record.modeCode = m_estado.session.mode.code;
+    return record;
 }
 
 void RegistrationScreen::soltarFoto() {
@@ -47,7 +47,7 @@ void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& cont
                         if (!self || !nav)
                             return;
                         if (boton == 0) {
-                            if (self->m_modo.upload() == RegistrationMode::Upload::Multipart)
+                            if (self->m_mode.upload() == RegistrationMode::Upload::Multipart)
                                 self->subir_imagen(palabra, *nav);
                             else
                                 self->subir_registro(palabra, *nav);
@@ -55,7 +55,7 @@ void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& cont
                         }
                         // Nothing is sent; the photo file stays until the next capture.
                         self->quitar_loading();
-                        if (self->m_modo.photo) {
+                        if (self->m_mode.photo) {
                             self->m_fotoDejada = self->m_estado.fotoRetenida;
                             self->soltarFoto();
                         }
@@ -70,14 +70,14 @@ void RegistrationScreen::subir_registro(const QString& palabra, Navigator&) {
     m_submission->subir_registro(palabra, datosRegistro());
 }
 
-void RegistrationScreen::mensaje_final(const QString& texto) {
+void RegistrationScreen::mensaje_final(const QString& text) {
     if (!enPila())
         return;
-    const bool retira = m_modo.upload() == RegistrationMode::Upload::Form;
+    const bool retira = m_mode.upload() == RegistrationMode::Upload::Form;
     if (retira)
         quitar_loading();
     QPointer<RegistrationScreen> self(this);
-    showModalDialog(m_context.navigator, kTitulo, texto, {kAceptar}, false, [self, retira](int) {
+    showModalDialog(m_context.navigator, kTitulo, text, {kAceptar}, false, [self, retira](int) {
         if (!self || !retira)
             return;
         RegistrationScreen* pantalla = self;

@@ -26,7 +26,7 @@ struct RegistrationState {
     std::optional<TipoRegistro> tipoRegistro;
 
     // Location modes.
-    std::optional<GeoPosition> posicion; // the last position received
+    std::optional<GeoPosition> position; // the last position received
     bool ubicacionLista = false;         // on at the first position, never turned off
     // No position within the bound of the last check, or its request failed; cleared by the
     // next check.

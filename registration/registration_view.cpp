@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* banda(const QString& texto, const QString& objectName, const char* fondo, QWidget* parent) {
-    auto* label = new QLabel(texto, parent);
+QLabel* banda(const QString& text, const QString& objectName, const char* fondo, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText); // the branch name is the service's text
     label->setAlignment(Qt::AlignCenter);
@@ -31,8 +31,8 @@ QLabel* banda(const QString& texto, const QString& objectName, const char* fondo
 }
 } // namespace
 
-RegistrationView::RegistrationView(AppContext& context, const ScreenMode& modo, QWidget* parent)
-    : QWidget(parent), m_modo(modo) {
+RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, QWidget* parent)
+    : QWidget(parent), m_mode(mode) {
     setObjectName(QStringLiteral("readyView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,11 +63,11 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& modo, 
     columna->addWidget(m_sucursal);
 
     // Camera box: the middle 4 columns, ten twelfths of that width.
-    if (m_modo.mode.photo) {
+    if (m_mode.mode.photo) {
         columna->addSpacing(espacioCamara);
         m_filaCamara = new TwelveColumnRow(contenido);
         m_filaCamara->setObjectName(QStringLiteral("filaCamara"));
-        const QColor fondo = m_modo.cameraBoxShade == ScreenMode::CameraBoxShade::White
+        const QColor fondo = m_mode.cameraBoxShade == ScreenMode::CameraBoxShade::White
                                  ? QColor(0xFFFFFFFF)
                                  : QColor(0xFFE0E0E0);
         m_cajaCamara = new CameraBox(context.camera, fondo, context.console);
@@ -76,7 +76,7 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& modo, 
     }
 
     // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
-    columna->addSpacing(m_modo.buttonsGap());
+    columna->addSpacing(m_mode.buttonsGap());
     m_filaControles = new TwelveColumnRow(contenido);
     m_filaControles->setObjectName(QStringLiteral("filaControles"));
     m_controles = new TwelveColumnRow;
@@ -93,8 +93,8 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& modo, 
     m_filaControles->colocar(m_controles, 1, 10);
     m_aviso = crearAvisoUbicacion();
     m_filaControles->colocar(m_aviso, 1, 10);
-    m_aviso->setVisible(m_modo.mode.location);
-    m_controles->setVisible(!m_modo.mode.location);
+    m_aviso->setVisible(m_mode.mode.location);
+    m_controles->setVisible(!m_mode.mode.location);
     columna->addWidget(m_filaControles);
     columna->addStretch(1);
 
@@ -111,17 +111,17 @@ const QString kSinUbicacion = QStringLiteral("No se pudo obtener la ubicación")
 } // namespace
 
 QWidget* RegistrationView::crearAvisoUbicacion() {
-    auto* aviso = new QWidget;
-    aviso->setObjectName(QStringLiteral("avisoUbicacion"));
-    auto* layout = new QVBoxLayout(aviso);
+    auto* notice = new QWidget;
+    notice->setObjectName(QStringLiteral("avisoUbicacion"));
+    auto* layout = new QVBoxLayout(notice);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_avisoTexto = new QLabel(kTomandoUbicacion, aviso);
+    m_avisoTexto = new QLabel(kTomandoUbicacion, notice);
     m_avisoTexto->setObjectName(QStringLiteral("tomandoUbicacion"));
     m_avisoTexto->setAlignment(Qt::AlignCenter);
     m_avisoTexto->setFont(theme::regularFont(14));
     layout->addWidget(m_avisoTexto);
-    auto* barra = new QProgressBar(aviso);
+    auto* barra = new QProgressBar(notice);
     barra->setObjectName(QStringLiteral("progresoUbicacion"));
     barra->setAccessibleName(kTomandoUbicacion);
     barra->setRange(0, 0); // no known end
@@ -133,21 +133,21 @@ QWidget* RegistrationView::crearAvisoUbicacion() {
     m_avisoPista = new QLabel(QStringLiteral("Revisa que la ubicación de la computadora esté "
                                              "activada en la configuración del sistema. Se "
                                              "volverá a intentar al regresar a la aplicación."),
-                              aviso);
+                              notice);
     m_avisoPista->setObjectName(QStringLiteral("pistaUbicacion"));
     m_avisoPista->setAlignment(Qt::AlignCenter);
     m_avisoPista->setWordWrap(true);
     m_avisoPista->setFont(theme::regularFont(13));
     m_avisoPista->setVisible(false);
     layout->addWidget(m_avisoPista);
-    return aviso;
+    return notice;
 }
 
 void RegistrationView::aplicar(const RegistrationState& estado) {
     m_sucursal->setVisible(estado.haySucursal);
     m_sucursal->setText(estado.session.nsucursal);
     // In the location modes the buttons wait for the first position.
-    const bool botones = !m_modo.mode.location || estado.ubicacionLista;
+    const bool botones = !m_mode.mode.location || estado.ubicacionLista;
     m_controles->setVisible(botones);
     m_aviso->setVisible(!botones);
     const bool sinUbicacion = !botones && estado.ubicacionNoDisponible;

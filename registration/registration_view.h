@@ -21,7 +21,7 @@ class RegistrationView : public QWidget {
 public:
     static constexpr int espacioCamara = 20;
 
-    RegistrationView(AppContext& context, const ScreenMode& modo, QWidget* parent = nullptr);
+    RegistrationView(AppContext& context, const ScreenMode& mode, QWidget* parent = nullptr);
 
     // Shows the screen's state.
     void aplicar(const RegistrationState& estado);
@@ -47,7 +47,7 @@ private:
     QWidget* crearAvisoUbicacion();
     void ajustarCajaCamara();
 
-    const ScreenMode& m_modo;
+    const ScreenMode& m_mode;
     TitleBar* m_titleBar;
     QScrollArea* m_scroll;
     QLabel* m_sucursal;

@@ -167,7 +167,7 @@ void Home::applyDesign() {
         return; // the form takes the design when it is built
     const QColor fondo = m_diseno.background;
     const QColor boton = m_diseno.button;
-    const QColor texto = m_diseno.buttonText;
+    const QColor text = m_diseno.buttonText;
     QPalette palette = m_scroll->viewport()->palette();
     palette.setColor(QPalette::Window, fondo);
     m_scroll->viewport()->setPalette(palette);
@@ -183,7 +183,7 @@ void Home::applyDesign() {
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
-                                .arg(cssColor(boton), cssColor(texto)));
+                                .arg(cssColor(boton), cssColor(text)));
     m_image->setDesignImage(m_diseno.imglogin, QStringLiteral("imagenes/login.png"),
                             QStringLiteral(":/assets/login.png"), m_context.images);
 }
@@ -220,7 +220,7 @@ void Home::ver_preferencias() {
                 credentialStoreUnavailable(password.error);
             m_context.session.readSignIn(this, [this, password](const StoredSignIn& stored) {
                 m_storedUser = stored.usuario;
-                m_storedMode = stored.tipoChecador;
+                m_storedMode = stored.modeCode;
                 if (stored.correo)
                     m_user->setText(*stored.correo);
                 if (password.password) {
@@ -294,23 +294,23 @@ void Home::onSignIn() {
 
 void Home::onAnswer(const QString& correo, const QString& pass, const QString& idemp,
                     const QString& answer) {
-    const RespuestaIngreso respuesta = leerRespuestaIngreso(answer);
+    const SignInAnswer respuesta = readSignInAnswer(answer);
     clearFields();
-    if (!respuesta.aceptado()) {
-        if (respuesta.resultado != RespuestaIngreso::Resultado::Rechazado)
+    if (!respuesta.accepted()) {
+        if (respuesta.outcome != SignInAnswer::Outcome::Refused)
             m_context.console.line(respuesta.mensaje);
         showFailure(respuesta.mensaje);
         return;
     }
-    guardar_preferencias(correo, pass, idemp, respuesta.campos, [this, respuesta] {
-        if (respuesta.variasSucursales) {
-            abrir_sucursales(respuesta.sucursales);
+    guardar_preferencias(correo, pass, idemp, respuesta.fields, [this, respuesta] {
+        if (respuesta.severalBranches) {
+            abrir_sucursales(respuesta.branches);
             return;
         }
-        const QString modo = respuesta.modo;
-        guardar_prefs_sucursales_configuracion(modo, respuesta.sucursal, [this, modo] {
-            if (const RegistrationMode* mode = StoredMode::fromCode(modo).mode)
-                m_context.sessionActions.openRegistrationScreen(*mode);
+        const QString mode = respuesta.mode;
+        guardar_prefs_sucursales_configuracion(mode, respuesta.sucursal, [this, mode] {
+            if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
+                m_context.sessionActions.openRegistrationScreen(*chosen);
         });
     });
 }
@@ -335,27 +335,27 @@ void Home::credentialStoreUnavailable(const QString& error) {
 }
 
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
-                                const QStringList& campos, std::function<void()> done) {
+                                const QStringList& fields, std::function<void()> done) {
     const bool recordar = m_remember->isChecked();
     m_context.session.rememberUser(recordar ? correo : QString());
     remembered_password::store(
         m_context.credentials, pass, recordar, this,
-        [this, recordar, idemp, campos, done](const QString& error) {
+        [this, recordar, idemp, fields, done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
             m_context.session.rememberCompany(recordar ? idemp : QString());
-            m_context.session.saveSignIn(campos.value(0), campos.mid(1));
+            m_context.session.saveSignIn(fields.value(0), fields.mid(1));
             done();
         },
         m_context.credentialWait);
 }
 
-void Home::guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
+void Home::guardar_prefs_sucursales_configuracion(const QString& mode, const QString& sucursal,
                                                   std::function<void()> done) {
-    m_context.session.saveBranch(modo, sucursal, QString());
+    m_context.session.saveBranch(mode, sucursal, QString());
     done();
 }
 
-void Home::abrir_sucursales(const QStringList& sucursales) {
-    m_context.navigator.pushFullScreenDialog(new Layout_Sucursales(m_context, sucursales));
+void Home::abrir_sucursales(const QStringList& branches) {
+    m_context.navigator.pushFullScreenDialog(new Layout_Sucursales(m_context, branches));
 }

@@ -28,12 +28,12 @@ public:
     // The sign-in request step: answers with the service's text or a sentinel text.
     void ingresar(const QString& correo, const QString& pass, const QString& idemp,
                   std::function<void(QString)> done);
-    // Stores a successful sign-in; `campos` are fields 1 to 7 of the answer.
+    // Stores a successful sign-in; `fields` are fields 1 to 7 of the answer.
     void guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
-                              const QStringList& campos, std::function<void()> done);
-    void guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
+                              const QStringList& fields, std::function<void()> done);
+    void guardar_prefs_sucursales_configuracion(const QString& mode, const QString& sucursal,
                                                 std::function<void()> done);
-    void abrir_sucursales(const QStringList& sucursales);
+    void abrir_sucursales(const QStringList& branches);
 
     bool loading() const { return m_loading; }
     // The form's widgets exist once the spinner has first been painted (null before).

@@ -40,14 +40,14 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList received, 
 // The branch list is taken over with the first design read, in the same redraw.
 void Layout_Sucursales::designRead() {
     if (!m_entriesPrepared) {
-        m_entries = prepararEntradas(m_received);
+        m_entries = prepareEntries(m_received);
         m_entriesPrepared = true;
     }
     redraw();
 }
 
-Layout_Sucursales::Sucursal Layout_Sucursales::separar(int posicion) const {
-    return separarSucursal(m_entries.value(posicion));
+Layout_Sucursales::Branch Layout_Sucursales::separar(int position) const {
+    return splitBranch(m_entries.value(position));
 }
 
 void Layout_Sucursales::redraw() {
@@ -56,7 +56,7 @@ void Layout_Sucursales::redraw() {
     m_cards.clear();
     const QFont font = theme::regularFont(16);
     for (int i = 0; i < m_entries.size(); ++i) {
-        const Sucursal sucursal = separar(i);
+        const Branch sucursal = separar(i);
         auto* card = new QPushButton(sucursal.nombre, m_list);
         card->setObjectName(QStringLiteral("sucursal%1").arg(i));
         card->setAccessibleName(sucursal.nombre);
@@ -76,7 +76,7 @@ void Layout_Sucursales::redraw() {
                 .arg(17 - theme::focusFrameWidth));
         // An entry without its mode and identifier cannot be chosen: storing it would leave a
         // half-configured branch behind.
-        card->setEnabled(sucursal.completa);
+        card->setEnabled(sucursal.complete);
         connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
         m_listLayout->insertWidget(i, card);
         m_cards.append(card);
@@ -85,20 +85,20 @@ void Layout_Sucursales::redraw() {
 }
 
 void Layout_Sucursales::choose(int position) {
-    const Sucursal sucursal = separar(position);
-    if (!sucursal.completa)
+    const Branch sucursal = separar(position);
+    if (!sucursal.complete)
         return;
-    const QString modo = sucursal.modo;
-    guardar_prefs_sucursales_configuracion(modo, sucursal.id, sucursal.nombre, [this, modo] {
-        if (const RegistrationMode* mode = StoredMode::fromCode(modo).mode)
-            m_context.sessionActions.openRegistrationScreen(*mode);
+    const QString mode = sucursal.mode;
+    guardar_prefs_sucursales_configuracion(mode, sucursal.id, sucursal.nombre, [this, mode] {
+        if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
+            m_context.sessionActions.openRegistrationScreen(*chosen);
     });
 }
 
-void Layout_Sucursales::guardar_prefs_sucursales_configuracion(const QString& modo,
+void Layout_Sucursales::guardar_prefs_sucursales_configuracion(const QString& mode,
                                                                const QString& sucursal,
                                                                const QString& nombre,
                                                                std::function<void()> done) {
-    m_context.session.saveBranch(modo, sucursal, nombre);
+    m_context.session.saveBranch(mode, sucursal, nombre);
     done();
 }

@@ -15,14 +15,14 @@ class QVBoxLayout;
 class Layout_Sucursales : public DesignedPage {
     Q_OBJECT
 public:
-    using Sucursal = ::Sucursal;
+    using Branch = ::Branch;
 
     // `received`: the branch list of the sign-in answer, already split at "---".
     Layout_Sucursales(AppContext& context, QStringList received, QWidget* parent = nullptr);
 
-    // The first three segments of the entry shown at `posicion`; missing segments read as "".
-    Sucursal separar(int posicion) const;
-    void guardar_prefs_sucursales_configuracion(const QString& modo, const QString& sucursal,
+    // The first three segments of the entry shown at `position`; missing segments read as "".
+    Branch separar(int position) const;
+    void guardar_prefs_sucursales_configuracion(const QString& mode, const QString& sucursal,
                                                 const QString& nombre, std::function<void()> done);
 
     const QStringList& entries() const { return m_entries; }

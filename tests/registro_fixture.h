@@ -35,7 +35,7 @@ inline std::unique_ptr<AppHarness> harnessFor(const QString& route,
     AppHarness::Options options;
     options.start = false;
     options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipoChecador, modeOf(route)}};
+                          {keys::tipo_checador, modeOf(route)}};
     options.storedKeys += extra;
     auto harness = std::make_unique<AppHarness>(options);
     // Nothing answers the service's requests (the promotions query) unless a test says so.

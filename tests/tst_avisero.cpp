@@ -78,7 +78,7 @@ private:
     void start(const QString& es, QWidget* context);
     AppContext& ctx() { return harness->context(); }
     Navigator& nav() { return harness->navigator(); }
-    Avisero* openNotice(const Aviso& aviso);
+    Avisero* openNotice(const Notice& notice);
 
     std::unique_ptr<ServiceServer> server;
     std::unique_ptr<TestHttpServer> httpServer; // pictures over plain http
@@ -122,8 +122,8 @@ void TestAvisero::start(const QString& es, QWidget* context) {
     });
 }
 
-Avisero* TestAvisero::openNotice(const Aviso& aviso) {
-    auto* notice = new Avisero(ctx(), aviso);
+Avisero* TestAvisero::openNotice(const Notice& shown) {
+    auto* notice = new Avisero(ctx(), shown);
     nav().pushFullScreenDialog(notice);
     return notice;
 }
@@ -245,7 +245,7 @@ void TestAvisero::answers() {
         QCOMPARE(nav().kindAt(1), Navigator::Kind::FullScreenDialog);
         auto* notice = qobject_cast<Avisero*>(nav().top());
         QVERIFY(notice);
-        QCOMPARE(notice->aviso().titulo, titulo);
+        QCOMPARE(notice->notice().titulo, titulo);
         QCOMPARE(notice->titleBand()->text(), titulo);
         QVERIFY(messages.isEmpty());
     } else if (failed) {

@@ -76,7 +76,7 @@ struct Fixture {
     Calendario* calendario = nullptr;
 
     Fixture() {
-        server.on(paths::registros).body = "null";
+        server.on(paths::records).body = "null";
         harness.useServer(server);
         harness.app();
         harness.context().clock = &clock;
@@ -164,8 +164,8 @@ private slots:
         f.click(QDate(2024, 3, 5));
         QTRY_VERIFY(f.historial());
         QCOMPARE(f.historial()->day(), QStringLiteral("2024-03-05"));
-        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
-        QVERIFY(f.server.requestsTo(paths::registros).first().body.endsWith("&fecha=2024-03-05"));
+        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::records).first().body.endsWith("&fecha=2024-03-05"));
 
         // Back to the calendar: the pick is still selected and drawn.
         QTest::mouseClick(f.historial()->titleBar()->leadingButton(), Qt::LeftButton);
@@ -178,7 +178,7 @@ private slots:
         f.click(QDate(2024, 3, 6));
         QTRY_VERIFY(f.historial());
         QCOMPARE(f.historial()->day(), QStringLiteral("2024-03-06"));
-        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 2);
+        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 2);
     }
 
     void dayOutsideRangeDoesNothing_data() {
@@ -205,8 +205,8 @@ private slots:
         QTRY_VERIFY(f.historial());
         const QString insideText = inside.toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(f.historial()->day(), insideText);
-        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
-        QVERIFY(f.server.requestsTo(paths::registros)
+        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::records)
                     .first()
                     .body.endsWith(QByteArray("&fecha=") + insideText.toLatin1()));
     }

@@ -138,7 +138,7 @@ std::unique_ptr<AppHarness> harnessWith(const QString& route, CameraService* cam
     AppHarness::Options options;
     options.start = false;
     options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipoChecador, modeOf(route)}};
+                          {keys::tipo_checador, modeOf(route)}};
     options.camera = camera;
     auto harness = std::make_unique<AppHarness>(options);
     harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();

@@ -60,7 +60,7 @@ private slots:
         store->write(keys::imglogo, QStringLiteral("http://example.com/#logo.png"));
         const Diseno diseno = readDesign();
         QCOMPARE(diseno.cfondo, QStringLiteral("0xff1A2B3C"));
-        QCOMPARE(diseno.cboton, Diseno::defaultBoton);
+        QCOMPARE(diseno.cboton, Diseno::defaultButton);
         QCOMPARE(diseno.ctxtboton, QStringLiteral("0xff00ff00"));
         QCOMPARE(diseno.ciconos, Diseno::defaultIconos); // absent
         // Image texts are kept unchanged, "#" included.

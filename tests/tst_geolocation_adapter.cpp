@@ -191,7 +191,7 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     AppHarness::Options options;
     options.start = false;
     options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipoChecador, modeOf(route)}};
+                          {keys::tipo_checador, modeOf(route)}};
     options.geolocation = &service;
     AppHarness harness(options);
     harness.config.httpPort = harness.config.httpsPort = TestHttpServer::refusedPort();
@@ -216,7 +216,7 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     QVERIFY(screen->vista()->entrada()->isVisible());
     QVERIFY(screen->vista()->salida()->isVisible());
     QVERIFY(!screen->vista()->avisoUbicacion()->isVisible());
-    QCOMPARE(screen->estado().posicion->latitude, 19.4326);
+    QCOMPARE(screen->estado().position->latitude, 19.4326);
     // One more return: its source starts after anything the last one could have left running.
     const int starts = access->starts;
     emit harness.context().lifecycle.resumed();

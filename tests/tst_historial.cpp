@@ -76,7 +76,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("colre");
-        QTest::addColumn<QColor>("registroColour");
+        QTest::addColumn<QColor>("recordColour");
 
         const QColor red(0xC6, 0x28, 0x28);
         QTest::newRow("texts") << record(QStringLiteral("Ana")) << true << "Ana"
@@ -151,10 +151,10 @@ private slots:
         }
         QFETCH(QString, nombre);
         QFETCH(QString, colre);
-        QFETCH(QColor, registroColour);
+        QFETCH(QColor, recordColour);
         QCOMPARE(registro->nombre, nombre);
         QCOMPARE(registro->colre, colre);
-        QCOMPARE(registro->colorRegistro(), registroColour);
+        QCOMPARE(registro->recordColour(), recordColour);
     }
 
     void sendsEmployeeAndDay_data() {
@@ -171,10 +171,10 @@ private slots:
         QFETCH(StoredKeys, stored);
         QFETCH(QByteArray, body);
         Fixture f(stored);
-        f.server.on(paths::registros).body = "null";
+        f.server.on(paths::records).body = "null";
         f.open();
         QTRY_VERIFY(!f.historial->loading());
-        const QList<RecordedRequest> sent = f.server.requestsTo(paths::registros);
+        const QList<RecordedRequest> sent = f.server.requestsTo(paths::records);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, QByteArray("POST"));
         QCOMPARE(sent.first().body, body);
@@ -209,7 +209,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
         Fixture f;
-        f.server.on(paths::registros).body = body;
+        f.server.on(paths::records).body = body;
         f.open();
         if (outcome == QLatin1String("spinner")) {
             QTRY_COMPARE(f.harness.errorLines.size(), 1);
@@ -234,7 +234,7 @@ private slots:
             QVERIFY(none->isVisible());
             QCOMPARE(none->text(), QStringLiteral("No tienes ningún registro este día"));
         }
-        QCOMPARE(f.historial->sinRegistros(), outcome == QLatin1String("none"));
+        QCOMPARE(f.historial->noRecords(), outcome == QLatin1String("none"));
         QVERIFY(f.cards().isEmpty());
     }
 
@@ -247,8 +247,8 @@ private slots:
     void failedRequestKeepsSpinner() {
         QFETCH(int, mode);
         Fixture f;
-        f.server.on(paths::registros).mode = TestHttpServer::Response::Mode(mode);
-        f.server.on(paths::registros).body = "null";
+        f.server.on(paths::records).mode = TestHttpServer::Response::Mode(mode);
+        f.server.on(paths::records).body = "null";
         f.open();
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
         QVERIFY(f.historial->loading());
@@ -258,14 +258,14 @@ private slots:
     void neverAnsweredKeepsSpinnerWithoutTimeout() {
         Fixture f;
         const QString probePath = QStringLiteral("/probe");
-        f.server.on(paths::registros).mode = TestHttpServer::Response::NeverAnswer;
+        f.server.on(paths::records).mode = TestHttpServer::Response::NeverAnswer;
         f.server.on(probePath).mode = TestHttpServer::Response::NeverAnswer;
         f.harness.app();
         ServiceClient& client = f.harness.context().client;
         // A shortened time-out of the client does not apply to this request.
         client.setTimeout(std::chrono::milliseconds(50));
         f.open();
-        QTRY_COMPARE(f.server.requestsTo(paths::registros).size(), 1);
+        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 1);
         // A timed request sent after it with a longer time-out times out: had the history's
         // request been timed, it would have timed out before.
         client.setTimeout(std::chrono::milliseconds(200));
@@ -289,7 +289,7 @@ private slots:
             record(QStringLiteral("Zoë"), QStringLiteral("#C62828"), QStringLiteral("18:00")) +
             "," + record(QStringLiteral("Ana"), QStringLiteral("C62828"), QStringLiteral("08:00")) +
             "]";
-        f.server.on(paths::registros).body = QString::fromUtf8(utf8).toLatin1();
+        f.server.on(paths::records).body = QString::fromUtf8(utf8).toLatin1();
         f.open();
         QTRY_VERIFY(!f.historial->loading());
         QVERIFY(!f.find<QLabel>(QStringLiteral("sinRegistros")));
@@ -348,7 +348,7 @@ private slots:
         AppHarness harness(
             {false, {{QStringLiteral("usuario"), QStringLiteral("E-204")}}, {}, {}, true});
         harness.app();
-        harness.transport->answers[paths::registros] =
+        harness.transport->answers[paths::records] =
             FakeTransport::answered("[" + elements.join(',') + "]");
         auto* historial = new Historial(harness.context(), kDay);
         harness.navigator().pushScreen(historial);
@@ -356,7 +356,7 @@ private slots:
         QVERIFY2(harness.errorLines.isEmpty(), qPrintable(harness.errorLines.join('\n')));
 
         const qsizetype shown = qMin<qsizetype>(listed, kMaxHistoryRecords);
-        QCOMPARE(historial->registros().size(), shown);
+        QCOMPARE(historial->records().size(), shown);
         QCOMPARE(historial->listed(), qsizetype(listed));
         const QList<QWidget*> cards = historial->findChildren<QWidget*>(QStringLiteral("tarjeta"));
         QCOMPARE(cards.size(), shown);
@@ -379,7 +379,7 @@ private slots:
         Fixture f({{QStringLiteral("usuario"), QStringLiteral("E-204")},
                    {QStringLiteral("cfondo"), QStringLiteral("#123456")},
                    {QStringLiteral("ciconos"), QStringLiteral("ff0000")}});
-        f.server.on(paths::registros).mode = TestHttpServer::Response::NeverAnswer;
+        f.server.on(paths::records).mode = TestHttpServer::Response::NeverAnswer;
         f.open();
         TitleBar* bar = f.historial->titleBar();
         // Defaults until the design has been read.

@@ -143,7 +143,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, route);
         harness = std::make_unique<AppHarness>(AppHarness::Options{
-            false, {{keys::usuario, QStringLiteral("77")}, {keys::tipoChecador, mode}}});
+            false, {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, mode}}});
         harness->useServer(*server);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(harness->consoleLines.contains(QStringLiteral("usuario: 77")));
         // No sign-in: what may reach the service is the registration screen's promotions query.
         for (const RecordedRequest& request : server->requests())
-            QCOMPARE(request.pathWithoutQuery(), paths::mostrarPromos.toUtf8());
+            QCOMPARE(request.pathWithoutQuery(), paths::promotions.toUtf8());
     }
 
     // A stored session never passes through the sign-in, and the remembered password is masked
@@ -160,7 +160,7 @@ private slots:
     void aStoredSessionMasksTheRememberedPassword() {
         harness = std::make_unique<AppHarness>(AppHarness::Options{
             false,
-            {{keys::usuario, QStringLiteral("77")}, {keys::tipoChecador, QStringLiteral("4")}}});
+            {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("4")}}});
         harness->credentials.items.insert(QStringLiteral("password"), kPassword);
         harness->useServer(*server);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
@@ -181,15 +181,15 @@ private slots:
                               {keys::idempresa, QStringLiteral("12")}};
         QTest::newRow("mode absent") << (remembered + Keys{{keys::usuario, QStringLiteral("77")}});
         QTest::newRow("mode empty") << (remembered + Keys{{keys::usuario, QStringLiteral("77")},
-                                                          {keys::tipoChecador, QString()}});
+                                                          {keys::tipo_checador, QString()}});
         QTest::newRow("mode unknown")
             << (remembered + Keys{{keys::usuario, QStringLiteral("77")},
-                                  {keys::tipoChecador, QStringLiteral("5")}});
+                                  {keys::tipo_checador, QStringLiteral("5")}});
         QTest::newRow("signed out")
-            << (remembered + Keys{{keys::tipoChecador, QStringLiteral("1")}});
+            << (remembered + Keys{{keys::tipo_checador, QStringLiteral("1")}});
         QTest::newRow("empty usuario")
             << (remembered +
-                Keys{{keys::usuario, QString()}, {keys::tipoChecador, QStringLiteral("1")}});
+                Keys{{keys::usuario, QString()}, {keys::tipo_checador, QStringLiteral("1")}});
     }
 
     void noForwardShowsPrefilledForm() {
@@ -248,7 +248,7 @@ private slots:
                             {keys::ciconos, QStringLiteral("#ff0000")},
                             {keys::imglogin, QStringLiteral("imagenes/login.png")},
                             {keys::imglogo, QStringLiteral("http://127.0.0.1:1/logo.png")},
-                            {keys::tipoChecador, QStringLiteral("2")},
+                            {keys::tipo_checador, QStringLiteral("2")},
                             {keys::sucursal, QStringLiteral("15")},
                             {keys::nsucursal, QString()}};
         for (const auto& [key, value] : expected)
@@ -457,7 +457,7 @@ private slots:
     void branchListOpensBranchScreen() {
         server->on(kPath).body = success(QStringLiteral("4"), QStringLiteral("1"),
                                          QStringLiteral("Centro**3**8---Norte**2**9---"));
-        start({{keys::tipoChecador, QStringLiteral("1")}, {keys::sucursal, QStringLiteral("4")}});
+        start({{keys::tipo_checador, QStringLiteral("1")}, {keys::sucursal, QStringLiteral("4")}});
         Home* home = readyHome();
         QVERIFY(home);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
@@ -473,7 +473,7 @@ private slots:
         const auto settings = harness->reopenedSettings();
         QCOMPARE(settings->text(keys::usuario), QStringLiteral("77"));
         QCOMPARE(settings->text(keys::cfondo), QStringLiteral("#102030"));
-        QCOMPARE(settings->text(keys::tipoChecador), QStringLiteral("1"));
+        QCOMPARE(settings->text(keys::tipo_checador), QStringLiteral("1"));
         QCOMPARE(settings->text(keys::sucursal), QStringLiteral("4"));
         QVERIFY(replaced.isEmpty());
 

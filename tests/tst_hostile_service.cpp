@@ -69,7 +69,7 @@ QByteArray validAnswer(Kind kind) {
         return R"([{"nombre":"Ana","colre":"#C62828","coldif":"#2E7D32","hora":"09:00"}])";
     case Kind::Profile: {
         QJsonObject profile;
-        for (const QString& key : kClavesPerfil)
+        for (const QString& key : kProfileKeys)
             profile.insert(key, key + QStringLiteral(" de Ana"));
         return QJsonDocument(profile).toJson(QJsonDocument::Compact);
     }
@@ -152,28 +152,28 @@ private slots:
                 QCOMPARE(decodeText(result.body, result.contentType), QStringLiteral("1"));
                 break;
             case Kind::RecordMultipart: {
-                const RespuestaMultipart answer = textoRespuestaMultipart(result);
+                const UploadAnswer answer = readUploadAnswer(result);
                 QVERIFY(!answer.ok);
                 QVERIFY2(answer.error.contains(QString::number(status)), qPrintable(answer.error));
                 break;
             }
             case Kind::Notice: {
-                const RespuestaAviso answer = leerRespuestaAviso(result);
-                QCOMPARE(answer.resultado, RespuestaAviso::Resultado::Aviso);
-                QCOMPARE(answer.aviso.titulo, QStringLiteral("Aviso"));
+                const NoticeAnswer answer = readNoticeAnswer(result);
+                QCOMPARE(answer.outcome, NoticeAnswer::Outcome::Notice);
+                QCOMPARE(answer.notice.titulo, QStringLiteral("Aviso"));
                 break;
             }
             case Kind::History: {
-                const RespuestaHistorial answer = leerHistorial(result);
+                const HistoryAnswer answer = readHistory(result);
                 QVERIFY2(answer.ok, qPrintable(answer.error));
-                QCOMPARE(answer.registros.size(), 1);
-                QCOMPARE(answer.registros[0].nombre, QStringLiteral("Ana"));
+                QCOMPARE(answer.records.size(), 1);
+                QCOMPARE(answer.records[0].nombre, QStringLiteral("Ana"));
                 break;
             }
             case Kind::Profile: {
-                const RespuestaPerfil answer = leerPerfil(result);
+                const ProfileAnswer answer = readProfile(result);
                 QVERIFY2(answer.ok, qPrintable(answer.error));
-                QCOMPARE(answer.datos.value(QStringLiteral("nombre")),
+                QCOMPARE(answer.values.value(QStringLiteral("nombre")),
                          QStringLiteral("nombre de Ana"));
                 break;
             }
@@ -387,7 +387,7 @@ private slots:
         // Well before the inactivity limit could have ended it.
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         if (kind == Kind::RecordMultipart) {
-            const RespuestaMultipart answer = textoRespuestaMultipart(result);
+            const UploadAnswer answer = readUploadAnswer(result);
             QVERIFY(!answer.ok);
             QCOMPARE(answer.error, result.error);
         }
@@ -469,11 +469,11 @@ private slots:
         response.trickleMs = 1;
         const HttpResult result = send(Kind::Notice);
         QCOMPARE(result.answered(), answered);
-        const RespuestaAviso notice = leerRespuestaAviso(result);
+        const NoticeAnswer notice = readNoticeAnswer(result);
         if (answered) {
-            QCOMPARE(notice.resultado, RespuestaAviso::Resultado::Aviso);
+            QCOMPARE(notice.outcome, NoticeAnswer::Outcome::Notice);
         } else {
-            QCOMPARE(notice.resultado, RespuestaAviso::Resultado::Fallo);
+            QCOMPARE(notice.outcome, NoticeAnswer::Outcome::Failed);
             QVERIFY(!result.error.isEmpty());
         }
     }
@@ -498,7 +498,7 @@ private slots:
         const HttpResult result = send(Kind::Notice);
         QVERIFY(!result.answered());
         QVERIFY2(result.error.contains(QString::number(status)), qPrintable(result.error));
-        QCOMPARE(leerRespuestaAviso(result).resultado, RespuestaAviso::Resultado::Fallo);
+        QCOMPARE(readNoticeAnswer(result).outcome, NoticeAnswer::Outcome::Failed);
     }
 
     // A service that reads the request and closes without answering receives every POST once:
@@ -620,15 +620,15 @@ private:
             return paths::ingresar;
         case Kind::RecordForm:
         case Kind::RecordMultipart:
-            return paths::subirMedia;
+            return paths::uploadMedia;
         case Kind::Notice:
             return paths::avisero;
         case Kind::History:
-            return paths::registros;
+            return paths::records;
         case Kind::Profile:
-            return paths::datosPerfil;
+            return paths::profileData;
         case Kind::Promotions:
-            return paths::mostrarPromos;
+            return paths::promotions;
         case Kind::Image:
             return QStringLiteral("/imagenes/logo.png");
         }
@@ -658,8 +658,8 @@ private:
             if (!file.open(QIODevice::WriteOnly) || file.write("PNG") != 3)
                 return {};
             file.close();
-            CuerpoMultipart body = cuerpoMultipart(RegistrationMode::completo(), {}, photo);
-            client->postMultipart(target, body.partes, false, this, done);
+            MultipartBody body = multipartBody(RegistrationMode::completo(), {}, photo);
+            client->postMultipart(target, body.parts, false, this, done);
             break;
         }
         case Kind::Promotions:

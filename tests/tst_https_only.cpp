@@ -115,30 +115,31 @@ void TestHttpsOnly::nothingTravelsInClear() {
     QFile file(photo);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("PNG") == 3);
     file.close();
-    const QList<FormPart> parts = cuerpoMultipart(RegistrationMode::completo(), {}, photo).partes;
+    const QList<FormPart> parts = multipartBody(RegistrationMode::completo(), {}, photo).parts;
     QObject context;
     QVERIFY(answered(
-        [&](auto done) { client.postForm(paths::subirMedia, employee, true, &context, done); }));
-    QVERIFY(answered(
-        [&](auto done) { client.postMultipart(paths::subirMedia, parts, false, &context, done); }));
-    for (const QString& path : {paths::avisero, paths::registros, paths::datosPerfil})
+        [&](auto done) { client.postForm(paths::uploadMedia, employee, true, &context, done); }));
+    QVERIFY(answered([&](auto done) {
+        client.postMultipart(paths::uploadMedia, parts, false, &context, done);
+    }));
+    for (const QString& path : {paths::avisero, paths::records, paths::profileData})
         QVERIFY(answered([&](auto done) {
             client.postForm(path, employee, path == paths::avisero, &context, done);
         }));
     QVERIFY(answered([&](auto done) {
-        client.get(client.config().httpsUrl(paths::mostrarPromos), true, AnswerKind::Text, &context,
+        client.get(client.config().httpsUrl(paths::promotions), true, AnswerKind::Text, &context,
                    done);
     }));
 
     const QByteArray typed = kPassword.toUtf8();
     const QByteArray encoded = encodeForm({{QStringLiteral("pass"), kPassword}}).mid(5);
     QCOMPARE(reached.requestsTo(paths::ingresar).value(0).body.count(encoded), 1);
-    QCOMPARE(reached.requestsTo(paths::subirMedia).size(), 2);
-    for (const QString& path : {paths::avisero, paths::registros, paths::datosPerfil})
+    QCOMPARE(reached.requestsTo(paths::uploadMedia).size(), 2);
+    for (const QString& path : {paths::avisero, paths::records, paths::profileData})
         QCOMPARE(reached.requestsTo(path).size(), 1);
     // The promotions query is HTTPS in both.
-    QCOMPARE(tls.requestsTo(paths::mostrarPromos).size(), 1);
-    QVERIFY(plain.requestsTo(paths::mostrarPromos).isEmpty());
+    QCOMPARE(tls.requestsTo(paths::promotions).size(), 1);
+    QVERIFY(plain.requestsTo(paths::promotions).isEmpty());
     // Everything that went to the TLS server crossed the tap, and none of it in clear.
     QVERIFY(!tap.bytes().isEmpty());
     QVERIFY(!tap.bytes().contains(typed));

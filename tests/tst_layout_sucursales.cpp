@@ -79,14 +79,14 @@ private slots:
         QTRY_COMPARE(screen->cards().size(), 3);
         const auto ninguna = screen->separar(0);
         QCOMPARE(ninguna.nombre, QStringLiteral("Ninguna"));
-        QCOMPARE(ninguna.modo, QStringLiteral("1"));
+        QCOMPARE(ninguna.mode, QStringLiteral("1"));
         QCOMPARE(ninguna.id, QString());
-        QVERIFY(ninguna.completa);
+        QVERIFY(ninguna.complete);
         const auto norte = screen->separar(1);
         QCOMPARE(norte.nombre, QStringLiteral("Norte"));
-        QCOMPARE(norte.modo, QStringLiteral("2"));
+        QCOMPARE(norte.mode, QStringLiteral("2"));
         QCOMPARE(norte.id, QString());
-        QVERIFY(!norte.completa);
+        QVERIFY(!norte.complete);
         QCOMPARE(screen->separar(2).id, QStringLiteral("40"));
         QCOMPARE(screen->separar(7).nombre, QString()); // out of range reads as empty
     }
@@ -132,7 +132,7 @@ private slots:
         QTest::mouseClick(screen->cards()[card], Qt::LeftButton);
 
         const auto settings = harness->reopenedSettings();
-        QCOMPARE(settings->read(keys::tipoChecador), std::optional<QString>(mode));
+        QCOMPARE(settings->read(keys::tipo_checador), std::optional<QString>(mode));
         QCOMPARE(settings->read(keys::sucursal), std::optional<QString>(id));
         QCOMPARE(settings->read(keys::nsucursal), std::optional<QString>(name));
         if (route.isEmpty()) {
@@ -152,7 +152,7 @@ private slots:
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         QTest::mouseClick(screen->cards()[1], Qt::LeftButton); // handled at once, if at all
         QVERIFY(replaced.isEmpty());
-        QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
+        QCOMPARE(harness->reopenedSettings()->text(keys::tipo_checador), QStringLiteral("9"));
         QCOMPARE(harness->reopenedSettings()->read(keys::nsucursal), std::nullopt);
     }
 
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(harness->navigator().depth(), 1);
         QVERIFY(qobject_cast<Home*>(harness->navigator().top()));
         // Nothing was stored by the branch screen.
-        QCOMPARE(harness->reopenedSettings()->text(keys::tipoChecador), QStringLiteral("9"));
+        QCOMPARE(harness->reopenedSettings()->text(keys::tipo_checador), QStringLiteral("9"));
     }
 
     // The branch list of the sign-in answer holds at most 500 entries, counted as the list
@@ -206,15 +206,15 @@ private slots:
     void branchListLimit() {
         QFETCH(QString, lista);
         QFETCH(qsizetype, entries);
-        const RespuestaIngreso respuesta = leerRespuestaIngreso(
+        const SignInAnswer respuesta = readSignInAnswer(
             QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + lista);
         if (entries < 0) {
-            QCOMPARE(respuesta.resultado, RespuestaIngreso::Resultado::Desmesurado);
-            QVERIFY(respuesta.sucursales.isEmpty());
+            QCOMPARE(respuesta.outcome, SignInAnswer::Outcome::Desmesurado);
+            QVERIFY(respuesta.branches.isEmpty());
             return;
         }
-        QCOMPARE(respuesta.resultado, RespuestaIngreso::Resultado::Aceptado);
-        QCOMPARE(prepararEntradas(respuesta.sucursales).size() - 1, entries);
+        QCOMPARE(respuesta.outcome, SignInAnswer::Outcome::Accepted);
+        QCOMPARE(prepareEntries(respuesta.branches).size() - 1, entries);
     }
 
 private:
@@ -223,7 +223,7 @@ private:
     Layout_Sucursales* open(const QString& lista) {
         harness = std::make_unique<AppHarness>(AppHarness::Options{
             true,
-            {{keys::usuario, QStringLiteral("77")}, {keys::tipoChecador, QStringLiteral("9")}}});
+            {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("9")}}});
         harness->app();
         auto* screen =
             new Layout_Sucursales(harness->context(), lista.split(QStringLiteral("---")));

@@ -98,8 +98,8 @@ void TestLocation::grantedAtCreation() {
     QTRY_VERIFY(buttonsShown(screen));
     QCOMPARE(harness->consoleLines, lines);
     QVERIFY(screen->estado().ubicacionLista);
-    QCOMPARE(screen->estado().posicion->latitude, 19.4326);
-    QCOMPARE(screen->estado().posicion->longitude, -99.1332);
+    QCOMPARE(screen->estado().position->latitude, 19.4326);
+    QCOMPARE(screen->estado().position->longitude, -99.1332);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
     QCOMPARE(screen->location().permissionRetries(), 0);
 }
@@ -210,8 +210,8 @@ void TestLocation::overlappingChecksKeepTheLastPosition() {
     QTRY_VERIFY(screen->estado().ubicacionLista);
     harness->geolocation.answerPosition({20.5, -20.5});
     harness->geolocation.answerPosition({30.25, -30.25});
-    QTRY_COMPARE(screen->estado().posicion->latitude, 30.25);
-    QCOMPARE(screen->estado().posicion->longitude, -30.25);
+    QTRY_COMPARE(screen->estado().position->latitude, 30.25);
+    QCOMPARE(screen->estado().position->longitude, -30.25);
     QVERIFY(buttonsShown(screen));
     QVERIFY(harness->consoleLines.contains(QStringLiteral("-20.5")));
 }
@@ -226,7 +226,7 @@ void TestLocation::failedPositionKeepsWhatWasHeld() {
     harness->geolocation.failPosition(QStringLiteral("sin señal"));
     QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 1);
     QVERIFY(!screen->estado().ubicacionLista);
-    QVERIFY(!screen->estado().posicion);
+    QVERIFY(!screen->estado().position);
     QCOMPARE(harness->navigator().depth(), 1);
 
     // After a position: the held one stays.
@@ -239,7 +239,7 @@ void TestLocation::failedPositionKeepsWhatWasHeld() {
     harness->geolocation.failPosition(QStringLiteral("sin señal"));
     QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 2);
     QVERIFY(screen->estado().ubicacionLista);
-    QCOMPARE(screen->estado().posicion->latitude, 1.5);
+    QCOMPARE(screen->estado().position->latitude, 1.5);
     QVERIFY(buttonsShown(screen));
 }
 
@@ -301,10 +301,10 @@ void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
         dialogsTitled(harness->navigator(), QStringLiteral("Quelvan Desktop"));
     QCOMPARE(confirmation.size(), 1);
     QCOMPARE(confirmation.first()->text(), QStringLiteral("Realmente quieres registrar tu Salida"));
-    QCOMPARE(screen->estado().posicion->latitude, 5.5);
+    QCOMPARE(screen->estado().position->latitude, 5.5);
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({7.5, 8.5});
-    QTRY_COMPARE(screen->estado().posicion->latitude, 7.5);
+    QTRY_COMPARE(screen->estado().position->latitude, 7.5);
 }
 
 void TestLocation::noPositionShowsAMessageAndRecovers_data() {
@@ -339,14 +339,14 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     QVERIFY(hintShown(screen));
     QVERIFY(!progressShown(screen));
     QVERIFY(!buttonsShown(screen));
-    QVERIFY(!screen->estado().posicion);
+    QVERIFY(!screen->estado().position);
     QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
 
     if (source == QLatin1String("never answers")) {
         // The request still under way may answer late: the buttons then appear.
         geo.answerPosition({19.5, -99.25});
         QTRY_VERIFY(buttonsShown(screen));
-        QCOMPARE(screen->estado().posicion->latitude, 19.5);
+        QCOMPARE(screen->estado().position->latitude, 19.5);
         return;
     }
     // The next return to the app tries again: the notice waits again, and a position brings

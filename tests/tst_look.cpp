@@ -142,7 +142,7 @@ void TestLook::cleanup() {
 
 RegistrationScreen* TestLook::openRegistration(const QString& route) {
     server = std::make_unique<ServiceServer>();
-    server->on(paths::subirMedia).body = "1";
+    server->on(paths::uploadMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::sucursal, QStringLiteral("7")},
                                  {keys::nsucursal, QStringLiteral("Centro")}});
@@ -150,10 +150,10 @@ RegistrationScreen* TestLook::openRegistration(const QString& route) {
     RegistrationScreen* screen = openRoute(*harness, route);
     if (!screen || !QTest::qWaitFor([screen] { return screen->vista() != nullptr; }))
         return nullptr;
-    if (screen->modo().location &&
+    if (screen->mode().location &&
         !QTest::qWaitFor([screen] { return screen->estado().ubicacionLista; }))
         return nullptr;
-    if (screen->modo().photo) {
+    if (screen->mode().photo) {
         // The camera that the tap uses: the first one listed, opened as the next redraw would.
         if (!QTest::qWaitFor([screen] { return screen->estado().camaraId.has_value(); }))
             return nullptr;
@@ -351,7 +351,7 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
 
     if (!sent) {
         // "Cancelar": nothing is sent, and a held photo is dropped.
-        QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+        QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
         QCOMPARE(navigator.top(), screen);
         return;
@@ -360,7 +360,7 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     QTRY_VERIFY_WITH_TIMEOUT(isMessage(topDialog(navigator)), 5000);
     ModalDialog* message = topDialog(navigator);
     QCOMPARE(message->text(), QStringLiteral("Tu Salida se registró correctamente"));
-    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QVERIFY(message->isAncestorOf(focused()));
     // The message has no "Cancelar": Escape leaves it waiting; Enter is its "Aceptar".
     QTest::keyClick(focused(), Qt::Key_Escape);
@@ -532,7 +532,7 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
         options.start = false;
         if (route != QLatin1String("/home"))
             options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                                  {keys::tipoChecador, modeOf(route)},
+                                  {keys::tipo_checador, modeOf(route)},
                                   {keys::sucursal, QStringLiteral("7")}};
         harness = std::make_unique<AppHarness>(options);
         harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
@@ -607,7 +607,7 @@ void TestLook::keyboardOnlySignInAndEntry() {
     server->on(paths::ingresar).body = "1##77###102030##18c2b2###00ff00###ff0000##"
                                        "imagenes/login.png##imagenes/logo.png##4##0##15";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
-    server->on(paths::subirMedia).body = "1";
+    server->on(paths::uploadMedia).body = "1";
     Home* home = openHome({});
     QVERIFY(home);
     Navigator& navigator = harness->navigator();
@@ -648,7 +648,7 @@ void TestLook::keyboardOnlySignInAndEntry() {
     QTest::keyClick(focused(), Qt::Key_Return);
     QCOMPARE(navigator.top(), screen);
 
-    const QList<RecordedRequest> records = server->requestsTo(paths::subirMedia);
+    const QList<RecordedRequest> records = server->requestsTo(paths::uploadMedia);
     QCOMPARE(records.size(), 1);
     QVERIFY2(records.first().body.contains("value1=77&"), records.first().body.constData());
     QVERIFY2(records.first().body.contains("&value4=1&"), records.first().body.constData());

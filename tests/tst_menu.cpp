@@ -30,7 +30,7 @@ const QList<QPair<QString, QString>> kStored{
 };
 
 QToolButton* entry(Menu* menu, const QString& title) {
-    for (QToolButton* button : menu->entradas())
+    for (QToolButton* button : menu->entries())
         if (button->text() == title)
             return button;
     return nullptr;
@@ -83,7 +83,7 @@ void TestMenu::entriesInOrder() {
     Menu* menu = openMenu();
     QVERIFY(menu);
     QStringList titles;
-    for (QToolButton* button : menu->entradas()) {
+    for (QToolButton* button : menu->entries()) {
         titles << button->text();
         QCOMPARE(button->accessibleName(), button->text());
         QCOMPARE(button->font().pixelSize(), 16);
@@ -182,7 +182,7 @@ void TestMenu::signingOutRemovesOnlyTheEmployee() {
 
     auto stored = harness->reopenedSettings();
     QCOMPARE(stored->read(keys::usuario), std::nullopt);
-    QCOMPARE(stored->read(keys::tipoChecador), std::optional<QString>("4"));
+    QCOMPARE(stored->read(keys::tipo_checador), std::optional<QString>("4"));
     for (const auto& [key, value] : kStored)
         QCOMPARE(stored->read(key), std::optional<QString>(value));
     QCOMPARE(harness->credentials.items.value(QStringLiteral("password")),

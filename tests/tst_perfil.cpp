@@ -74,15 +74,15 @@ private slots:
         Fixture f;
         const QByteArray body =
             QJsonDocument(fullAnswer(f.photoUrl())).toJson(QJsonDocument::Compact);
-        f.server.on(paths::datosPerfil).body = body;
-        f.server.on(paths::datosPerfil).headers = {
+        f.server.on(paths::profileData).body = body;
+        f.server.on(paths::profileData).headers = {
             {"Content-Type", "application/json; charset=utf-8"}};
         Perfil* perfil = f.open();
         QVERIFY(perfil);
         QVERIFY(perfil->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
         QTRY_VERIFY(!perfil->waiting());
 
-        const QList<RecordedRequest> sent = f.server.requestsTo(paths::datosPerfil);
+        const QList<RecordedRequest> sent = f.server.requestsTo(paths::profileData);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, QByteArray("POST"));
         QCOMPARE(sent.first().body, QByteArray("usuario=E-204"));
@@ -153,7 +153,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, printed);
         Fixture f;
-        f.server.on(paths::datosPerfil).body = body;
+        f.server.on(paths::profileData).body = body;
         Perfil* perfil = f.open();
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
         QVERIFY(perfil->waiting());
@@ -167,7 +167,7 @@ private slots:
 
     void failedRequestKeepsWaiting() {
         Fixture f;
-        f.server.on(paths::datosPerfil).mode = TestHttpServer::Response::CloseImmediately;
+        f.server.on(paths::profileData).mode = TestHttpServer::Response::CloseImmediately;
         Perfil* perfil = f.open();
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
         QVERIFY(perfil->waiting());
@@ -176,7 +176,7 @@ private slots:
 
     void everyVisitAsksAgain() {
         Fixture f(QList<QPair<QString, QString>>{});
-        f.server.on(paths::datosPerfil).body =
+        f.server.on(paths::profileData).body =
             QJsonDocument(fullAnswer(QString())).toJson(QJsonDocument::Compact);
         Perfil* first = f.open();
         QTRY_VERIFY(!first->waiting());
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(second != first);
         QVERIFY(second->waiting());
         QTRY_VERIFY(!second->waiting());
-        const QList<RecordedRequest> sent = f.server.requestsTo(paths::datosPerfil);
+        const QList<RecordedRequest> sent = f.server.requestsTo(paths::profileData);
         QCOMPARE(sent.size(), 2);
         // An absent employee is sent as the empty text.
         QCOMPARE(sent[1].body, QByteArray("usuario="));
@@ -195,7 +195,7 @@ private slots:
         Fixture f({{QStringLiteral("usuario"), QStringLiteral("E-204")},
                    {QStringLiteral("cfondo"), QStringLiteral("#336699")},
                    {QStringLiteral("ciconos"), QStringLiteral("#FFCC00")}});
-        f.server.on(paths::datosPerfil).mode = TestHttpServer::Response::NeverAnswer;
+        f.server.on(paths::profileData).mode = TestHttpServer::Response::NeverAnswer;
         f.server.on(QStringLiteral("/logo.png")).body = png();
         f.harness.preferences->write(QStringLiteral("imglogo"),
                                      f.server.url(QStringLiteral("/logo.png")).toString());

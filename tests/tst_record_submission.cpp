@@ -111,29 +111,29 @@ void TestRecordSubmission::answers() {
     QFETCH(bool, photoKept);
 
     const RegistrationMode& mode = *RegistrationMode::forCode(code);
-    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    TestHttpServer::Response& response = server->on(paths::uploadMedia);
     response.status = status;
     response.body = body;
     QImage picture(32, 24, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
     QVERIFY(saved.ok());
-    const RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                           QStringLiteral("7"), code};
+    const RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                            QStringLiteral("7"), code};
 
     RecordSubmission submission(harness->context(), mode, host, nullptr);
     QCOMPARE(submission.uploader() != nullptr, mode.photo);
     if (mode.photo)
-        submission.subir_imagen(QStringLiteral("Entrada"), datos, saved.path);
+        submission.subir_imagen(QStringLiteral("Entrada"), record, saved.path);
     else
-        submission.subir_registro(QStringLiteral("Entrada"), datos);
+        submission.subir_registro(QStringLiteral("Entrada"), record);
     QCOMPARE(host.calls, QStringList{"loading"}); // at once, before any answer
 
     QTRY_COMPARE(host.activeChecks, 1);
     QCOMPARE(host.calls, calls);
     // The notice request's answer writes its line last.
     QTRY_COMPARE(harness->consoleLines, lines);
-    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QCOMPARE(server->requestsTo(paths::avisero).size(), notice ? 1 : 0);
     QCOMPARE(QFile::exists(saved.path), photoKept);
 }
@@ -144,21 +144,21 @@ void TestRecordSubmission::anAnswerAfterTheEndChangesNothing() {
     for (const char* code : {"1", "2"}) {
         host = FakeHost();
         const RegistrationMode& mode = *RegistrationMode::forCode(QString::fromLatin1(code));
-        server->on(paths::subirMedia).body = "1";
-        const int before = server->requestsTo(paths::subirMedia).size();
+        server->on(paths::uploadMedia).body = "1";
+        const int before = server->requestsTo(paths::uploadMedia).size();
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::red);
         const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
         RecordSubmission submission(harness->context(), mode, host, nullptr);
-        const RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
-                               QStringLiteral("7"), mode.code};
+        const RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                                QStringLiteral("7"), mode.code};
         if (mode.photo)
-            submission.subir_imagen(QStringLiteral("Salida"), datos, saved.path);
+            submission.subir_imagen(QStringLiteral("Salida"), record, saved.path);
         else
-            submission.subir_registro(QStringLiteral("Salida"), datos);
+            submission.subir_registro(QStringLiteral("Salida"), record);
         host.active = false;
         QTRY_COMPARE(host.activeChecks, 1);
-        QCOMPARE(server->requestsTo(paths::subirMedia).size(), before + 1);
+        QCOMPARE(server->requestsTo(paths::uploadMedia).size(), before + 1);
         QCOMPARE(host.calls, QStringList{"loading"});
         QVERIFY(harness->consoleLines.isEmpty());
         QVERIFY(QFile::exists(saved.path));

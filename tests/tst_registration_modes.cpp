@@ -107,7 +107,7 @@ void TestRegistrationModes::codesAndRoutes() {
     auto harness = harnessFor(route);
     RegistrationScreen* screen = openRoute(*harness, route);
     QVERIFY(screen);
-    QCOMPARE(&screen->modo(), mode);
+    QCOMPARE(&screen->mode(), mode);
 }
 
 // One row per mode: what starts at creation, what the ready view shows before and after the
@@ -281,7 +281,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
     QTRY_VERIFY(!screen->estado().cargando);
     QCOMPARE(screen->estado().session.usuario, QStringLiteral("42"));
-    QCOMPARE(screen->estado().session.modo.code, QStringLiteral("2"));
+    QCOMPARE(screen->estado().session.mode.code, QStringLiteral("2"));
     QCOMPARE(screen->estado().session.sucursal, QStringLiteral("9"));
     QCOMPARE(screen->estado().session.nsucursal, QStringLiteral("Norte"));
 
@@ -292,7 +292,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
     QTRY_VERIFY(!bare->estado().cargando);
     QCOMPARE(bare->estado().session.usuario, QString());
-    QCOMPARE(bare->estado().session.modo.code, QString());
+    QCOMPARE(bare->estado().session.mode.code, QString());
     QCOMPARE(bare->estado().session.sucursal, QString());
     QVERIFY(!bare->estado().haySucursal);
     QVERIFY(shown(bare->vista()->entrada()));

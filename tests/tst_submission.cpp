@@ -159,7 +159,7 @@ bool TestSubmission::laterRequestAnswered(int delayMs) {
 
 RegistrationScreen* TestSubmission::open(const QString& route) {
     server = std::make_unique<ServiceServer>();
-    server->on(paths::subirMedia).body = "1";
+    server->on(paths::uploadMedia).body = "1";
     server->on(paths::avisero).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::usuario, kUsuario},
                                  {keys::sucursal, QStringLiteral("7")},
@@ -170,10 +170,10 @@ RegistrationScreen* TestSubmission::open(const QString& route) {
         return nullptr;
     if (!QTest::qWaitFor([this] { return screen->vista() != nullptr; }))
         return nullptr;
-    if (screen->modo().location &&
+    if (screen->mode().location &&
         !QTest::qWaitFor([this] { return screen->estado().ubicacionLista; }))
         return nullptr;
-    if (screen->modo().photo && !settleCamera())
+    if (screen->mode().photo && !settleCamera())
         return nullptr;
     return screen;
 }
@@ -240,7 +240,7 @@ void TestSubmission::theRecordOnTheWire() {
         // No position ever arrives: the buttons stay hidden, so the tap's handler runs as the
         // button would run it.
         server = std::make_unique<ServiceServer>();
-        server->on(paths::subirMedia).body = "1";
+        server->on(paths::uploadMedia).body = "1";
         harness = harnessFor(route, {{keys::usuario, kUsuario},
                                      {keys::sucursal, QStringLiteral("7")},
                                      {keys::nsucursal, QStringLiteral("Centro")}});
@@ -250,7 +250,7 @@ void TestSubmission::theRecordOnTheWire() {
         QTRY_VERIFY(screen->vista());
         if (route == QLatin1String("/completo"))
             QTRY_VERIFY(screen->estado().macOSController);
-        QVERIFY(!screen->estado().posicion);
+        QVERIFY(!screen->estado().position);
     } else {
         QVERIFY(open(route));
     }
@@ -260,7 +260,7 @@ void TestSubmission::theRecordOnTheWire() {
     bool fileExisted = false;
     connect(server.get(), &TestHttpServer::requestReceived, this,
             [&](const RecordedRequest& request) {
-                if (request.pathWithoutQuery() == paths::subirMedia.toUtf8()) {
+                if (request.pathWithoutQuery() == paths::uploadMedia.toUtf8()) {
                     fileExisted = photoFiles().size() == 1;
                     fileAtArrival = readFile(photoFiles().value(0));
                 }
@@ -275,7 +275,7 @@ void TestSubmission::theRecordOnTheWire() {
     QVERIFY(message);
     QCOMPARE(message->text(), QStringLiteral("Tu Salida se registró correctamente"));
 
-    const QList<RecordedRequest> sent = server->requestsTo(paths::subirMedia);
+    const QList<RecordedRequest> sent = server->requestsTo(paths::uploadMedia);
     QCOMPARE(sent.size(), 1);
     const RecordedRequest& request = sent.first();
     QCOMPARE(request.method, QByteArray("POST"));
@@ -436,8 +436,8 @@ void TestSubmission::answers() {
     QFETCH(bool, startsAgain);
 
     QVERIFY(open(route));
-    const bool photoMode = screen->modo().photo;
-    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    const bool photoMode = screen->mode().photo;
+    TestHttpServer::Response& response = server->on(paths::uploadMedia);
     response.status = status;
     response.reason = status == 200 ? "OK" : "Internal Server Error";
     response.headers = {{"Content-Type", contentType}};
@@ -514,7 +514,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     Navigator& nav = harness->navigator();
     QTRY_VERIFY(qobject_cast<Avisero*>(nav.top()));
     QPointer<Avisero> notice = qobject_cast<Avisero*>(nav.top());
-    QCOMPARE(notice->aviso().titulo, QStringLiteral("Aviso"));
+    QCOMPARE(notice->notice().titulo, QStringLiteral("Aviso"));
     ModalDialog* success = qobject_cast<ModalDialog*>(nav.at(nav.depth() - 2));
     QVERIFY(isMessage(success));
     QCOMPARE(success->text(), QStringLiteral("Tu Entrada se registró correctamente"));
@@ -547,7 +547,7 @@ void TestSubmission::cancelSendsNothing() {
              QStringLiteral("Realmente quieres registrar tu Entrada"));
     QCOMPARE(topDialog(harness->navigator())->button(0)->text(), QStringLiteral("Aceptar"));
     QCOMPARE(topDialog(harness->navigator())->button(1)->text(), QStringLiteral("Cancelar"));
-    if (screen->modo().photo) {
+    if (screen->mode().photo) {
         // The box shows the photo while the confirmation waits.
         QCOMPARE(photoFiles(), QStringList{screen->estado().fotoRetenida});
         HeldPhoto* view = screen->cajaCamara()->heldPhotoView();
@@ -563,9 +563,9 @@ void TestSubmission::cancelSendsNothing() {
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QVERIFY(laterRequestAnswered());
-    QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+    QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
-    if (screen->modo().photo) {
+    if (screen->mode().photo) {
         QCOMPARE(photoFiles(), QStringList{held}); // until the next capture replaces it
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
         QVERIFY(screen->cajaCamara()->preview()->isVisible());
@@ -662,7 +662,7 @@ void TestSubmission::captureFailures() {
     QVERIFY(screen->estado().fotoRetenida.isEmpty());
     QVERIFY(screen->cajaCamara()->preview()->isVisible());
     QVERIFY(laterRequestAnswered());
-    QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+    QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
     QVERIFY(!isConfirmation(topDialog(harness->navigator())));
 }
 
@@ -680,7 +680,7 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
     QFETCH(QString, route);
     QFETCH(bool, removed);
     QVERIFY(open(route));
-    server->on(paths::subirMedia).body = "Fuera de horario";
+    server->on(paths::uploadMedia).body = "Fuera de horario";
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
@@ -733,11 +733,11 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     // Answered after a second capture's wait before its picture would have ended.
     QVERIFY(laterRequestAnswered(600));
     QCOMPARE(dialogsTitled(harness->navigator(), kTituloApp).size(), 1);
-    if (screen->modo().photo)
+    if (screen->mode().photo)
         QCOMPARE(harness->camera.controller()->pictures, 1);
 
     // The same while the upload runs: the overlay takes the second tap.
-    server->on(paths::subirMedia).delayMs = 300;
+    server->on(paths::uploadMedia).delayMs = 300;
     answerConfirmation(0);
     QTRY_VERIFY(harness->overlay().isShowing());
     if (keyboard) {
@@ -747,7 +747,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     }
     QCOMPARE(taps, 1);
     QVERIFY(waitForMessage());
-    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -765,7 +765,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     QFETCH(QString, route);
     QFETCH(bool, neverAnswers);
     QVERIFY(open(route));
-    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    TestHttpServer::Response& response = server->on(paths::uploadMedia);
     response.delayMs = 300;
     if (neverAnswers)
         response.mode = TestHttpServer::Response::NeverAnswer;
@@ -775,7 +775,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     QPointer<RegistrationScreen> gone(screen);
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     answerConfirmation(0);
-    QTRY_COMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QTRY_COMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QVERIFY(harness->overlay().isShowing());
 
     harness->navigator().replaceRoute(QStringLiteral("/sinnada"));
@@ -811,7 +811,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     screen = nullptr;
     QVERIFY(!harness->overlay().isShowing());
     QVERIFY(dialogsTitled(harness->navigator(), kTituloApp).isEmpty());
-    QVERIFY(server->requestsTo(paths::subirMedia).isEmpty());
+    QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
     // The photo that the worker was preparing does not stay behind either.
     QTRY_VERIFY(photoFiles().isEmpty());
 }
@@ -866,7 +866,7 @@ void TestSubmission::aLateCleanUpLeavesTheNextScreensPhoto() {
     QVERIFY(waitForMessage());
     bool ok = false;
     const QList<MultipartPart> parts =
-        TestHttpServer::parseMultipart(server->requestsTo(paths::subirMedia).value(0), &ok);
+        TestHttpServer::parseMultipart(server->requestsTo(paths::uploadMedia).value(0), &ok);
     QVERIFY(ok);
     QCOMPARE(parts.value(7).filename, QByteArray("captura.png"));
     QCOMPARE(parts.value(7).data, sentBytes);
@@ -893,7 +893,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     QFETCH(QString, route);
     QFETCH(QString, message);
     QVERIFY(open(route));
-    server->on(paths::subirMedia).mode = TestHttpServer::Response::CloseImmediately;
+    server->on(paths::uploadMedia).mode = TestHttpServer::Response::CloseImmediately;
     QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
@@ -902,9 +902,9 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
         QVERIFY2(shown->text().contains(QStringLiteral("conexión")), qPrintable(shown->text()));
     else
         QCOMPARE(shown->text(), message);
-    QCOMPARE(server->requestsTo(paths::subirMedia).size(), 1);
+    QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
-    if (screen->modo().photo) {
+    if (screen->mode().photo) {
         QVERIFY(photoFiles().isEmpty());
         QVERIFY(screen->estado().fotoRetenida.isEmpty());
     }

@@ -35,11 +35,11 @@ FormFields parseForm(const QByteArray& body) {
     return fields;
 }
 
-FormFields expectedFields(const QString& value2, const QString& value3, const QString& modo) {
+FormFields expectedFields(const QString& value2, const QString& value3, const QString& mode) {
     return {{QStringLiteral("value1"), kUsuario},  {QStringLiteral("value2"), value2},
             {QStringLiteral("value3"), value3},    {QStringLiteral("value4"), QStringLiteral("2")},
             {QStringLiteral("value5"), QString()}, {QStringLiteral("value6"), QStringLiteral("7")},
-            {QStringLiteral("value7"), modo}};
+            {QStringLiteral("value7"), mode}};
 }
 
 // Reads a decimal text back as a double, bit for bit.
@@ -127,41 +127,41 @@ void TestUpload::eachModeSendsItsFields() {
     QFETCH(QString, value2);
     QFETCH(QString, value3);
 
-    const RegistrationMode* modo = RegistrationMode::forCode(codigo);
-    QVERIFY(modo);
-    RecordData datos{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
+    const RegistrationMode* mode = RegistrationMode::forCode(codigo);
+    QVERIFY(mode);
+    RecordData record{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
     if (conPosicion)
-        datos.posicion = GeoPosition{19.4326, -99.0};
+        record.position = GeoPosition{19.4326, -99.0};
     const FormFields expected = expectedFields(value2, value3, codigo);
 
     std::optional<QString> answer;
-    server->on(paths::subirMedia).body = "1";
+    server->on(paths::uploadMedia).body = "1";
     QByteArray photoBytes;
-    if (modo->upload() == RegistrationMode::Upload::Multipart) {
+    if (mode->upload() == RegistrationMode::Upload::Multipart) {
         const QString path = writePhoto();
         QVERIFY(!path.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         photoBytes = file.readAll();
         MultipartUploader uploader(*client);
-        uploader.subirRegistro(*modo, datos, path, this, [&](RespuestaMultipart r) {
-            answer = r.ok ? r.texto : QStringLiteral("error: ") + r.error;
+        uploader.uploadRecord(*mode, record, path, this, [&](UploadAnswer r) {
+            answer = r.ok ? r.text : QStringLiteral("error: ") + r.error;
         });
         QTRY_VERIFY(answer.has_value());
     } else {
-        client->postForm(paths::subirMedia, camposRegistro(*modo, datos), true, this,
+        client->postForm(paths::uploadMedia, recordFields(*mode, record), true, this,
                          [&](HttpResult r) { answer = QString::fromUtf8(r.body); });
         QTRY_VERIFY(answer.has_value());
     }
     QCOMPARE(*answer, QStringLiteral("1"));
 
-    const QList<RecordedRequest> requests = server->requestsTo(paths::subirMedia);
+    const QList<RecordedRequest> requests = server->requestsTo(paths::uploadMedia);
     QCOMPARE(requests.size(), 1);
     const RecordedRequest& request = requests.first();
     QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.pathWithoutQuery(), paths::subirMedia.toUtf8());
+    QCOMPARE(request.pathWithoutQuery(), paths::uploadMedia.toUtf8());
 
-    if (modo->upload() == RegistrationMode::Upload::Form) {
+    if (mode->upload() == RegistrationMode::Upload::Form) {
         QCOMPARE(request.header("Content-Type"),
                  QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
         QVERIFY(request.body.startsWith("value1=ana+p%C3%A9rez%26%3D1&value2="));
@@ -195,11 +195,11 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
     const QByteArray before = original.readAll();
     original.close();
 
-    RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
-                     QStringLiteral("3")};
-    CuerpoMultipart built = cuerpoMultipart(RegistrationMode::sinUbicacion(), datos, path);
+    RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
+                      QStringLiteral("3")};
+    MultipartBody built = multipartBody(RegistrationMode::sinUbicacion(), record, path);
     QVERIFY2(built.ok(), qPrintable(built.error));
-    QCOMPARE(built.nombreArchivo, QStringLiteral("captura.png"));
+    QCOMPARE(built.fileName, QStringLiteral("captura.png"));
 
     // The next capture rewrites the file while the upload is under way; the photo sent is the
     // one the record was built with.
@@ -208,28 +208,28 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
     rewritten.write("otra foto");
     rewritten.close();
 
-    server->on(paths::subirMedia).body = "1";
-    std::optional<RespuestaMultipart> answer;
+    server->on(paths::uploadMedia).body = "1";
+    std::optional<UploadAnswer> answer;
     MultipartUploader uploader(*client);
-    uploader.send(paths::subirMedia, built.partes, this, [&](RespuestaMultipart r) { answer = r; });
+    uploader.send(paths::uploadMedia, built.parts, this, [&](UploadAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(answer->ok);
 
     bool ok = false;
     const QList<MultipartPart> parts =
-        TestHttpServer::parseMultipart(server->requestsTo(paths::subirMedia).value(0), &ok);
+        TestHttpServer::parseMultipart(server->requestsTo(paths::uploadMedia).value(0), &ok);
     QVERIFY(ok);
     QCOMPARE(parts.value(7).data, before);
 }
 
 void TestUpload::aMissingPhotoIsAFailureAndNothingIsSent() {
     const QString path = tmp->filePath(QStringLiteral("captura.png"));
-    RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
-                     QStringLiteral("1")};
-    std::optional<RespuestaMultipart> answer;
+    RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
+                      QStringLiteral("1")};
+    std::optional<UploadAnswer> answer;
     MultipartUploader uploader(*client);
-    uploader.subirRegistro(RegistrationMode::completo(), datos, path, this,
-                           [&](RespuestaMultipart r) { answer = r; });
+    uploader.uploadRecord(RegistrationMode::completo(), record, path, this,
+                          [&](UploadAnswer r) { answer = r; });
     QVERIFY(!answer.has_value()); // answered on the event loop, like every upload
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
@@ -290,23 +290,23 @@ void TestUpload::multipartAnswerText() {
     QFETCH(bool, ok);
     QFETCH(QString, text);
 
-    TestHttpServer::Response& response = server->on(paths::subirMedia);
+    TestHttpServer::Response& response = server->on(paths::uploadMedia);
     response.status = status;
     response.reason = "Status";
     if (!contentType.isEmpty())
         response.headers.append({"Content-Type", contentType});
     response.body = body;
 
-    RecordData datos{QStringLiteral("42"), GeoPosition{19.0, -99.0}, QStringLiteral("1"),
-                     QStringLiteral("7"), QStringLiteral("1")};
-    std::optional<RespuestaMultipart> answer;
+    RecordData record{QStringLiteral("42"), GeoPosition{19.0, -99.0}, QStringLiteral("1"),
+                      QStringLiteral("7"), QStringLiteral("1")};
+    std::optional<UploadAnswer> answer;
     MultipartUploader uploader(*client);
-    uploader.subirRegistro(RegistrationMode::completo(), datos, writePhoto(), this,
-                           [&](RespuestaMultipart r) { answer = r; });
+    uploader.uploadRecord(RegistrationMode::completo(), record, writePhoto(), this,
+                          [&](UploadAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(answer->ok, ok);
     if (ok) {
-        QCOMPARE(answer->texto, text);
+        QCOMPARE(answer->text, text);
         QVERIFY(answer->error.isEmpty());
     } else {
         QVERIFY2(answer->error.startsWith(text), qPrintable(answer->error));
@@ -318,20 +318,20 @@ void TestUpload::aRefusedUploadIsAFailure() {
     config.httpsPort = TestHttpServer::refusedPort();
     ServiceClient refused(config, std::make_unique<QtHttpTransport>());
     MultipartUploader uploader(refused);
-    RecordData datos{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
-                     QStringLiteral("3")};
-    std::optional<RespuestaMultipart> answer;
-    uploader.subirRegistro(RegistrationMode::sinUbicacion(), datos, writePhoto(), this,
-                           [&](RespuestaMultipart r) { answer = r; });
+    RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
+                      QStringLiteral("3")};
+    std::optional<UploadAnswer> answer;
+    uploader.uploadRecord(RegistrationMode::sinUbicacion(), record, writePhoto(), this,
+                          [&](UploadAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
     QVERIFY(!answer->error.trimmed().isEmpty());
 
     // A connection that breaks off before any answer fails the same way.
-    server->on(paths::subirMedia).mode = TestHttpServer::Response::CloseImmediately;
+    server->on(paths::uploadMedia).mode = TestHttpServer::Response::CloseImmediately;
     answer.reset();
-    MultipartUploader(*client).subirRegistro(RegistrationMode::sinUbicacion(), datos, writePhoto(),
-                                             this, [&](RespuestaMultipart r) { answer = r; });
+    MultipartUploader(*client).uploadRecord(RegistrationMode::sinUbicacion(), record, writePhoto(),
+                                            this, [&](UploadAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
     QVERIFY(!answer->error.trimmed().isEmpty());

@@ -24,7 +24,7 @@ public:
     void setDiseno(const Diseno& diseno);
 
     // The entries in order: "Perfil", "Historia", "Política de Privacidad", "Cerrar Sesión".
-    QList<QToolButton*> entradas() const { return m_entradas; }
+    QList<QToolButton*> entries() const { return m_entradas; }
     QColor colorCabecera() const;
     ImageView* logo() const { return m_logo; }
 

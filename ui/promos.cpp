@@ -76,7 +76,7 @@ Promos::Promos(AppContext& context, QWidget* parent) : QWidget(parent), m_contex
 }
 
 void Promos::mostrar_promo() {
-    const QUrl url = m_context.client.config().httpsUrl(paths::mostrarPromos);
+    const QUrl url = m_context.client.config().httpsUrl(paths::promotions);
     m_context.client.get(url, true, AnswerKind::Text, this, [this](HttpResult result) {
         if (result.outcome != HttpResult::Outcome::Answered) {
             // Nobody handles a failed query: it goes to the log and the strip stays as it was.
@@ -92,7 +92,7 @@ void Promos::mostrar_promo() {
 }
 
 void Promos::abrirliga() {
-    const QUrl url = m_context.client.config().httpsUrl(paths::descuentos);
+    const QUrl url = m_context.client.config().httpsUrl(paths::discounts);
     UrlOpener* opener = m_context.urlOpener;
     if (opener && opener->canOpen(url)) {
         opener->open(url);
