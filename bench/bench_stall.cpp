@@ -446,7 +446,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the Completo screen did not get ready\n");
             return 2;
         }
-        QObject::connect(screen, &RegistrationScreen::redibujado, &application, [&, screen] {
+        QObject::connect(screen, &RegistrationScreen::redrawn, &application, [&, screen] {
             if (handedAt >= 0 && writtenAt < 0 && !screen->estado().fotoRetenida.isEmpty())
                 writtenAt = clock.nsecsElapsed();
         });

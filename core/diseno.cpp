@@ -39,19 +39,19 @@ QColor serviceColor(const QString& text, const QColor& fallback) {
 
 Diseno Diseno::fromStored(const QString& cfondo, const QString& cboton, const QString& ctxtboton,
                           const QString& ciconos, const QString& imglogin, const QString& imglogo) {
-    Diseno diseno;
+    Diseno design;
     auto colour = [](const QString& stored, QString& text, QColor& parsed) {
         if (!stored.isEmpty())
             text = QStringLiteral("0xff") + QString(stored).remove(QLatin1Char('#'));
         parsed = colorOr(text, parsed);
     };
-    colour(cfondo, diseno.cfondo, diseno.background);
-    colour(cboton, diseno.cboton, diseno.button);
-    colour(ctxtboton, diseno.ctxtboton, diseno.buttonText);
-    colour(ciconos, diseno.ciconos, diseno.icons);
+    colour(cfondo, design.cfondo, design.background);
+    colour(cboton, design.cboton, design.button);
+    colour(ctxtboton, design.ctxtboton, design.buttonText);
+    colour(ciconos, design.ciconos, design.icons);
     if (!imglogin.isEmpty())
-        diseno.imglogin = imglogin;
+        design.imglogin = imglogin;
     if (!imglogo.isEmpty())
-        diseno.imglogo = imglogo;
-    return diseno;
+        design.imglogo = imglogo;
+    return design;
 }

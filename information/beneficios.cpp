@@ -26,11 +26,11 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
 
 void Beneficios::designRead() {
     if (m_menu)
-        m_menu->setDiseno(diseno());
+        m_menu->setDesign(design());
 }
 
 void Beneficios::openMenu() {
-    m_menu = new Menu(m_context, diseno());
+    m_menu = new Menu(m_context, design());
     m_context.navigator.showPanel(m_menu, Qt::RightEdge);
 }
 

@@ -40,12 +40,12 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& sc
             &RegistrationScreen::holdPosition);
     connect(m_location, &LocationFetcher::positionUnavailable, this, [this] {
         m_estado.ubicacionNoDisponible = true;
-        redibujar();
+        redraw();
     });
     theme::makeOpaquePage(this);
-    context.session.ver_diseno(this, [this](const Diseno& diseno) {
-        m_diseno = diseno;
-        m_disenoLeido = true;
+    context.session.ver_diseno(this, [this](const Diseno& design) {
+        m_design = design;
+        m_hasDesign = true;
         aplicarDiseno();
     });
 
@@ -100,7 +100,7 @@ void RegistrationScreen::crearVistaLista() {
     if (CameraBox* caja = m_vista->cajaCamara()) {
         connect(caja, &CameraBox::controllerReady, this, [this](CameraController* controller) {
             m_estado.macOSController = controller;
-            redibujar();
+            redraw();
         });
     }
     m_vistas->addWidget(m_vista);
@@ -109,20 +109,20 @@ void RegistrationScreen::crearVistaLista() {
 }
 
 void RegistrationScreen::aplicarDiseno() {
-    m_barraCarga->setDesign(m_diseno);
+    m_barraCarga->setDesign(m_design);
     if (m_vista)
-        m_vista->titleBar()->setDesign(m_diseno);
+        m_vista->titleBar()->setDesign(m_design);
     if (m_menu)
-        m_menu->setDiseno(m_diseno);
+        m_menu->setDesign(m_design);
 }
 
-void RegistrationScreen::redibujar() {
+void RegistrationScreen::redraw() {
     if (!m_estado.cargando) {
         if (!m_vista)
             crearVistaLista();
         m_vista->aplicar(m_estado);
     }
-    emit redibujado();
+    emit redrawn();
 }
 
 void RegistrationScreen::mostrar_campos() {
@@ -130,11 +130,11 @@ void RegistrationScreen::mostrar_campos() {
         if (!session.sucursal.isEmpty()) {
             m_estado.haySucursal = true;
             m_estado.session.nsucursal = session.nsucursal;
-            redibujar();
+            redraw();
         }
         m_estado.session = session;
         m_estado.cargando = false;
-        redibujar();
+        redraw();
     });
 }
 
@@ -180,7 +180,7 @@ void RegistrationScreen::holdPhoto(const QString& path) {
     m_fotoDejada.clear();
     m_estado.fotoRetenida = path;
     ++m_estado.capturas;
-    redibujar(); // the box now shows the photo
+    redraw(); // the box now shows the photo
 }
 
 void RegistrationScreen::falloFoto(const QString& error) {
@@ -226,7 +226,7 @@ void RegistrationScreen::alCambiarPila() {
 
 void RegistrationScreen::registrar(const QString& codigo, const QString& palabra) {
     m_estado.tipoRegistro = TipoRegistro{codigo, palabra};
-    redibujar();
+    redraw();
     if (m_mode.location)
         getPermission(); // a fresh position, not waited for
     if (m_mode.photo)
@@ -239,7 +239,7 @@ void RegistrationScreen::getPermission(std::function<void(bool ok)> done) {
     // A new check waits for the position again ("Tomando Ubicación").
     if (m_estado.ubicacionNoDisponible) {
         m_estado.ubicacionNoDisponible = false;
-        redibujar();
+        redraw();
     }
     m_location->getPermission(std::move(done));
 }
@@ -252,7 +252,7 @@ void RegistrationScreen::holdPosition(const GeoPosition& position) {
     // The last position to arrive wins.
     m_estado.position = position;
     m_estado.ubicacionLista = true;
-    redibujar();
+    redraw();
 }
 
 void RegistrationScreen::alRegresar() {
@@ -275,6 +275,6 @@ CameraBox* RegistrationScreen::cajaCamara() const {
 }
 
 void RegistrationScreen::abrirMenu() {
-    m_menu = new Menu(m_context, m_diseno);
+    m_menu = new Menu(m_context, m_design);
     m_context.navigator.showPanel(m_menu, Qt::LeftEdge);
 }

@@ -40,9 +40,9 @@ public:
     const RegistrationMode& mode() const { return m_screenMode.mode; }
     const ScreenMode& screenMode() const { return m_screenMode; }
     const RegistrationState& estado() const { return m_estado; }
-    const Diseno& diseno() const { return m_diseno; }
+    const Diseno& design() const { return m_design; }
     // Whether the company design has been read.
-    bool disenoLeido() const { return m_disenoLeido; }
+    bool hasDesign() const { return m_hasDesign; }
 
     // Reads the stored session (employee, branch, mode) into the state and leaves the loading
     // view. The session store answers on the event loop.
@@ -97,14 +97,14 @@ public:
 
 signals:
     // The screen has been redrawn after a change of its state.
-    void redibujado();
+    void redrawn();
 
 protected:
     RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                        QWidget* parent = nullptr);
 
     // Shows the current state; every change of state ends with it.
-    void redibujar();
+    void redraw();
 
     AppContext& m_context;
     RegistrationState m_estado;
@@ -138,8 +138,8 @@ private:
 
     const ScreenMode& m_screenMode;
     const RegistrationMode& m_mode;
-    Diseno m_diseno;
-    bool m_disenoLeido = false;
+    Diseno m_design;
+    bool m_hasDesign = false;
     QPointer<Menu> m_menu;
     QStackedLayout* m_vistas;
     TitleBar* m_barraCarga = nullptr;

@@ -32,7 +32,7 @@ RecordData RegistrationScreen::datosRegistro() const {
 
 void RegistrationScreen::soltarFoto() {
     m_estado.fotoRetenida.clear();
-    redibujar();
+    redraw();
 }
 
 void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& context) {
@@ -43,10 +43,10 @@ void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& cont
     QPointer<Navigator> nav(&context);
     // The dialog is closed before its handler runs; only its buttons close it.
     showModalDialog(context, kTitulo, QStringLiteral("Realmente quieres registrar tu ") + palabra,
-                    {kAceptar, kCancelar}, false, [self, nav, palabra](int boton) {
+                    {kAceptar, kCancelar}, false, [self, nav, palabra](int button) {
                         if (!self || !nav)
                             return;
-                        if (boton == 0) {
+                        if (button == 0) {
                             if (self->m_mode.upload() == RegistrationMode::Upload::Multipart)
                                 self->subir_imagen(palabra, *nav);
                             else
@@ -83,7 +83,7 @@ void RegistrationScreen::mensaje_final(const QString& text) {
         RegistrationScreen* pantalla = self;
         QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
             pantalla->quitar_loading();
-            pantalla->redibujar();
+            pantalla->redraw();
         });
     });
 }

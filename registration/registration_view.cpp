@@ -18,7 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* banda(const QString& text, const QString& objectName, const char* fondo, QWidget* parent) {
+QLabel* banda(const QString& text, const QString& objectName, const char* background,
+              QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText); // the branch name is the service's text
@@ -26,7 +27,7 @@ QLabel* banda(const QString& text, const QString& objectName, const char* fondo,
     label->setWordWrap(true);
     label->setFont(theme::regularFont(18));
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #424242; padding: 12px; }")
-                             .arg(QLatin1String(fondo)));
+                             .arg(QLatin1String(background)));
     return label;
 }
 } // namespace
@@ -67,10 +68,10 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
         columna->addSpacing(espacioCamara);
         m_filaCamara = new TwelveColumnRow(contenido);
         m_filaCamara->setObjectName(QStringLiteral("filaCamara"));
-        const QColor fondo = m_mode.cameraBoxShade == ScreenMode::CameraBoxShade::White
-                                 ? QColor(0xFFFFFFFF)
-                                 : QColor(0xFFE0E0E0);
-        m_cajaCamara = new CameraBox(context.camera, fondo, context.console);
+        const QColor background = m_mode.cameraBoxShade == ScreenMode::CameraBoxShade::White
+                                      ? QColor(0xFFFFFFFF)
+                                      : QColor(0xFFE0E0E0);
+        m_cajaCamara = new CameraBox(context.camera, background, context.console);
         m_filaCamara->colocar(m_cajaCamara, 4, 4, 10.0 / 12.0);
         columna->addWidget(m_filaCamara);
     }

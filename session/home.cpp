@@ -63,8 +63,8 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
 Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
     theme::makeOpaquePage(this);
-    m_context.session.ver_diseno(this, [this](const Diseno& diseno) {
-        m_diseno = diseno;
+    m_context.session.ver_diseno(this, [this](const Diseno& design) {
+        m_design = design;
         m_designRead = true;
         applyDesign();
         finishLoadingIfReady();
@@ -165,15 +165,15 @@ void Home::buildForm() {
 void Home::applyDesign() {
     if (!m_form)
         return; // the form takes the design when it is built
-    const QColor fondo = m_diseno.background;
-    const QColor boton = m_diseno.button;
-    const QColor text = m_diseno.buttonText;
+    const QColor background = m_design.background;
+    const QColor button = m_design.button;
+    const QColor text = m_design.buttonText;
     QPalette palette = m_scroll->viewport()->palette();
-    palette.setColor(QPalette::Window, fondo);
+    palette.setColor(QPalette::Window, background);
     m_scroll->viewport()->setPalette(palette);
     // The remember text, and the frame that shows its focus, take black or white, whichever
     // reads on the company's colour.
-    const QString remember = theme::readableOn(fondo).name();
+    const QString remember = theme::readableOn(background).name();
     m_remember->setStyleSheet(
         QStringLiteral("QCheckBox { color: %1; padding: 2px 4px; border-radius: 4px;"
                        " border: %2px solid transparent; }"
@@ -183,8 +183,8 @@ void Home::applyDesign() {
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
-                                .arg(cssColor(boton), cssColor(text)));
-    m_image->setDesignImage(m_diseno.imglogin, QStringLiteral("imagenes/login.png"),
+                                .arg(cssColor(button), cssColor(text)));
+    m_image->setDesignImage(m_design.imglogin, QStringLiteral("imagenes/login.png"),
                             QStringLiteral(":/assets/login.png"), m_context.images);
 }
 

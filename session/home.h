@@ -43,7 +43,7 @@ public:
     QCheckBox* rememberBox() const { return m_remember; }
     QPushButton* signInButton() const { return m_button; }
     ImageView* loginImage() const { return m_image; }
-    const Diseno& diseno() const { return m_diseno; }
+    const Diseno& design() const { return m_design; }
 
 signals:
     // Loading is off and the form is shown.
@@ -69,7 +69,7 @@ private:
     void credentialStoreUnavailable(const QString& error);
 
     AppContext& m_context;
-    Diseno m_diseno;
+    Diseno m_design;
     bool m_designRead = false;
     bool m_loading = true;
     bool m_readStarted = false;

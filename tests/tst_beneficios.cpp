@@ -47,7 +47,7 @@ private slots:
         auto* beneficios =
             qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
         QVERIFY(beneficios);
-        QTRY_VERIFY(beneficios->disenoLeido());
+        QTRY_VERIFY(beneficios->hasDesign());
 
         // The bar ignores the company's design.
         TitleBar* bar = beneficios->titleBar();
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(onStack.left() > 0);
 
         // Its header shows the company's colour and logo.
-        QCOMPARE(menu->colorCabecera(), QColor(0xAA, 0x11, 0x00));
+        QCOMPARE(menu->headerColour(), QColor(0xAA, 0x11, 0x00));
         QCOMPARE(menu->logo()->source(), logoUrl);
         QTRY_VERIFY(!menu->logo()->image().isNull());
         QCOMPARE(menu->logo()->image().pixelColor(0, 0), QColor(Qt::green));

@@ -32,24 +32,24 @@ private slots:
     }
 
     void defaultsOnAFreshStore() {
-        Diseno diseno;
+        Diseno design;
         // The defaults hold from creation; ver_diseno answers later, on the event loop.
         bool leido = false;
         session->ver_diseno(this, [&](const Diseno& read) {
-            diseno = read;
+            design = read;
             leido = true;
         });
         QVERIFY(!leido);
-        QCOMPARE(diseno.cfondo, QStringLiteral("0xff033f75"));
+        QCOMPARE(design.cfondo, QStringLiteral("0xff033f75"));
         QTRY_VERIFY(leido);
-        QCOMPARE(diseno.cfondo, QStringLiteral("0xff033f75"));
-        QCOMPARE(diseno.cboton, QStringLiteral("0xff18c2b2"));
-        QCOMPARE(diseno.ctxtboton, QStringLiteral("0xffffffff"));
-        QCOMPARE(diseno.ciconos, QStringLiteral("0xffffffff"));
-        QCOMPARE(diseno.imglogin, QString());
-        QCOMPARE(diseno.imglogo, QString());
-        QCOMPARE(colorFromText(diseno.cfondo), std::optional<QColor>(QColor::fromRgba(0xFF033F75)));
-        QCOMPARE(colorFromText(diseno.cboton), std::optional<QColor>(QColor::fromRgba(0xFF18C2B2)));
+        QCOMPARE(design.cfondo, QStringLiteral("0xff033f75"));
+        QCOMPARE(design.cboton, QStringLiteral("0xff18c2b2"));
+        QCOMPARE(design.ctxtboton, QStringLiteral("0xffffffff"));
+        QCOMPARE(design.ciconos, QStringLiteral("0xffffffff"));
+        QCOMPARE(design.imglogin, QString());
+        QCOMPARE(design.imglogo, QString());
+        QCOMPARE(colorFromText(design.cfondo), std::optional<QColor>(QColor::fromRgba(0xFF033F75)));
+        QCOMPARE(colorFromText(design.cboton), std::optional<QColor>(QColor::fromRgba(0xFF18C2B2)));
     }
 
     void storedValues() {
@@ -58,14 +58,14 @@ private slots:
         store->write(keys::ctxtboton, QStringLiteral("##00ff00"));
         store->write(keys::imglogin, QStringLiteral("imagenes/login.png"));
         store->write(keys::imglogo, QStringLiteral("http://example.com/#logo.png"));
-        const Diseno diseno = readDesign();
-        QCOMPARE(diseno.cfondo, QStringLiteral("0xff1A2B3C"));
-        QCOMPARE(diseno.cboton, Diseno::defaultButton);
-        QCOMPARE(diseno.ctxtboton, QStringLiteral("0xff00ff00"));
-        QCOMPARE(diseno.ciconos, Diseno::defaultIconos); // absent
+        const Diseno design = readDesign();
+        QCOMPARE(design.cfondo, QStringLiteral("0xff1A2B3C"));
+        QCOMPARE(design.cboton, Diseno::defaultButton);
+        QCOMPARE(design.ctxtboton, QStringLiteral("0xff00ff00"));
+        QCOMPARE(design.ciconos, Diseno::defaultIconos); // absent
         // Image texts are kept unchanged, "#" included.
-        QCOMPARE(diseno.imglogin, QStringLiteral("imagenes/login.png"));
-        QCOMPARE(diseno.imglogo, QStringLiteral("http://example.com/#logo.png"));
+        QCOMPARE(design.imglogin, QStringLiteral("imagenes/login.png"));
+        QCOMPARE(design.imglogo, QStringLiteral("http://example.com/#logo.png"));
     }
 
     // From the text the service gives, through the stored form, to the colour drawn.
@@ -85,12 +85,12 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QRgb, argb);
         store->write(keys::cfondo, stored);
-        const Diseno diseno = readDesign();
-        const std::optional<QColor> colour = colorFromText(diseno.cfondo);
+        const Diseno design = readDesign();
+        const std::optional<QColor> colour = colorFromText(design.cfondo);
         QVERIFY(colour);
         QCOMPARE(colour->rgba(), argb);
         // Parsed once, with the design.
-        QCOMPARE(diseno.background.rgba(), argb);
+        QCOMPARE(design.background.rgba(), argb);
         QCOMPARE(colorFromServiceText(stored)->rgba(), argb);
     }
 
@@ -266,7 +266,7 @@ private:
     // The design as a holder gets it: through the session store, on the event loop.
     Diseno readDesign() {
         std::optional<Diseno> read;
-        session->ver_diseno(this, [&](const Diseno& diseno) { read = diseno; });
+        session->ver_diseno(this, [&](const Diseno& design) { read = design; });
         if (!QTest::qWaitFor([&] { return read.has_value(); }, 5000))
             qFatal("the design was not read");
         return *read;

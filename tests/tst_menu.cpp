@@ -223,7 +223,7 @@ void TestMenu::headerFollowsTheHoldersDesign() {
     harness->preferences->write(keys::imglogo, imglogo);
     Menu* menu = openMenu();
     QVERIFY(menu);
-    QCOMPARE(menu->colorCabecera().rgba(), 0xFF123456u);
+    QCOMPARE(menu->headerColour().rgba(), 0xFF123456u);
     QCOMPARE(menu->logo()->source(), source);
     QCOMPARE(menu->logo()->width(), 120);
 }
@@ -233,17 +233,17 @@ void TestMenu::headerShowsDefaultsUntilTheDesignIsRead() {
     // The holder asks for its design; until it arrives, the menu has the defaults.
     bool leido = false;
     Menu menu(harness->context(), Diseno{});
-    harness->context().session.ver_diseno(&menu, [&](const Diseno& diseno) {
+    harness->context().session.ver_diseno(&menu, [&](const Diseno& design) {
         leido = true;
-        menu.setDiseno(diseno);
+        menu.setDesign(design);
     });
     QVERIFY(!leido);
     harness->preferences->write(keys::imglogo, QStringLiteral("http://127.0.0.1:9/logo.png"));
-    QCOMPARE(menu.colorCabecera().rgba(), 0xFF033F75u);
+    QCOMPARE(menu.headerColour().rgba(), 0xFF033F75u);
     QCOMPARE(menu.logo()->source(), QStringLiteral(":/assets/logo.png"));
     // A design that finishes loading while the menu is open is shown.
     QTRY_VERIFY(leido);
-    QCOMPARE(menu.colorCabecera().rgba(), 0xFF123456u);
+    QCOMPARE(menu.headerColour().rgba(), 0xFF123456u);
     QCOMPARE(menu.logo()->source(), QStringLiteral("http://127.0.0.1:9/logo.png"));
 }
 

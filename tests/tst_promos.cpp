@@ -107,14 +107,14 @@ void TestPromos::onlyExactlyOneShowsTheButton() {
         https->enqueue(kPath, answer("0"));
     https->enqueue(kPath, answer(body, status));
     auto strip = createStrip();
-    QTRY_VERIFY(strip->mostrar());
+    QTRY_VERIFY(strip->offered());
     if (shown) {
         emit harness->context().lifecycle.resumed();
-        QTRY_VERIFY(!strip->mostrar());
+        QTRY_VERIFY(!strip->offered());
     }
     emit harness->context().lifecycle.resumed();
-    QTRY_COMPARE(strip->mostrar(), shown);
-    QCOMPARE(strip->boton()->isVisible(), shown);
+    QTRY_COMPARE(strip->offered(), shown);
+    QCOMPARE(strip->button()->isVisible(), shown);
     QCOMPARE(strip->sizeHint().height() > 0, shown);
 
     // One GET over HTTPS each time, without parameters; nothing printed, no loading overlay.
@@ -134,14 +134,14 @@ void TestPromos::aLaterQueryHidesIt() {
     https->enqueue(kPath, answer("0"));
     https->enqueue(kPath, answer("1"));
     auto strip = createStrip();
-    QTRY_VERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->button()->isVisible());
 
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(!strip->boton()->isVisible());
+    QTRY_VERIFY(!strip->button()->isVisible());
     QCOMPARE(strip->sizeHint().height(), 0);
 
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->button()->isVisible());
     QCOMPARE(https->requestsTo(kPath).size(), 3);
 }
 
@@ -164,14 +164,14 @@ void TestPromos::failuresKeepTheFlag() {
     https->enqueue(kPath, failing);
     auto strip = createStrip();
     QTRY_COMPARE(harness->errorLines.size(), 1);
-    QVERIFY(!strip->boton()->isVisible());
+    QVERIFY(!strip->button()->isVisible());
 
     // Set by a later answer, then a failure: stays shown.
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->button()->isVisible());
     emit harness->context().lifecycle.resumed();
     QTRY_COMPARE(harness->errorLines.size(), 2);
-    QVERIFY(strip->boton()->isVisible());
+    QVERIFY(strip->button()->isVisible());
     if (mode == int(TestHttpServer::Response::NeverAnswer))
         QCOMPARE(harness->errorLines.last(), kConnectionTimeout);
     QCOMPARE(https->requestsTo(kPath).size(), 3);
@@ -182,7 +182,7 @@ void TestPromos::unreachableHostIsLogged() {
     auto strip = createStrip();
     QTRY_COMPARE(harness->errorLines.size(), 1);
     QVERIFY(!harness->errorLines.first().isEmpty());
-    QVERIFY(!strip->mostrar());
+    QVERIFY(!strip->offered());
     QCOMPARE(strip->sizeHint().height(), 0);
 }
 
@@ -194,8 +194,8 @@ void TestPromos::theDefaultTimeOutIsNinetySeconds() {
 void TestPromos::button() {
     https->on(kPath) = answer("1");
     auto strip = createStrip();
-    QTRY_VERIFY(strip->boton()->isVisible());
-    BotonPromos* button = strip->boton();
+    QTRY_VERIFY(strip->button()->isVisible());
+    PromosButton* button = strip->button();
     QCOMPARE(button->text(), QStringLiteral("Ver Promociones"));
     QCOMPARE(button->accessibleName(), QStringLiteral("Ver Promociones"));
     QCOMPARE(button->font().family(), QStringLiteral("rmedium"));
@@ -222,15 +222,15 @@ void TestPromos::discountsPage() {
     https->on(kPath) = answer("1");
     harness->urlOpener.canOpenResult = canOpen;
     auto strip = createStrip();
-    QTRY_VERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->button()->isVisible());
     const QUrl address(
         QStringLiteral("https://127.0.0.1:%1/descuentos_trabajadores.php").arg(https->port()));
 
-    QTest::mouseClick(strip->boton(), Qt::LeftButton);
+    QTest::mouseClick(strip->button(), Qt::LeftButton);
     QCOMPARE(harness->urlOpener.asked, QList<QUrl>{address});
     QCOMPARE(harness->urlOpener.opened, canOpen ? QList<QUrl>{address} : QList<QUrl>{});
     QCOMPARE(harness->errorLines.contains("Could not launch " + address.toString()), !canOpen);
-    QVERIFY(strip->boton()->isVisible());
+    QVERIFY(strip->button()->isVisible());
 }
 
 void TestPromos::stripOnTheRegistrationScreen() {
@@ -240,9 +240,9 @@ void TestPromos::stripOnTheRegistrationScreen() {
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->vista());
     Promos* strip = screen->vista()->promos();
-    QTRY_VERIFY(strip->mostrar());
+    QTRY_VERIFY(strip->offered());
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(!strip->mostrar());
+    QTRY_VERIFY(!strip->offered());
     QCOMPARE(https->requestsTo(kPath).size(), 2);
     // Hidden: no height, the scrolling area reaches the bottom.
     QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registroScroll"));
@@ -257,7 +257,7 @@ void TestPromos::stripOnTheRegistrationScreen() {
     // Shown: at the foot, across the full width, under the scrolling area.
     https->on(kPath) = answer("1");
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(strip->boton()->isVisible());
+    QTRY_VERIFY(strip->button()->isVisible());
     QCOMPARE(https->requestsTo(kPath).size(), 3);
     QTRY_VERIFY(strip->height() > 0);
     QCOMPARE(strip->width(), screen->vista()->width());

@@ -319,7 +319,7 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
                                                            {keys::ciconos, "#FF0000"},
                                                            {keys::imglogo, "imagenes/logo.png"}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->disenoLeido());
+    QTRY_VERIFY(screen->hasDesign());
     QCOMPARE(screen->barraCarga()->backgroundColor().rgba(), 0xFF123456u);
     QTRY_VERIFY(screen->vista());
     TitleBar* bar = screen->vista()->titleBar();

@@ -688,7 +688,7 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
 
     // Something else puts the loading overlay up while the message waits.
     harness->overlay().showLoading();
-    QSignalSpy redraws(screen, &RegistrationScreen::redibujado);
+    QSignalSpy redraws(screen, &RegistrationScreen::redrawn);
     shown->button(0)->click();
     QVERIFY(!harness->navigator().contains(shown));
     QVERIFY(harness->overlay().isShowing()); // not at once

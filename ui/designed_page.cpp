@@ -20,7 +20,7 @@ DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget*
         m_titleBar->setColors(theme::white, theme::darkBlue);
         m_titleBar->setAssetLogo();
     } else {
-        m_titleBar->setDesign(m_diseno);
+        m_titleBar->setDesign(m_design);
     }
     connect(m_titleBar, &TitleBar::leadingClicked, this,
             [this] { m_context.navigator.remove(this); });
@@ -43,13 +43,13 @@ DesignedPage::DesignedPage(AppContext& context, const Options& options, QWidget*
 
 void DesignedPage::esperar_diseno() {
     const int read = ++m_designReads;
-    m_context.session.ver_diseno(this, [this, read](const Diseno& diseno) {
+    m_context.session.ver_diseno(this, [this, read](const Diseno& design) {
         if (read != m_designReads)
             return;
-        m_diseno = diseno;
-        m_disenoLeido = true;
+        m_design = design;
+        m_hasDesign = true;
         if (!m_fixedBar)
-            m_titleBar->setDesign(m_diseno);
+            m_titleBar->setDesign(m_design);
         designRead();
         emit designApplied();
     });

@@ -30,12 +30,12 @@ public:
 
     TitleBar* titleBar() const { return m_titleBar; }
     // The design values copied into the page: the defaults until the design has been read.
-    const QString& ciconos() const { return m_diseno.ciconos; }
-    const QString& cfondo() const { return m_diseno.cfondo; }
-    const QString& imglogo() const { return m_diseno.imglogo; }
-    const Diseno& diseno() const { return m_diseno; }
+    const QString& ciconos() const { return m_design.ciconos; }
+    const QString& cfondo() const { return m_design.cfondo; }
+    const QString& imglogo() const { return m_design.imglogo; }
+    const Diseno& design() const { return m_design; }
     // Whether esperar_diseno has copied a design into the page.
-    bool disenoLeido() const { return m_disenoLeido; }
+    bool hasDesign() const { return m_hasDesign; }
 
     // Asks for the page's company design, waits until it has been read and copies its icon
     // colour, background colour and logo into the page, then redraws. A new call replaces the
@@ -58,10 +58,10 @@ protected:
     AppContext& m_context;
 
 private:
-    Diseno m_diseno;
+    Diseno m_design;
     bool m_fixedBar;
     int m_designReads = 0;
-    bool m_disenoLeido = false;
+    bool m_hasDesign = false;
     TitleBar* m_titleBar;
     QVBoxLayout* m_body;
     QWidget* m_spinnerArea = nullptr;

@@ -29,8 +29,8 @@ protected:
 
 } // namespace
 
-Menu::Menu(AppContext& context, const Diseno& diseno, QWidget* parent)
-    : QWidget(parent), m_context(context), m_diseno(diseno) {
+Menu::Menu(AppContext& context, const Diseno& design, QWidget* parent)
+    : QWidget(parent), m_context(context), m_design(design) {
     setObjectName(QStringLiteral("menu"));
     setAccessibleName(QStringLiteral("Menú"));
     setAutoFillBackground(true);
@@ -69,7 +69,7 @@ Menu::Menu(AppContext& context, const Diseno& diseno, QWidget* parent)
                  closePanel();
                  actions.abrirliga();
              });
-    addEntry(QStringLiteral("Cerrar Sesión"), QStringLiteral("close"), rojo, [this] {
+    addEntry(QStringLiteral("Cerrar Sesión"), QStringLiteral("close"), red, [this] {
         SessionActions& actions = m_context.sessionActions;
         closePanel();
         actions.signOut();
@@ -81,7 +81,7 @@ Menu::Menu(AppContext& context, const Diseno& diseno, QWidget* parent)
 QToolButton* Menu::addEntry(const QString& title, const QString& icon, const QColor& color,
                             std::function<void()> action) {
     auto* entry = new QToolButton(this);
-    entry->setObjectName(QStringLiteral("menuEntry%1").arg(m_entradas.size()));
+    entry->setObjectName(QStringLiteral("menuEntry%1").arg(m_entries.size()));
     entry->setText(title);
     entry->setAccessibleName(title);
     const bool ownColour = color != theme::darkGrey;
@@ -105,7 +105,7 @@ QToolButton* Menu::addEntry(const QString& title, const QString& icon, const QCo
             .arg(16 - theme::focusFrameWidth));
     connect(entry, &QToolButton::clicked, this, std::move(action));
     layout()->addWidget(entry);
-    m_entradas.append(entry);
+    m_entries.append(entry);
     return entry;
 }
 
@@ -114,18 +114,18 @@ void Menu::closePanel() {
         m_context.navigator.remove(this);
 }
 
-QColor Menu::colorCabecera() const {
+QColor Menu::headerColour() const {
     return static_cast<MenuHeader*>(m_header)->background;
 }
 
-void Menu::setDiseno(const Diseno& diseno) {
-    m_diseno = diseno;
+void Menu::setDesign(const Diseno& design) {
+    m_design = design;
     applyDesign();
 }
 
 void Menu::applyDesign() {
-    static_cast<MenuHeader*>(m_header)->background = m_diseno.background;
+    static_cast<MenuHeader*>(m_header)->background = m_design.background;
     m_header->update();
-    m_logo->setDesignImage(m_diseno.imglogo, QStringLiteral("imagenes/logo.png"),
+    m_logo->setDesignImage(m_design.imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_context.images);
 }

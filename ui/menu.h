@@ -16,16 +16,16 @@ class ImageView;
 class Menu : public QWidget {
     Q_OBJECT
 public:
-    static inline const QColor rojo{0xFFB5252B};
+    static inline const QColor red{0xFFB5252B};
 
-    Menu(AppContext& context, const Diseno& diseno, QWidget* parent = nullptr);
+    Menu(AppContext& context, const Diseno& design, QWidget* parent = nullptr);
 
     // The holder's design, once the holder has read it.
-    void setDiseno(const Diseno& diseno);
+    void setDesign(const Diseno& design);
 
     // The entries in order: "Perfil", "Historia", "Política de Privacidad", "Cerrar Sesión".
-    QList<QToolButton*> entries() const { return m_entradas; }
-    QColor colorCabecera() const;
+    QList<QToolButton*> entries() const { return m_entries; }
+    QColor headerColour() const;
     ImageView* logo() const { return m_logo; }
 
 private:
@@ -36,8 +36,8 @@ private:
     void applyDesign();
 
     AppContext& m_context;
-    Diseno m_diseno;
+    Diseno m_design;
     QWidget* m_header;
     ImageView* m_logo;
-    QList<QToolButton*> m_entradas;
+    QList<QToolButton*> m_entries;
 };

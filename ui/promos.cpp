@@ -12,49 +12,49 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTexto = QStringLiteral("Ver Promociones");
+const QString kText = QStringLiteral("Ver Promociones");
 constexpr int kPadding = 8;
-constexpr int kEstrella = 22;
-constexpr int kHueco = 5;
+constexpr int kStarSize = 22;
+constexpr int kStarGap = 5;
 
-QFont fuenteBoton() {
+QFont buttonFont() {
     return theme::mediumFont(17);
 }
 } // namespace
 
-BotonPromos::BotonPromos(QWidget* parent) : QAbstractButton(parent) {
+PromosButton::PromosButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("verPromociones"));
-    setText(kTexto);
-    setAccessibleName(kTexto);
-    setFont(fuenteBoton());
+    setText(kText);
+    setAccessibleName(kText);
+    setFont(buttonFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize BotonPromos::sizeHint() const {
+QSize PromosButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    const int content = qMax(kEstrella, metrics.height());
-    return {kPadding * 2 + kEstrella + kHueco + metrics.horizontalAdvance(text()),
+    const int content = qMax(kStarSize, metrics.height());
+    return {kPadding * 2 + kStarSize + kStarGap + metrics.horizontalAdvance(text()),
             kPadding * 2 + content};
 }
 
-void BotonPromos::paintEvent(QPaintEvent*) {
+void PromosButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), isDown() ? fondo.darker(110) : fondo);
+    painter.fillRect(rect(), isDown() ? background.darker(110) : background);
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
-    const int contentWidth = kEstrella + kHueco + textWidth;
+    const int contentWidth = kStarSize + kStarGap + textWidth;
     const int x = (width() - contentWidth) / 2;
-    const int starY = (height() - kEstrella) / 2;
+    const int starY = (height() - kStarSize) / 2;
     // The shadow star lies slightly down and to the right of the yellow one.
     painter.drawPixmap(x + 1, starY + 2,
-                       tintedPixmap(QStringLiteral("star"), QColor(0xFF3E2723), kEstrella));
+                       tintedPixmap(QStringLiteral("star"), QColor(0xFF3E2723), kStarSize));
     painter.drawPixmap(x, starY,
-                       tintedPixmap(QStringLiteral("star"), QColor(0xFFFFEB3B), kEstrella));
+                       tintedPixmap(QStringLiteral("star"), QColor(0xFFFFEB3B), kStarSize));
     painter.setPen(Qt::white);
     painter.setFont(font());
-    painter.drawText(QRect(x + kEstrella + kHueco, 0, textWidth + 1, height()),
+    painter.drawText(QRect(x + kStarSize + kStarGap, 0, textWidth + 1, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
     if (hasFocus()) {
         painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
@@ -67,11 +67,11 @@ Promos::Promos(AppContext& context, QWidget* parent) : QWidget(parent), m_contex
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_boton = new BotonPromos(this);
-    layout->addWidget(m_boton);
-    connect(m_boton, &QAbstractButton::clicked, this, &Promos::abrirliga);
+    m_button = new PromosButton(this);
+    layout->addWidget(m_button);
+    connect(m_button, &QAbstractButton::clicked, this, &Promos::abrirliga);
     connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &Promos::mostrar_promo);
-    redibujar();
+    redraw();
     mostrar_promo();
 }
 
@@ -86,8 +86,8 @@ void Promos::mostrar_promo() {
         }
         // Exactly "1", with nothing around it, means promotions are on; the status is not
         // looked at.
-        m_mostrar = result.body == QByteArrayLiteral("1");
-        redibujar();
+        m_offered = result.body == QByteArrayLiteral("1");
+        redraw();
     });
 }
 
@@ -101,6 +101,6 @@ void Promos::abrirliga() {
     m_context.errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
 }
 
-void Promos::redibujar() {
-    m_boton->setVisible(m_mostrar);
+void Promos::redraw() {
+    m_button->setVisible(m_offered);
 }

@@ -7,12 +7,12 @@ struct AppContext;
 
 // The orange "Ver Promociones" button: a yellow star with a dark shadow star behind it, a gap
 // and the white text, centred, with 8 units of space around.
-class BotonPromos : public QAbstractButton {
+class PromosButton : public QAbstractButton {
     Q_OBJECT
 public:
-    static inline const QColor fondo{0xFFF26522};
+    static inline const QColor background{0xFFF26522};
 
-    explicit BotonPromos(QWidget* parent = nullptr);
+    explicit PromosButton(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -32,13 +32,13 @@ public:
     // Opens the staff discounts page in the browser.
     void abrirliga();
 
-    bool mostrar() const { return m_mostrar; }
-    BotonPromos* boton() const { return m_boton; }
+    bool offered() const { return m_offered; }
+    PromosButton* button() const { return m_button; }
 
 private:
-    void redibujar();
+    void redraw();
 
     AppContext& m_context;
-    BotonPromos* m_boton;
-    bool m_mostrar = false;
+    PromosButton* m_button;
+    bool m_offered = false;
 };

@@ -95,9 +95,9 @@ QToolButton* TitleBar::makeButton(Control control) {
     return button;
 }
 
-void TitleBar::setDesign(const Diseno& diseno) {
-    setColors(diseno.icons, diseno.background);
-    m_logo->setDesignImage(diseno.imglogo, QStringLiteral("imagenes/logo.png"),
+void TitleBar::setDesign(const Diseno& design) {
+    setColors(design.icons, design.background);
+    m_logo->setDesignImage(design.imglogo, QStringLiteral("imagenes/logo.png"),
                            QStringLiteral(":/assets/logo.png"), m_images);
 }
 

@@ -20,7 +20,7 @@ public:
              QWidget* parent = nullptr);
 
     // The design's icon and background colours and its logo.
-    void setDesign(const Diseno& diseno);
+    void setDesign(const Diseno& design);
     // A logo from the app's assets only, whatever the design says.
     void setAssetLogo();
     void setColors(const QColor& icons, const QColor& background);
