@@ -76,21 +76,21 @@ void Perfil::redraw() {
     column->setSpacing(8);
     column->addWidget(new TitleBand(QStringLiteral("Perfil"), page));
 
-    m_foto = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
-    m_foto->setObjectName(QStringLiteral("foto"));
-    m_foto->setAccessibleName(QStringLiteral("Fotografía"));
+    m_photo = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
+    m_photo->setObjectName(QStringLiteral("foto"));
+    m_photo->setAccessibleName(QStringLiteral("Fotografía"));
     if (!value(QStringLiteral("imagen")).isEmpty())
-        m_foto->setUrl(value(QStringLiteral("imagen")), m_context.images);
-    column->addWidget(m_foto, 0, Qt::AlignHCenter);
+        m_photo->setUrl(value(QStringLiteral("imagen")), m_context.images);
+    column->addWidget(m_photo, 0, Qt::AlignHCenter);
 
     auto* nombre = textLabel(value(QStringLiteral("nombre")), 20, page);
     nombre->setObjectName(QStringLiteral("nombre"));
     nombre->setAlignment(Qt::AlignCenter);
     column->addWidget(nombre);
 
-    auto* etiqueta = textLabel(QStringLiteral("ID Quelvan:"), 16, page);
-    etiqueta->setAlignment(Qt::AlignCenter);
-    column->addWidget(etiqueta);
+    auto* label = textLabel(QStringLiteral("ID Quelvan:"), 16, page);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
     auto* id = textLabel(value(QStringLiteral("idquelvan")), 16, page, true);
     id->setObjectName(QStringLiteral("idquelvan"));
     id->setAlignment(Qt::AlignCenter);
@@ -141,6 +141,6 @@ void Perfil::redraw() {
 void Perfil::resizeEvent(QResizeEvent* event) {
     DesignedPage::resizeEvent(event);
     // The photo takes the middle third of the width.
-    if (m_foto && width() > 0)
-        m_foto->setDisplayWidth(width() / 3);
+    if (m_photo && width() > 0)
+        m_photo->setDisplayWidth(width() / 3);
 }

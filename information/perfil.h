@@ -20,7 +20,7 @@ public:
 
     bool waiting() const { return m_waiting; }
     QString value(const QString& key) const { return m_values.value(key); }
-    ImageView* foto() const { return m_foto; }
+    ImageView* photo() const { return m_photo; }
 
     // Asks the service for the employee's data; the screen keeps waiting when the request or
     // the answer fails, which goes to the log of unhandled errors.
@@ -35,5 +35,5 @@ private:
     bool m_waiting = true;
     QHash<QString, QString> m_values;
     QWidget* m_content = nullptr;
-    ImageView* m_foto = nullptr;
+    ImageView* m_photo = nullptr;
 };

@@ -294,21 +294,21 @@ void Home::onSignIn() {
 
 void Home::onAnswer(const QString& correo, const QString& pass, const QString& idemp,
                     const QString& answer) {
-    const SignInAnswer respuesta = readSignInAnswer(answer);
+    const SignInAnswer reply = readSignInAnswer(answer);
     clearFields();
-    if (!respuesta.accepted()) {
-        if (respuesta.outcome != SignInAnswer::Outcome::Refused)
-            m_context.console.line(respuesta.mensaje);
-        showFailure(respuesta.mensaje);
+    if (!reply.accepted()) {
+        if (reply.outcome != SignInAnswer::Outcome::Refused)
+            m_context.console.line(reply.mensaje);
+        showFailure(reply.mensaje);
         return;
     }
-    guardar_preferencias(correo, pass, idemp, respuesta.fields, [this, respuesta] {
-        if (respuesta.severalBranches) {
-            abrir_sucursales(respuesta.branches);
+    guardar_preferencias(correo, pass, idemp, reply.fields, [this, reply] {
+        if (reply.severalBranches) {
+            abrir_sucursales(reply.branches);
             return;
         }
-        const QString mode = respuesta.mode;
-        guardar_prefs_sucursales_configuracion(mode, respuesta.sucursal, [this, mode] {
+        const QString mode = reply.mode;
+        guardar_prefs_sucursales_configuracion(mode, reply.sucursal, [this, mode] {
             if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
                 m_context.sessionActions.openRegistrationScreen(*chosen);
         });
@@ -336,14 +336,14 @@ void Home::credentialStoreUnavailable(const QString& error) {
 
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
                                 const QStringList& fields, std::function<void()> done) {
-    const bool recordar = m_remember->isChecked();
-    m_context.session.rememberUser(recordar ? correo : QString());
+    const bool remember = m_remember->isChecked();
+    m_context.session.rememberUser(remember ? correo : QString());
     remembered_password::store(
-        m_context.credentials, pass, recordar, this,
-        [this, recordar, idemp, fields, done](const QString& error) {
+        m_context.credentials, pass, remember, this,
+        [this, remember, idemp, fields, done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
-            m_context.session.rememberCompany(recordar ? idemp : QString());
+            m_context.session.rememberCompany(remember ? idemp : QString());
             m_context.session.saveSignIn(fields.value(0), fields.mid(1));
             done();
         },

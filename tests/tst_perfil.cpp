@@ -113,9 +113,9 @@ private slots:
         QVERIFY(perfil->findChild<QLabel*>(QStringLiteral("idquelvan"))->font().bold());
 
         // The photo comes from the address in "imagen", a third of the width.
-        QTRY_VERIFY(!perfil->foto()->image().isNull());
-        QCOMPARE(perfil->foto()->source(), f.photoUrl());
-        QVERIFY(qAbs(perfil->foto()->width() - perfil->width() / 3) <= 1);
+        QTRY_VERIFY(!perfil->photo()->image().isNull());
+        QCOMPARE(perfil->photo()->source(), f.photoUrl());
+        QVERIFY(qAbs(perfil->photo()->width() - perfil->width() / 3) <= 1);
 
         // Nothing but the back arrow takes input.
         QList<QWidget*> controls;
