@@ -14,7 +14,6 @@
 #include <QWidget>
 
 QHash<QString, Navigator::Factory> routeTable(AppContext& context) {
-    Q_UNUSED(context);
     QHash<QString, Navigator::Factory> routes;
     routes.insert(QStringLiteral("/home"), [&context] { return new Home(context); });
     routes.insert(QStringLiteral("/perfil"), [&context] { return new Perfil(context); });

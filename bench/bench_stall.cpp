@@ -435,19 +435,19 @@ int main(int argc, char** argv) {
         Navigator& nav = app.shell().navigator();
         auto* screen =
             qobject_cast<RegistrationScreen*>(nav.replaceRoute(QStringLiteral("/completo")));
-        const bool ready =
-            screen && runUntil(
-                          [&] {
-                              return screen->vista() && screen->estado().ubicacionLista &&
-                                     screen->estado().camaraId && screen->estado().macOSController;
-                          },
-                          20000);
+        const bool ready = screen && runUntil(
+                                         [&] {
+                                             return screen->view() && screen->state().hasPosition &&
+                                                    screen->state().cameraId &&
+                                                    screen->state().macOSController;
+                                         },
+                                         20000);
         if (!ready) {
             std::fprintf(stderr, "the Completo screen did not get ready\n");
             return 2;
         }
         QObject::connect(screen, &RegistrationScreen::redrawn, &application, [&, screen] {
-            if (handedAt >= 0 && writtenAt < 0 && !screen->estado().fotoRetenida.isEmpty())
+            if (handedAt >= 0 && writtenAt < 0 && !screen->state().heldPhoto.isEmpty())
                 writtenAt = clock.nsecsElapsed();
         });
 
@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
                     !topDialog(nav)->text().startsWith(QStringLiteral("Tu ")));
         };
         auto backOnTheScreen = [&nav, screen] {
-            return nav.top() == screen && screen->estado().fotoRetenida.isEmpty();
+            return nav.top() == screen && screen->state().heldPhoto.isEmpty();
         };
 
         steps.push_back({after(500), [&] { meter.start(); }}); // the design and promotions settle
@@ -510,7 +510,7 @@ int main(int argc, char** argv) {
                                  handedAt = writtenAt = -1;
                                  meter.start();
                                  phase.start();
-                                 screen->vista()->entrada()->click();
+                                 screen->view()->entryButton()->click();
                              }});
             if (adapter) {
                 steps.push_back(
@@ -578,7 +578,7 @@ int main(int argc, char** argv) {
                          QCoreApplication::exit(2);
                          return;
                      }
-                     notice->cerrar();
+                     notice->dismiss();
                      if (run == 0)
                          return;
                      captureStalls.push_back(captureStall);

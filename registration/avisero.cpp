@@ -53,10 +53,10 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
 // A full-screen dialog page: its title bar closes it with a close mark.
 Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
-      m_aviso(std::move(notice)),
+      m_locationNotice(std::move(notice)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
-      m_titleColor(serviceColor(m_aviso.coltit, theme::white)),
-      m_titleBackground(serviceColor(m_aviso.fondotit, theme::darkBlue)) {
+      m_titleColor(serviceColor(m_locationNotice.coltit, theme::white)),
+      m_titleBackground(serviceColor(m_locationNotice.fondotit, theme::darkBlue)) {
     setObjectName(QStringLiteral("avisero"));
 
     auto* scroll = new QScrollArea(this);
@@ -73,7 +73,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(16);
 
-    m_titleBand = new QLabel(m_aviso.titulo, content);
+    m_titleBand = new QLabel(m_locationNotice.titulo, content);
     m_titleBand->setObjectName(QStringLiteral("aviseroTitulo"));
     m_titleBand->setTextFormat(Qt::PlainText);
     m_titleBand->setAlignment(Qt::AlignCenter);
@@ -94,7 +94,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     m_messageView->setObjectName(QStringLiteral("aviseroMensaje"));
     m_messageView->setFont(theme::regularFont(16));
     m_messageView->setContentsMargins(16, 0, 16, 0);
-    m_messageView->setFragment(m_aviso.mensaje);
+    m_messageView->setFragment(m_locationNotice.mensaje);
     list->addWidget(m_messageView);
 
     m_closeButton = new QPushButton(QStringLiteral("Cerrar"), content);
@@ -109,7 +109,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     // The page's one button has the focus from the start: Enter (or Space) closes it, as
     // Escape does.
     m_closeButton->setAutoDefault(true);
-    connect(m_closeButton, &QPushButton::clicked, this, &Avisero::cerrar);
+    connect(m_closeButton, &QPushButton::clicked, this, &Avisero::dismiss);
     list->addWidget(m_closeButton, 0, Qt::AlignHCenter);
     list->addStretch(1);
 
@@ -121,6 +121,6 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     esperar_diseno();
 }
 
-void Avisero::cerrar() {
+void Avisero::dismiss() {
     m_context.navigator.remove(this);
 }

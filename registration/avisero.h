@@ -31,9 +31,9 @@ public:
     Avisero(AppContext& context, Notice notice, QWidget* parent = nullptr);
 
     // Closes the screen (the "Cerrar" button and the close mark).
-    void cerrar();
+    void dismiss();
 
-    const Notice& notice() const { return m_aviso; }
+    const Notice& notice() const { return m_locationNotice; }
     QColor titleColor() const { return m_titleColor; }
     QColor titleBackground() const { return m_titleBackground; }
 
@@ -42,7 +42,7 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
 
 private:
-    Notice m_aviso;
+    Notice m_locationNotice;
     QColor m_titleColor;
     QColor m_titleBackground;
 

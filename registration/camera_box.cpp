@@ -22,25 +22,25 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
         // A camera opened (again, once plugged in): the live picture comes back.
         connect(m_preview, &CameraPreview::controllerReady, this, [this] {
             m_unavailable = false;
-            actualizarVista();
+            updateView();
         });
-        connect(m_preview, &CameraPreview::unavailable, this, &CameraBox::mostrarNoDisponible);
+        connect(m_preview, &CameraPreview::unavailable, this, &CameraBox::showUnavailable);
     }
 
-    m_noDisponible = new QLabel(QStringLiteral("Cámara no disponible"), this);
-    m_noDisponible->setObjectName(QStringLiteral("cameraUnavailable"));
-    m_noDisponible->setAlignment(Qt::AlignCenter);
-    m_noDisponible->setWordWrap(true);
-    m_noDisponible->setFont(theme::regularFont(14));
-    m_noDisponible->setStyleSheet(QStringLiteral("color: #757575;"));
+    m_unavailableLabel = new QLabel(QStringLiteral("Cámara no disponible"), this);
+    m_unavailableLabel->setObjectName(QStringLiteral("cameraUnavailable"));
+    m_unavailableLabel->setAlignment(Qt::AlignCenter);
+    m_unavailableLabel->setWordWrap(true);
+    m_unavailableLabel->setFont(theme::regularFont(14));
+    m_unavailableLabel->setStyleSheet(QStringLiteral("color: #757575;"));
 
-    m_photoArea = new HeldPhoto(radio, this);
+    m_photoArea = new HeldPhoto(radius, this);
 
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("cameraButton"));
     m_button->setAccessibleName(QStringLiteral("Cámara"));
     m_button->setToolTip(QStringLiteral("Cámara"));
-    m_button->setFixedSize(botonDiametro, botonDiametro);
+    m_button->setFixedSize(buttonDiameter, buttonDiameter);
     m_button->setIcon(tintedIcon(QStringLiteral("camera"), Qt::white));
     m_button->setIconSize(QSize(22, 22));
     m_button->setCursor(Qt::PointingHandCursor);
@@ -53,7 +53,7 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
 
     if (!m_preview)
         m_unavailable = true;
-    actualizarVista();
+    updateView();
 }
 
 void CameraBox::setCameraId(const QString& id) {
@@ -71,20 +71,20 @@ void CameraBox::setHeldPhoto(const QString& path, int capture) {
         return;
     m_heldPhoto = path;
     m_capture = capture;
-    m_photoArea->mostrar(path);
-    actualizarVista();
+    m_photoArea->showPhoto(path);
+    updateView();
 }
 
-void CameraBox::mostrarNoDisponible() {
+void CameraBox::showUnavailable() {
     m_unavailable = true;
-    actualizarVista();
+    updateView();
 }
 
-void CameraBox::actualizarVista() {
+void CameraBox::updateView() {
     const bool live = m_heldPhoto.isEmpty();
     if (m_preview)
         m_preview->setVisible(live && !m_unavailable);
-    m_noDisponible->setVisible(live && m_unavailable);
+    m_unavailableLabel->setVisible(live && m_unavailable);
     m_photoArea->setVisible(!live);
     m_button->setVisible(live);
     m_button->raise();
@@ -97,12 +97,13 @@ void CameraBox::resizeEvent(QResizeEvent* event) {
         m_preview->setGeometry(area);
         // The live picture keeps inside the rounded corners.
         QPainterPath path;
-        path.addRoundedRect(QRectF(area), radio, radio);
+        path.addRoundedRect(QRectF(area), radius, radius);
         m_preview->setMask(QRegion(path.toFillPolygon().toPolygon()));
     }
-    m_noDisponible->setGeometry(area.adjusted(8, 8, -8, -8));
+    m_unavailableLabel->setGeometry(area.adjusted(8, 8, -8, -8));
     m_photoArea->setGeometry(area);
-    m_button->move(width() - botonMargen - botonDiametro, height() - botonMargen - botonDiametro);
+    m_button->move(width() - buttonMargin - buttonDiameter,
+                   height() - buttonMargin - buttonDiameter);
 }
 
 void CameraBox::paintEvent(QPaintEvent*) {
@@ -110,5 +111,5 @@ void CameraBox::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_background);
-    painter.drawRoundedRect(QRectF(rect()), radio, radio);
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }

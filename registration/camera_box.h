@@ -18,9 +18,9 @@ class QToolButton;
 class CameraBox : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int radio = 10;
-    static constexpr int botonDiametro = 40;
-    static constexpr int botonMargen = 8;
+    static constexpr int radius = 10;
+    static constexpr int buttonDiameter = 40;
+    static constexpr int buttonMargin = 8;
 
     CameraBox(CameraService* camera, const QColor& background, Console& console,
               QWidget* parent = nullptr);
@@ -47,13 +47,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void mostrarNoDisponible();
-    void actualizarVista();
+    void showUnavailable();
+    void updateView();
 
     Console& m_console;
     QColor m_background;
     QPointer<CameraPreview> m_preview;
-    QLabel* m_noDisponible;
+    QLabel* m_unavailableLabel;
     // Where the held photo is drawn.
     HeldPhoto* m_photoArea;
     QToolButton* m_button;

@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
-HeldPhoto::HeldPhoto(int radio, QWidget* parent) : QWidget(parent), m_radio(radio) {
+HeldPhoto::HeldPhoto(int radius, QWidget* parent) : QWidget(parent), m_radius(radius) {
     setObjectName(QStringLiteral("heldPhotoArea"));
     setAccessibleName(QStringLiteral("Foto"));
     m_spinner = new Spinner(36, this);
@@ -20,46 +20,46 @@ HeldPhoto::HeldPhoto(int radio, QWidget* parent) : QWidget(parent), m_radio(radi
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setFont(theme::regularFont(14));
-    aplicarEstado();
+    applyState();
 }
 
-void HeldPhoto::mostrar(const QString& ruta) {
-    m_ruta = ruta;
-    m_imagen = QImage();
-    const int turno = ++m_turno;
-    if (ruta.isEmpty()) {
-        m_estado = Estado::Vacio;
+void HeldPhoto::showPhoto(const QString& path) {
+    m_path = path;
+    m_image = QImage();
+    const int turn = ++m_turn;
+    if (path.isEmpty()) {
+        m_state = State::Empty;
     } else {
-        m_estado = Estado::Comprobando;
+        m_state = State::Checking;
         // Checked on the event loop, so that the spinner shows until the file is read.
-        QTimer::singleShot(0, this, [this, turno] { comprobar(turno); });
+        QTimer::singleShot(0, this, [this, turn] { check(turn); });
     }
-    aplicarEstado();
+    applyState();
 }
 
-void HeldPhoto::comprobar(int turno) {
-    if (turno != m_turno)
+void HeldPhoto::check(int turn) {
+    if (turn != m_turn)
         return;
     // The bytes as they are on disk now: never a picture decoded earlier from the same path.
-    QFile archivo(m_ruta);
-    QImage imagen;
-    if (archivo.exists() && archivo.open(QIODevice::ReadOnly))
-        imagen = QImage::fromData(archivo.readAll());
-    m_imagen = imagen;
-    m_estado = imagen.isNull() ? Estado::Error : Estado::Mostrando;
-    aplicarEstado();
+    QFile file(m_path);
+    QImage image;
+    if (file.exists() && file.open(QIODevice::ReadOnly))
+        image = QImage::fromData(file.readAll());
+    m_image = image;
+    m_state = image.isNull() ? State::Error : State::Showing;
+    applyState();
 }
 
-void HeldPhoto::aplicarEstado() {
-    m_spinner->setVisible(m_estado == Estado::Comprobando);
-    m_error->setVisible(m_estado == Estado::Error);
+void HeldPhoto::applyState() {
+    m_spinner->setVisible(m_state == State::Checking);
+    m_error->setVisible(m_state == State::Error);
     update();
 }
 
-QRect HeldPhoto::destino() const {
-    if (m_imagen.isNull())
+QRect HeldPhoto::target() const {
+    if (m_image.isNull())
         return {};
-    QRect target(QPoint(0, 0), m_imagen.size().scaled(size(), Qt::KeepAspectRatio));
+    QRect target(QPoint(0, 0), m_image.size().scaled(size(), Qt::KeepAspectRatio));
     target.moveCenter(rect().center());
     return target;
 }
@@ -73,13 +73,13 @@ void HeldPhoto::resizeEvent(QResizeEvent* event) {
 }
 
 void HeldPhoto::paintEvent(QPaintEvent*) {
-    if (m_estado != Estado::Mostrando)
+    if (m_state != State::Showing)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath esquinas;
-    esquinas.addRoundedRect(QRectF(rect()), m_radio, m_radio);
-    painter.setClipPath(esquinas);
-    painter.drawImage(destino(), m_imagen);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    painter.setClipPath(corners);
+    painter.drawImage(target(), m_image);
 }

@@ -9,7 +9,7 @@
 namespace {
 // One level below the service's best, and every movement reported.
 constexpr LocationAccuracy kPrecision = LocationAccuracy::High;
-constexpr int kFiltroDistancia = 0;
+constexpr int kDistanceFilter = 0;
 
 QString decimal(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -29,7 +29,7 @@ LocationFetcher::LocationFetcher(AppContext& context, bool permissionOnConsole,
 }
 
 void LocationFetcher::getPermission(std::function<void(bool ok)> done) {
-    auto terminar = [done](bool ok) {
+    auto finish = [done](bool ok) {
         if (done)
             done(ok);
     };
@@ -39,35 +39,35 @@ void LocationFetcher::getPermission(std::function<void(bool ok)> done) {
     GeolocationService* geo = m_context.geolocation;
     if (!geo) {
         m_context.errors.unhandled(QStringLiteral("No hay servicio de ubicación"));
-        terminar(false);
+        finish(false);
         return;
     }
-    geo->isLocationServiceEnabled(this, [this, terminar](bool encendido) {
+    geo->isLocationServiceEnabled(this, [this, finish](bool enabled) {
         if (!m_active())
             return;
-        if (!encendido) {
+        if (!enabled) {
             // Nothing else changes: the next check looks again.
             m_context.console.line(QStringLiteral("El servicio de ubicación está desactivado."));
-            terminar(true);
+            finish(true);
             return;
         }
-        m_context.geolocation->checkPermission(this, [this, terminar](LocationPermission permiso) {
+        m_context.geolocation->checkPermission(this, [this, finish](LocationPermission permission) {
             if (!m_active())
                 return;
             if (m_permissionOnConsole)
                 m_context.console.line(QStringLiteral("Permiso actual de ubicación: ") +
-                                       permissionName(permiso));
-            if (permiso == LocationPermission::Denied ||
-                permiso == LocationPermission::DeniedForever) {
+                                       permissionName(permission));
+            if (permission == LocationPermission::Denied ||
+                permission == LocationPermission::DeniedForever) {
                 m_context.console.line(
-                    permiso == LocationPermission::Denied
+                    permission == LocationPermission::Denied
                         ? QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...")
                         : QStringLiteral("El permiso de ubicación está permanentemente denegado."));
                 applyRefusal();
-                terminar(true);
+                finish(true);
                 return;
             }
-            getCurrentLocation(terminar);
+            getCurrentLocation(finish);
         });
     });
 }
@@ -79,7 +79,7 @@ void LocationFetcher::getCurrentLocation(std::function<void(bool ok)> done) {
         return;
     }
     m_context.geolocation->getCurrentPosition(
-        kPrecision, kFiltroDistancia, this,
+        kPrecision, kDistanceFilter, this,
         [this, done](std::optional<GeoPosition> position, QString error) {
             if (!m_active())
                 return;

@@ -12,18 +12,18 @@
 
 namespace {
 // How long the overlay lies over the screen before the picture is taken.
-constexpr int kEsperaFoto = 500;
+constexpr int kPhotoDelay = 500;
 
 // Decoding a full-resolution capture, scaling it and encoding the PNG take far longer than a
 // frame: they run on a worker thread, on values only, and hand back the written file. A frame
 // that the camera has already decoded needs no decoding.
-photo::SavedPhoto prepararEnSegundoPlano(const CapturedPicture& captura, const QString& carpeta) {
-    const photo::LoadedImage picture = captura.frame.isNull()
-                                           ? photo::loadImage(captura.bytes)
-                                           : photo::LoadedImage{captura.frame, QString()};
+photo::SavedPhoto prepareInBackground(const CapturedPicture& captured, const QString& folder) {
+    const photo::LoadedImage picture = captured.frame.isNull()
+                                           ? photo::loadImage(captured.bytes)
+                                           : photo::LoadedImage{captured.frame, QString()};
     if (!picture.ok())
         return {QString(), picture.error};
-    return photo::saveUiImageAsFile(picture.image, carpeta);
+    return photo::saveUiImageAsFile(picture.image, folder);
 }
 
 photo::SavedPhoto failure(const QString& error) {
@@ -62,7 +62,7 @@ void PhotoCapture::listCameras(std::function<void(QString id)> first) {
 }
 
 void PhotoCapture::capture(std::function<void(photo::SavedPhoto)> done) {
-    QTimer::singleShot(kEsperaFoto, this, [this, done] { take(done); });
+    QTimer::singleShot(kPhotoDelay, this, [this, done] { take(done); });
 }
 
 void PhotoCapture::take(std::function<void(photo::SavedPhoto)> done) {
@@ -73,25 +73,25 @@ void PhotoCapture::take(std::function<void(photo::SavedPhoto)> done) {
         done(failure(QStringLiteral("No hay ninguna cámara abierta.")));
         return;
     }
-    controller->takePicture(this, [this, done](CapturedPicture captura, QString error) {
+    controller->takePicture(this, [this, done](CapturedPicture picture, QString error) {
         if (!m_active())
             return;
         if (!error.isEmpty()) {
             done(failure(error));
             return;
         }
-        if (captura.isEmpty()) {
+        if (picture.isEmpty()) {
             done(failure(QStringLiteral("La cámara no entregó ninguna imagen.")));
             return;
         }
-        prepare(captura, done);
+        prepare(picture, done);
     });
 }
 
-void PhotoCapture::prepare(const CapturedPicture& captura,
+void PhotoCapture::prepare(const CapturedPicture& picture,
                            std::function<void(photo::SavedPhoto)> done) {
     // The temporary folder is asked for at each capture.
-    const QString carpeta = m_context.folder ? m_context.folder->temporaryPath() : QString();
+    const QString folder = m_context.folder ? m_context.folder->temporaryPath() : QString();
     // The watcher belongs to this object: when it is destroyed meanwhile, nobody hears the
     // result; when its owner is done, the result is dropped.
     auto* watcher = new QFutureWatcher<photo::SavedPhoto>(this);
@@ -106,6 +106,6 @@ void PhotoCapture::prepare(const CapturedPicture& captura,
         }
         done(saved);
     });
-    m_preparation = QtConcurrent::run(prepararEnSegundoPlano, captura, carpeta);
+    m_preparation = QtConcurrent::run(prepareInBackground, picture, folder);
     watcher->setFuture(m_preparation);
 }

@@ -11,8 +11,8 @@
 #include <QFile>
 
 namespace {
-QString exito(const QString& palabra) {
-    return QStringLiteral("Tu ") + palabra + QStringLiteral(" se registró correctamente");
+QString successText(const QString& word) {
+    return QStringLiteral("Tu ") + word + QStringLiteral(" se registró correctamente");
 }
 } // namespace
 
@@ -23,95 +23,94 @@ RecordSubmission::RecordSubmission(AppContext& context, const RegistrationMode& 
         m_uploader = new MultipartUploader(context.client, this);
 }
 
-void RecordSubmission::answer(const QString& palabra, const RecordData& record,
-                              const QString& text) {
+void RecordSubmission::answer(const QString& word, const RecordData& record, const QString& text) {
     if (text == QLatin1String("1")) {
         // The notice opens above the message when its answer comes.
         avisero(m_context, record.usuario, record.kind, m_screen,
-                [this](const QString& mensaje) { m_host.showMessage(mensaje); });
-        m_host.showMessage(exito(palabra));
+                [this](const QString& mensaje) { m_host.mensaje_final(mensaje); });
+        m_host.mensaje_final(successText(word));
     } else {
-        m_host.showMessage(text);
+        m_host.mensaje_final(text);
     }
 }
 
-void RecordSubmission::subir_imagen(const QString& palabra, const RecordData& record,
-                                    const QString& ruta) {
+void RecordSubmission::subir_imagen(const QString& word, const RecordData& record,
+                                    const QString& path) {
     // The confirmation dialog is already closed.
-    m_host.showLoading();
+    m_host.mostrar_loading();
     // The name the service knows the photo by, not the file's own.
     const QString nombre = photo::kFileName;
 
-    auto fallo = [this, ruta](const QString& descripcion) {
-        m_context.console.line(descripcion);
-        QFile::remove(ruta);
+    auto fail = [this, path](const QString& description) {
+        m_context.console.line(description);
+        QFile::remove(path);
         m_host.dropPhoto();
         m_host.hideLoading();
-        m_host.showMessage(descripcion);
+        m_host.mensaje_final(description);
     };
 
     // Posted with no time-out, and tied to this object: gone before the answer, it hears
     // nothing of it.
-    m_uploader->uploadRecord(m_mode, record, ruta, this,
-                             [this, palabra, ruta, nombre, record, fallo](UploadAnswer respuesta) {
-                                 if (!m_host.submissionActive())
+    m_uploader->uploadRecord(m_mode, record, path, this,
+                             [this, word, path, nombre, record, fail](UploadAnswer reply) {
+                                 if (!m_host.isOnStack())
                                      return;
-                                 if (!respuesta.ok) {
-                                     fallo(respuesta.error);
+                                 if (!reply.ok) {
+                                     fail(reply.error);
                                      return;
                                  }
                                  m_host.hideLoading();
-                                 const QString& text = respuesta.text;
+                                 const QString& text = reply.text;
                                  if (m_mode.answerOnConsole)
                                      m_context.console.line(QStringLiteral("Respuesta:") + text);
-                                 answer(palabra, record, text);
+                                 answer(word, record, text);
                                  m_context.console.line(nombre);
-                                 m_host.startAgain(); // not waited for
+                                 m_host.inicio(); // not waited for
                                  m_context.images.clear();
-                                 QFile archivo(ruta);
-                                 if (archivo.exists() && !archivo.remove()) {
-                                     fallo(ruta + QStringLiteral(": ") + archivo.errorString());
+                                 QFile file(path);
+                                 if (file.exists() && !file.remove()) {
+                                     fail(path + QStringLiteral(": ") + file.errorString());
                                      return;
                                  }
                                  m_host.dropPhoto();
                              });
 }
 
-void RecordSubmission::subir_registro(const QString& palabra, const RecordData& record) {
-    m_host.showLoading();
+void RecordSubmission::subir_registro(const QString& word, const RecordData& record) {
+    m_host.mostrar_loading();
 
-    auto fallo = [this](const QString& descripcion) {
+    auto fail = [this](const QString& description) {
         m_host.hideLoading();
         m_context.console.line(kHttpConnectionError);
-        m_host.showMessage(m_mode.genericFailure ? kHttpConnectionError : descripcion);
+        m_host.mensaje_final(m_mode.genericFailure ? kHttpConnectionError : description);
     };
 
     m_context.client.postForm(
         paths::uploadMedia, recordFields(m_mode, record), true, this,
-        [this, palabra, record, fallo](HttpResult result) {
-            if (!m_host.submissionActive())
+        [this, word, record, fail](HttpResult result) {
+            if (!m_host.isOnStack())
                 return;
             if (result.outcome == HttpResult::Outcome::TimedOut) {
                 m_host.hideLoading();
                 m_context.console.line(kConnectionTimeout);
-                m_host.showMessage(kConnectionTimeout);
+                m_host.mensaje_final(kConnectionTimeout);
                 return;
             }
             if (!result.answered()) {
-                fallo(result.error.isEmpty() ? kHttpConnectionError : result.error);
+                fail(result.error.isEmpty() ? kHttpConnectionError : result.error);
                 return;
             }
             // The status is not examined: whatever the service says is shown.
-            const std::optional<QString> cuerpo = decodeText(result.body, result.contentType);
-            if (!cuerpo) {
-                fallo(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
-                                     "caracteres."));
+            const std::optional<QString> body = decodeText(result.body, result.contentType);
+            if (!body) {
+                fail(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
+                                    "caracteres."));
                 return;
             }
             m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
-            m_context.console.line(QStringLiteral("Response body: ") + *cuerpo);
+            m_context.console.line(QStringLiteral("Response body: ") + *body);
             if (m_mode.overlayOffOnAnswer)
                 m_host.hideLoading();
-            answer(palabra, record, *cuerpo);
+            answer(word, record, *body);
         });
 }

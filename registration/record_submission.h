@@ -13,15 +13,15 @@ class QWidget;
 class SubmissionHost {
 public:
     // Whether answers may still be used (the screen still lies in the stack).
-    virtual bool submissionActive() const = 0;
-    virtual void showLoading() = 0;
+    virtual bool isOnStack() const = 0;
+    virtual void mostrar_loading() = 0;
     virtual void hideLoading() = 0;
     // The message dialog of the screen's mode.
-    virtual void showMessage(const QString& text) = 0;
+    virtual void mensaje_final(const QString& text) = 0;
     // Drops the held photo; the box shows the live camera again.
     virtual void dropPhoto() = 0;
     // Runs the start step of the photo modes again (the camera, and the position in Completo).
-    virtual void startAgain() = 0;
+    virtual void inicio() = 0;
 
 protected:
     ~SubmissionHost() = default;
@@ -36,19 +36,19 @@ public:
     RecordSubmission(AppContext& context, const RegistrationMode& mode, SubmissionHost& host,
                      QWidget* screen, QObject* parent = nullptr);
 
-    // Photo modes: uploads the record with the photo at `ruta` as a multipart body, without a
+    // Photo modes: uploads the record with the photo at `path` as a multipart body, without a
     // time-out. The photo file is removed and dropped after a failure, and after an answer in
     // the modes that start again then.
-    void subir_imagen(const QString& palabra, const RecordData& record, const QString& ruta);
+    void subir_imagen(const QString& word, const RecordData& record, const QString& path);
     // Modes without photo: posts the record as a form, with the 90-second time-out in the modes
     // that have it; the status is not examined and the body is the answer.
-    void subir_registro(const QString& palabra, const RecordData& record);
+    void subir_registro(const QString& word, const RecordData& record);
 
     MultipartUploader* uploader() const { return m_uploader; }
 
 private:
     // "1": the success message and the notice request; any other text is shown as it is.
-    void answer(const QString& palabra, const RecordData& record, const QString& text);
+    void answer(const QString& word, const RecordData& record, const QString& text);
 
     AppContext& m_context;
     const RegistrationMode& m_mode;

@@ -29,33 +29,33 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& sc
     setObjectName(QStringLiteral("pantallaRegistro"));
     if (m_mode.photo) {
         m_capture = new PhotoCapture(
-            context, [this]() -> CameraController* { return m_estado.macOSController; },
-            [this] { return enPila(); }, this);
+            context, [this]() -> CameraController* { return m_state.macOSController; },
+            [this] { return isOnStack(); }, this);
     }
-    connect(&context.navigator, &Navigator::changed, this, &RegistrationScreen::alCambiarPila);
+    connect(&context.navigator, &Navigator::changed, this, &RegistrationScreen::onStackChanged);
     m_submission = new RecordSubmission(context, m_mode, *this, this, this);
     m_location = new LocationFetcher(
-        context, m_screenMode.permissionOnConsole, [this] { return enPila(); }, this);
+        context, m_screenMode.permissionOnConsole, [this] { return isOnStack(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this,
             &RegistrationScreen::holdPosition);
     connect(m_location, &LocationFetcher::positionUnavailable, this, [this] {
-        m_estado.ubicacionNoDisponible = true;
+        m_state.positionUnavailable = true;
         redraw();
     });
     theme::makeOpaquePage(this);
     context.session.ver_diseno(this, [this](const Diseno& design) {
         m_design = design;
         m_hasDesign = true;
-        aplicarDiseno();
+        applyDesign();
     });
 
-    m_vistas = new QStackedLayout(this);
-    m_vistas->addWidget(crearVistaCarga());
+    m_views = new QStackedLayout(this);
+    m_views->addWidget(createLoadingView());
 
     // The start steps run side by side; none waits for another.
     if (m_mode.photo)
         inicio();
-    connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &RegistrationScreen::alRegresar);
+    connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &RegistrationScreen::onResume);
     if (m_mode.location && !m_mode.photo)
         getPermission();
     mostrar_campos();
@@ -65,62 +65,62 @@ RegistrationScreen::~RegistrationScreen() {
     // The face photo does not outlive its screen: the one held, and the one left by
     // "Cancelar". Each capture has a file of its own, so only this screen's files go, even when
     // this runs after another screen has taken its own photo.
-    for (const QString& foto : {m_estado.fotoRetenida, m_fotoDejada}) {
+    for (const QString& foto : {m_state.heldPhoto, m_leftPhoto}) {
         if (!foto.isEmpty())
             QFile::remove(foto);
     }
     // A capture still being prepared removes its file as it is written (PhotoCapture).
 }
 
-QWidget* RegistrationScreen::crearVistaCarga() {
-    auto* vista = new QWidget(this);
-    vista->setObjectName(QStringLiteral("loadingView"));
-    auto* layout = new QVBoxLayout(vista);
+QWidget* RegistrationScreen::createLoadingView() {
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("loadingView"));
+    auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_barraCarga =
-        new TitleBar(m_context.images, TitleBar::Control::None, TitleBar::Control::None, vista);
-    layout->addWidget(m_barraCarga);
-    auto* spinner = new Spinner(36, vista);
+    m_loadingBar =
+        new TitleBar(m_context.images, TitleBar::Control::None, TitleBar::Control::None, view);
+    layout->addWidget(m_loadingBar);
+    auto* spinner = new Spinner(36, view);
     spinner->setObjectName(QStringLiteral("loadingSpinner"));
     spinner->setAccessibleName(QStringLiteral("Cargando"));
     layout->addStretch(1);
     layout->addWidget(spinner, 0, Qt::AlignCenter);
     layout->addStretch(1);
-    return vista;
+    return view;
 }
 
-void RegistrationScreen::crearVistaLista() {
-    m_vista = new RegistrationView(m_context, m_screenMode, this);
-    connect(m_vista, &RegistrationView::menuPulsado, this, &RegistrationScreen::abrirMenu);
-    connect(m_vista, &RegistrationView::entradaPulsada, this,
-            [this] { registrar(QStringLiteral("1"), QStringLiteral("Entrada")); });
-    connect(m_vista, &RegistrationView::salidaPulsada, this,
-            [this] { registrar(QStringLiteral("2"), QStringLiteral("Salida")); });
-    if (CameraBox* caja = m_vista->cajaCamara()) {
-        connect(caja, &CameraBox::controllerReady, this, [this](CameraController* controller) {
-            m_estado.macOSController = controller;
+void RegistrationScreen::createReadyView() {
+    m_view = new RegistrationView(m_context, m_screenMode, this);
+    connect(m_view, &RegistrationView::menuClicked, this, &RegistrationScreen::openMenu);
+    connect(m_view, &RegistrationView::entryClicked, this,
+            [this] { startRecord(QStringLiteral("1"), QStringLiteral("Entrada")); });
+    connect(m_view, &RegistrationView::exitClicked, this,
+            [this] { startRecord(QStringLiteral("2"), QStringLiteral("Salida")); });
+    if (CameraBox* box = m_view->cameraBox()) {
+        connect(box, &CameraBox::controllerReady, this, [this](CameraController* controller) {
+            m_state.macOSController = controller;
             redraw();
         });
     }
-    m_vistas->addWidget(m_vista);
-    m_vistas->setCurrentWidget(m_vista);
-    aplicarDiseno();
+    m_views->addWidget(m_view);
+    m_views->setCurrentWidget(m_view);
+    applyDesign();
 }
 
-void RegistrationScreen::aplicarDiseno() {
-    m_barraCarga->setDesign(m_design);
-    if (m_vista)
-        m_vista->titleBar()->setDesign(m_design);
+void RegistrationScreen::applyDesign() {
+    m_loadingBar->setDesign(m_design);
+    if (m_view)
+        m_view->titleBar()->setDesign(m_design);
     if (m_menu)
         m_menu->setDesign(m_design);
 }
 
 void RegistrationScreen::redraw() {
-    if (!m_estado.cargando) {
-        if (!m_vista)
-            crearVistaLista();
-        m_vista->aplicar(m_estado);
+    if (!m_state.loading) {
+        if (!m_view)
+            createReadyView();
+        m_view->apply(m_state);
     }
     emit redrawn();
 }
@@ -128,12 +128,12 @@ void RegistrationScreen::redraw() {
 void RegistrationScreen::mostrar_campos() {
     m_context.session.read(this, [this](const Session& session) {
         if (!session.sucursal.isEmpty()) {
-            m_estado.haySucursal = true;
-            m_estado.session.nsucursal = session.nsucursal;
+            m_state.hasBranch = true;
+            m_state.session.nsucursal = session.nsucursal;
             redraw();
         }
-        m_estado.session = session;
-        m_estado.cargando = false;
+        m_state.session = session;
+        m_state.loading = false;
         redraw();
     });
 }
@@ -142,103 +142,102 @@ void RegistrationScreen::inicio() {
     if (!m_mode.photo)
         return;
     if (!m_mode.location) {
-        listarCamaras();
+        listCameras();
         return;
     }
     // The camera list waits for the location; a failed position request skips it.
     getPermission([this](bool ok) {
         if (ok)
-            listarCamaras();
+            listCameras();
     });
 }
 
-void RegistrationScreen::listarCamaras() {
+void RegistrationScreen::listCameras() {
     // The new identifier reaches the preview at the next redraw.
-    m_capture->listCameras([this](QString id) { m_estado.camaraId = id; });
+    m_capture->listCameras([this](QString id) { m_state.cameraId = id; });
 }
 
-void RegistrationScreen::foto(const QString& palabra, Navigator& context) {
+void RegistrationScreen::foto(const QString& word, Navigator& stack) {
     // Shown at once, within the tap: a second click or key press already lands on the overlay.
     mostrar_loading();
-    m_capture->capture(
-        [this, palabra, nav = QPointer<Navigator>(&context)](photo::SavedPhoto saved) {
-            if (!saved.ok()) {
-                falloFoto(saved.error);
-                return;
-            }
-            quitar_loading();
-            holdPhoto(saved.path);
-            if (nav)
-                enviar_registro(palabra, *nav);
-        });
+    m_capture->capture([this, word, nav = QPointer<Navigator>(&stack)](photo::SavedPhoto saved) {
+        if (!saved.ok()) {
+            photoFailed(saved.error);
+            return;
+        }
+        hideLoading();
+        holdPhoto(saved.path);
+        if (nav)
+            enviar_registro(word, *nav);
+    });
 }
 
 void RegistrationScreen::holdPhoto(const QString& path) {
     // The new capture takes the place of the photo that "Cancelar" left.
-    if (!m_fotoDejada.isEmpty() && m_fotoDejada != path)
-        QFile::remove(m_fotoDejada);
-    m_fotoDejada.clear();
-    m_estado.fotoRetenida = path;
-    ++m_estado.capturas;
+    if (!m_leftPhoto.isEmpty() && m_leftPhoto != path)
+        QFile::remove(m_leftPhoto);
+    m_leftPhoto.clear();
+    m_state.heldPhoto = path;
+    ++m_state.captures;
     redraw(); // the box now shows the photo
 }
 
-void RegistrationScreen::falloFoto(const QString& error) {
+void RegistrationScreen::photoFailed(const QString& error) {
     // The held photo stays as it was and nothing is sent.
-    quitar_loading();
+    hideLoading();
     mensaje_final(QStringLiteral("Error al tomar la foto: ") + error);
 }
 
 void RegistrationScreen::mostrar_loading() {
-    if (!enPila())
+    if (!isOnStack())
         return;
-    ++m_cargas;
+    ++m_loadings;
     m_context.overlay.showLoading();
 }
 
-void RegistrationScreen::quitar_loading() {
+void RegistrationScreen::hideLoading() {
     // Off the stack, the overlays it showed are gone already: what is shown is another's.
-    if (enPila())
-        retirarCarga();
+    if (isOnStack())
+        removeLoading();
 }
 
-bool RegistrationScreen::enPila() const {
+bool RegistrationScreen::isOnStack() const {
     return m_context.navigator.contains(this);
 }
 
-void RegistrationScreen::retirarCarga() {
+void RegistrationScreen::removeLoading() {
     if (!m_overlay || !m_overlay->isShowing())
         return;
     m_overlay->dismissTop();
-    if (m_cargas > 0)
-        --m_cargas;
+    if (m_loadings > 0)
+        --m_loadings;
 }
 
-void RegistrationScreen::alCambiarPila() {
+void RegistrationScreen::onStackChanged() {
     // A screen taken off the stack while its capture or upload runs never hears the end of
     // it; the overlays it showed would otherwise cover the app for good.
-    if (m_cargas > 0 && !enPila()) {
-        while (m_cargas > 0 && m_overlay && m_overlay->isShowing())
-            retirarCarga();
-        m_cargas = 0;
+    if (m_loadings > 0 && !isOnStack()) {
+        while (m_loadings > 0 && m_overlay && m_overlay->isShowing())
+            removeLoading();
+        m_loadings = 0;
     }
 }
 
-void RegistrationScreen::registrar(const QString& codigo, const QString& palabra) {
-    m_estado.tipoRegistro = TipoRegistro{codigo, palabra};
+void RegistrationScreen::startRecord(const QString& code, const QString& word) {
+    m_state.recordKind = RecordKind{code, word};
     redraw();
     if (m_mode.location)
         getPermission(); // a fresh position, not waited for
     if (m_mode.photo)
-        foto(palabra, m_context.navigator);
+        foto(word, m_context.navigator);
     else
-        enviar_registro(palabra, m_context.navigator);
+        enviar_registro(word, m_context.navigator);
 }
 
 void RegistrationScreen::getPermission(std::function<void(bool ok)> done) {
     // A new check waits for the position again ("Tomando Ubicación").
-    if (m_estado.ubicacionNoDisponible) {
-        m_estado.ubicacionNoDisponible = false;
+    if (m_state.positionUnavailable) {
+        m_state.positionUnavailable = false;
         redraw();
     }
     m_location->getPermission(std::move(done));
@@ -250,19 +249,19 @@ void RegistrationScreen::getCurrentLocation(std::function<void(bool ok)> done) {
 
 void RegistrationScreen::holdPosition(const GeoPosition& position) {
     // The last position to arrive wins.
-    m_estado.position = position;
-    m_estado.ubicacionLista = true;
+    m_state.position = position;
+    m_state.hasPosition = true;
     redraw();
 }
 
-void RegistrationScreen::alRegresar() {
-    if (!enPila())
+void RegistrationScreen::onResume() {
+    if (!isOnStack())
         return;
     switch (m_screenMode.onResume) {
     case ScreenMode::OnResume::FetchPosition:
         getPermission();
         return;
-    case ScreenMode::OnResume::WriteRegreso:
+    case ScreenMode::OnResume::WriteReturnLine:
         m_context.console.line(QStringLiteral("regreso"));
         return;
     case ScreenMode::OnResume::Nothing:
@@ -270,11 +269,11 @@ void RegistrationScreen::alRegresar() {
     }
 }
 
-CameraBox* RegistrationScreen::cajaCamara() const {
-    return m_vista ? m_vista->cajaCamara() : nullptr;
+CameraBox* RegistrationScreen::cameraBox() const {
+    return m_view ? m_view->cameraBox() : nullptr;
 }
 
-void RegistrationScreen::abrirMenu() {
+void RegistrationScreen::openMenu() {
     m_menu = new Menu(m_context, m_design);
     m_context.navigator.showPanel(m_menu, Qt::LeftEdge);
 }

@@ -39,7 +39,7 @@ public:
     // The mode the screen was opened with, and how its screen differs.
     const RegistrationMode& mode() const { return m_screenMode.mode; }
     const ScreenMode& screenMode() const { return m_screenMode; }
-    const RegistrationState& estado() const { return m_estado; }
+    const RegistrationState& state() const { return m_state; }
     const Diseno& design() const { return m_design; }
     // Whether the company design has been read.
     bool hasDesign() const { return m_hasDesign; }
@@ -49,16 +49,16 @@ public:
     void mostrar_campos();
     // Start step of the photo modes: the location first in Completo, then the first camera.
     // Run again after every upload answer.
-    void inicio();
+    void inicio() override;
     // Shows the loading overlay; the step that ends the operation closes it.
-    void mostrar_loading();
+    void mostrar_loading() override;
     // Removes the loading overlay if one is shown.
-    void quitar_loading();
+    void hideLoading() override;
 
     // Whether the screen still lies in the stack. A screen taken off it is deleted once control
     // returns to the event loop; results already on their way may reach it before that. From
     // the moment it leaves, it opens nothing and goes on with none of its operations.
-    bool enPila() const;
+    bool isOnStack() const override;
 
     // Location modes: the location's getPermission and getCurrentLocation; the position they
     // fetch is held in the state.
@@ -68,29 +68,29 @@ public:
     // Photo modes: the capture step; nullptr in the other modes.
     PhotoCapture* capture() const { return m_capture; }
 
-    // Takes, prepares and holds the photo for `palabra` (through the capture), then calls
-    // enviar_registro with the same arguments. `context` is the screen stack that its dialogs
+    // Takes, prepares and holds the photo for `word` (through the capture), then calls
+    // enviar_registro with the same arguments. `stack` is the screen stack that its dialogs
     // open on. The overlay is shown at once.
-    void foto(const QString& palabra, Navigator& context);
-    // Asks for confirmation and sends the record of kind `palabra`. The modes without photo
-    // pass the screen's own stack as `context`.
-    void enviar_registro(const QString& palabra, Navigator& context);
+    void foto(const QString& word, Navigator& stack);
+    // Asks for confirmation and sends the record of kind `word`. The modes without photo
+    // pass the screen's own stack as `stack`.
+    void enviar_registro(const QString& word, Navigator& stack);
     // Photo modes: the submission's subir_imagen with the held photo. Run by the
     // confirmation's "Aceptar", once it is closed.
-    void subir_imagen(const QString& palabra, Navigator& context);
+    void subir_imagen(const QString& word, Navigator& stack);
     // Modes without photo: the submission's subir_registro. Run by the confirmation's
     // "Aceptar", once it is closed.
-    void subir_registro(const QString& palabra, Navigator& context);
+    void subir_registro(const QString& word, Navigator& stack);
     // The message dialog "Quelvan Desktop" with `text` and "Aceptar"; returns at once.
-    void mensaje_final(const QString& text);
+    void mensaje_final(const QString& text) override;
 
     // A tap on the entry (code "1", "Entrada") or exit (code "2", "Salida") button.
-    void registrar(const QString& codigo, const QString& palabra);
+    void startRecord(const QString& code, const QString& word);
 
     // The ready view, once the stored fields are read; nullptr before.
-    RegistrationView* vista() const { return m_vista; }
-    TitleBar* barraCarga() const { return m_barraCarga; }
-    CameraBox* cajaCamara() const;
+    RegistrationView* view() const { return m_view; }
+    TitleBar* loadingBar() const { return m_loadingBar; }
+    CameraBox* cameraBox() const;
     // Photo modes: the uploader of records with a photo, created with the screen.
     MultipartUploader* uploader() const { return m_submission->uploader(); }
     RecordSubmission& submission() const { return *m_submission; }
@@ -107,49 +107,42 @@ protected:
     void redraw();
 
     AppContext& m_context;
-    RegistrationState m_estado;
+    RegistrationState m_state;
 
 private:
-    void alRegresar();
+    void onResume();
     void holdPosition(const GeoPosition& position);
-    void listarCamaras();
+    void listCameras();
     void holdPhoto(const QString& path);
-    void abrirMenu();
-    void aplicarDiseno();
-    QWidget* crearVistaCarga();
-    void crearVistaLista();
-    void falloFoto(const QString& error);
+    void openMenu();
+    void applyDesign();
+    QWidget* createLoadingView();
+    void createReadyView();
+    void photoFailed(const QString& error);
     // subir_imagen and subir_registro read the record from the state.
-    RecordData datosRegistro() const;
+    RecordData recordData() const;
     // Drops the held photo; the box shows the live camera again.
-    void soltarFoto();
-    // What the submission asks of the screen.
-    bool submissionActive() const override { return enPila(); }
-    void showLoading() override { mostrar_loading(); }
-    void hideLoading() override { quitar_loading(); }
-    void showMessage(const QString& text) override { mensaje_final(text); }
-    void dropPhoto() override { soltarFoto(); }
-    void startAgain() override { inicio(); }
+    void dropPhoto() override;
     // Removes the top overlay, if one is shown, as one of this screen's.
-    void retirarCarga();
+    void removeLoading();
     // The loading overlays this screen has shown and not yet removed; they are removed when
     // the screen leaves the stack with an operation still running.
-    void alCambiarPila();
+    void onStackChanged();
 
     const ScreenMode& m_screenMode;
     const RegistrationMode& m_mode;
     Diseno m_design;
     bool m_hasDesign = false;
     QPointer<Menu> m_menu;
-    QStackedLayout* m_vistas;
-    TitleBar* m_barraCarga = nullptr;
-    RegistrationView* m_vista = nullptr;
+    QStackedLayout* m_views;
+    TitleBar* m_loadingBar = nullptr;
+    RegistrationView* m_view = nullptr;
     RecordSubmission* m_submission;
     LocationFetcher* m_location;
     PhotoCapture* m_capture = nullptr;
     QPointer<DialogOverlay> m_overlay;
-    int m_cargas = 0;
+    int m_loadings = 0;
     // The photo file that "Cancelar" left on disk: removed when the next capture is held or
     // when the screen goes.
-    QString m_fotoDejada;
+    QString m_leftPhoto;
 };

@@ -11,79 +11,80 @@
 #include <QTimer>
 
 namespace {
-const QString kTitulo = QStringLiteral("Quelvan Desktop");
-const QString kAceptar = QStringLiteral("Aceptar");
-const QString kCancelar = QStringLiteral("Cancelar");
+const QString kTitle = QStringLiteral("Quelvan Desktop");
+const QString kAccept = QStringLiteral("Aceptar");
+const QString kCancel = QStringLiteral("Cancelar");
 // After the message's "Aceptar" the form modes remove an overlay still shown this much later.
-constexpr int kRetiroCarga = 250;
+constexpr int kLoadingRemovalDelay = 250;
 } // namespace
 
-RecordData RegistrationScreen::datosRegistro() const {
+RecordData RegistrationScreen::recordData() const {
     RecordData record;
-    record.usuario = m_estado.session.usuario;
+    record.usuario = m_state.session.usuario;
     if (m_mode.location)
-        record.position = m_estado.position; // read now: a position received meanwhile counts
-    record.kind = m_estado.tipoRegistro ? m_estado.tipoRegistro->codigo : QString();
-    record.sucursal = m_estado.session.sucursal;
+        record.position = m_state.position; // read now: a position received meanwhile counts
+    record.kind = m_state.recordKind ? m_state.recordKind->code : QString();
+    record.sucursal = m_state.session.sucursal;
     // The stored code text, sent back unchanged.
-    record.modeCode = m_estado.session.mode.code;
+    record.modeCode = m_state.session.mode.code;
     return record;
 }
 
-void RegistrationScreen::soltarFoto() {
-    m_estado.fotoRetenida.clear();
+void RegistrationScreen::dropPhoto() {
+    m_state.heldPhoto.clear();
     redraw();
 }
 
-void RegistrationScreen::enviar_registro(const QString& palabra, Navigator& context) {
-    if (!enPila())
+void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) {
+    if (!isOnStack())
         return;
-    quitar_loading();
+    hideLoading();
     QPointer<RegistrationScreen> self(this);
-    QPointer<Navigator> nav(&context);
+    QPointer<Navigator> nav(&stack);
     // The dialog is closed before its handler runs; only its buttons close it.
-    showModalDialog(context, kTitulo, QStringLiteral("Realmente quieres registrar tu ") + palabra,
-                    {kAceptar, kCancelar}, false, [self, nav, palabra](int button) {
+    showModalDialog(stack, kTitle, QStringLiteral("Realmente quieres registrar tu ") + word,
+                    {kAccept, kCancel}, false, [self, nav, word](int button) {
                         if (!self || !nav)
                             return;
                         if (button == 0) {
                             if (self->m_mode.upload() == RegistrationMode::Upload::Multipart)
-                                self->subir_imagen(palabra, *nav);
+                                self->subir_imagen(word, *nav);
                             else
-                                self->subir_registro(palabra, *nav);
+                                self->subir_registro(word, *nav);
                             return;
                         }
                         // Nothing is sent; the photo file stays until the next capture.
-                        self->quitar_loading();
+                        self->hideLoading();
                         if (self->m_mode.photo) {
-                            self->m_fotoDejada = self->m_estado.fotoRetenida;
-                            self->soltarFoto();
+                            self->m_leftPhoto = self->m_state.heldPhoto;
+                            self->dropPhoto();
                         }
                     });
 }
 
-void RegistrationScreen::subir_imagen(const QString& palabra, Navigator&) {
-    m_submission->subir_imagen(palabra, datosRegistro(), m_estado.fotoRetenida);
+void RegistrationScreen::subir_imagen(const QString& word, Navigator&) {
+    m_submission->subir_imagen(word, recordData(), m_state.heldPhoto);
 }
 
-void RegistrationScreen::subir_registro(const QString& palabra, Navigator&) {
-    m_submission->subir_registro(palabra, datosRegistro());
+void RegistrationScreen::subir_registro(const QString& word, Navigator&) {
+    m_submission->subir_registro(word, recordData());
 }
 
 void RegistrationScreen::mensaje_final(const QString& text) {
-    if (!enPila())
+    if (!isOnStack())
         return;
-    const bool retira = m_mode.upload() == RegistrationMode::Upload::Form;
-    if (retira)
-        quitar_loading();
+    const bool removesLoading = m_mode.upload() == RegistrationMode::Upload::Form;
+    if (removesLoading)
+        hideLoading();
     QPointer<RegistrationScreen> self(this);
-    showModalDialog(m_context.navigator, kTitulo, text, {kAceptar}, false, [self, retira](int) {
-        if (!self || !retira)
-            return;
-        RegistrationScreen* pantalla = self;
-        QTimer::singleShot(kRetiroCarga, pantalla, [pantalla] {
-            pantalla->quitar_loading();
-            pantalla->redraw();
-        });
-    });
+    showModalDialog(m_context.navigator, kTitle, text, {kAccept}, false,
+                    [self, removesLoading](int) {
+                        if (!self || !removesLoading)
+                            return;
+                        RegistrationScreen* owner = self;
+                        QTimer::singleShot(kLoadingRemovalDelay, owner, [owner] {
+                            owner->hideLoading();
+                            owner->redraw();
+                        });
+                    });
 }

@@ -19,47 +19,47 @@ class TitleBar;
 class RegistrationView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int espacioCamara = 20;
+    static constexpr int cameraGap = 20;
 
     RegistrationView(AppContext& context, const ScreenMode& mode, QWidget* parent = nullptr);
 
     // Shows the screen's state.
-    void aplicar(const RegistrationState& estado);
+    void apply(const RegistrationState& state);
 
     TitleBar* titleBar() const { return m_titleBar; }
-    CameraBox* cajaCamara() const { return m_cajaCamara; }
-    ImageButton* entrada() const { return m_entrada; }
-    ImageButton* salida() const { return m_salida; }
-    QWidget* avisoUbicacion() const { return m_aviso; }
-    QLabel* bandaSucursal() const { return m_sucursal; }
+    CameraBox* cameraBox() const { return m_cameraBox; }
+    ImageButton* entryButton() const { return m_entryButton; }
+    ImageButton* exitButton() const { return m_exitButton; }
+    QWidget* locationNotice() const { return m_locationNotice; }
+    QLabel* branchBand() const { return m_branchBand; }
     Promos* promos() const { return m_promos; }
 
 signals:
-    void menuPulsado();
-    void entradaPulsada();
-    void salidaPulsada();
+    void menuClicked();
+    void entryClicked();
+    void exitClicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* crearAvisoUbicacion();
-    void ajustarCajaCamara();
+    QWidget* createLocationNotice();
+    void fitCameraBox();
 
     const ScreenMode& m_mode;
     TitleBar* m_titleBar;
     QScrollArea* m_scroll;
-    QLabel* m_sucursal;
-    TwelveColumnRow* m_filaControles;
+    QLabel* m_branchBand;
+    TwelveColumnRow* m_controlsRow;
     TwelveColumnRow* m_controles;
-    QWidget* m_aviso;
-    QLabel* m_avisoTexto;
-    QLabel* m_avisoPista;
-    QWidget* m_avisoProgreso;
-    ImageButton* m_entrada;
-    ImageButton* m_salida;
-    CameraBox* m_cajaCamara = nullptr;
-    TwelveColumnRow* m_filaCamara = nullptr;
+    QWidget* m_locationNotice;
+    QLabel* m_locationNoticeText;
+    QLabel* m_locationNoticeHint;
+    QWidget* m_locationNoticeProgress;
+    ImageButton* m_entryButton;
+    ImageButton* m_exitButton;
+    CameraBox* m_cameraBox = nullptr;
+    TwelveColumnRow* m_cameraRow = nullptr;
     Promos* m_promos;
 };

@@ -37,7 +37,7 @@ const ScreenMode& ScreenMode::sinNada() {
     static const ScreenMode screen{.mode = RegistrationMode::sinNada(),
                                    .route = QStringLiteral("/sinnada"),
                                    .cameraBoxShade = CameraBoxShade::LightGrey,
-                                   .onResume = OnResume::WriteRegreso,
+                                   .onResume = OnResume::WriteReturnLine,
                                    .permissionOnConsole = false};
     return screen;
 }

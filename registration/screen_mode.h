@@ -12,7 +12,7 @@ struct RegistrationMode;
 // position in the location modes before it goes on to foto (photo modes) or enviar_registro.
 struct ScreenMode {
     // What the screen does when the application becomes active again.
-    enum class OnResume { FetchPosition, WriteRegreso, Nothing };
+    enum class OnResume { FetchPosition, WriteReturnLine, Nothing };
     // The background of the camera box (photo modes).
     enum class CameraBoxShade { LightGrey, White };
 

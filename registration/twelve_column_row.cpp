@@ -9,14 +9,14 @@ TwelveColumnRow::TwelveColumnRow(QWidget* parent) : QWidget(parent) {
     setSizePolicy(policy);
 }
 
-void TwelveColumnRow::colocar(QWidget* widget, int first, int span, double fraction) {
+void TwelveColumnRow::place(QWidget* widget, int first, int span, double fraction) {
     widget->setParent(this);
-    m_celdas.append({widget, first, span, fraction});
+    m_cells.append({widget, first, span, fraction});
     updateGeometry();
-    colocarHijos();
+    placeChildren();
 }
 
-int TwelveColumnRow::altura(const QWidget* widget, int width) {
+int TwelveColumnRow::heightOf(const QWidget* widget, int width) {
     int h =
         widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     if (h < 0)
@@ -24,22 +24,22 @@ int TwelveColumnRow::altura(const QWidget* widget, int width) {
     return qBound(widget->minimumHeight(), h, widget->maximumHeight());
 }
 
-QRect TwelveColumnRow::geometria(const Celda& celda, int width) const {
-    const int left = int(std::lround(width * celda.first / 12.0));
-    const int right = int(std::lround(width * (celda.first + celda.span) / 12.0));
-    const int cell = right - left;
-    int w = int(cell * celda.fraction);
-    w = qBound(celda.widget->minimumWidth(), w, celda.widget->maximumWidth());
-    w = qMin(w, cell);
-    const int x = left + (cell - w) / 2;
-    return QRect(x, 0, w, altura(celda.widget, w));
+QRect TwelveColumnRow::cellGeometry(const Cell& cell, int width) const {
+    const int left = int(std::lround(width * cell.first / 12.0));
+    const int right = int(std::lround(width * (cell.first + cell.span) / 12.0));
+    const int span = right - left;
+    int w = int(span * cell.fraction);
+    w = qBound(cell.widget->minimumWidth(), w, cell.widget->maximumWidth());
+    w = qMin(w, span);
+    const int x = left + (span - w) / 2;
+    return QRect(x, 0, w, heightOf(cell.widget, w));
 }
 
 int TwelveColumnRow::heightForWidth(int width) const {
     int h = 0;
-    for (const Celda& celda : m_celdas)
-        if (celda.widget && !celda.widget->isHidden())
-            h = qMax(h, geometria(celda, width).height());
+    for (const Cell& cell : m_cells)
+        if (cell.widget && !cell.widget->isHidden())
+            h = qMax(h, cellGeometry(cell, width).height());
     return h;
 }
 
@@ -55,23 +55,23 @@ QSize TwelveColumnRow::minimumSizeHint() const {
 bool TwelveColumnRow::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A child changed its size or visibility: the row's height may change with it.
-        actualizar();
+        relayout();
     }
     return QWidget::event(event);
 }
 
-void TwelveColumnRow::actualizar() {
+void TwelveColumnRow::relayout() {
     updateGeometry();
-    colocarHijos();
+    placeChildren();
 }
 
 void TwelveColumnRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    colocarHijos();
+    placeChildren();
 }
 
-void TwelveColumnRow::colocarHijos() {
-    for (const Celda& celda : m_celdas)
-        if (celda.widget)
-            celda.widget->setGeometry(geometria(celda, width()));
+void TwelveColumnRow::placeChildren() {
+    for (const Cell& cell : m_cells)
+        if (cell.widget)
+            cell.widget->setGeometry(cellGeometry(cell, width()));
 }

@@ -13,9 +13,9 @@ public:
     explicit TwelveColumnRow(QWidget* parent = nullptr);
 
     // Places `widget` on the columns [first, first + span) of 12.
-    void colocar(QWidget* widget, int first, int span, double fraction = 1.0);
+    void place(QWidget* widget, int first, int span, double fraction = 1.0);
     // Lays the children out again after one of them changed size or visibility.
-    void actualizar();
+    void relayout();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -27,15 +27,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Celda {
+    struct Cell {
         QPointer<QWidget> widget;
         int first;
         int span;
         double fraction;
     };
-    QRect geometria(const Celda& celda, int width) const;
-    static int altura(const QWidget* widget, int width);
-    void colocarHijos();
+    QRect cellGeometry(const Cell& cell, int width) const;
+    static int heightOf(const QWidget* widget, int width);
+    void placeChildren();
 
-    QList<Celda> m_celdas;
+    QList<Cell> m_cells;
 };

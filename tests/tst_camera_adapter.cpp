@@ -213,11 +213,11 @@ void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto() {
     auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QVERIFY(screen);
-    QTRY_VERIFY(screen->vista() && screen->estado().macOSController);
+    QTRY_VERIFY(screen->view() && screen->state().macOSController);
 
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    const QString path = screen->estado().fotoRetenida;
+    const QString path = screen->state().heldPhoto;
     QCOMPARE(QFileInfo(path).absolutePath(), harness->tempPath());
     QImageReader reader(path);
     QCOMPARE(reader.format(), QByteArray("png"));
@@ -297,24 +297,24 @@ void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate() 
     harness->geolocation.autoPosition.reset();
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
     QVERIFY(screen);
-    QTRY_VERIFY(screen->estado().macOSController);
+    QTRY_VERIFY(screen->state().macOSController);
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     QCOMPARE(devices.opens, 1);
-    QVERIFY(!screen->estado().camaraId);
+    QVERIFY(!screen->state().cameraId);
 
     harness->geolocation.answerPosition(GeoPosition{19.4326, -99.1332});
-    QTRY_VERIFY(screen->estado().camaraId);
-    QCOMPARE(*screen->estado().camaraId, QStringLiteral("cam-front"));
-    QVERIFY(screen->vista()->entrada()->isVisible());
+    QTRY_VERIFY(screen->state().cameraId);
+    QCOMPARE(*screen->state().cameraId, QStringLiteral("cam-front"));
+    QVERIFY(screen->view()->entryButton()->isVisible());
 
     harness->geolocation.autoPosition = GeoPosition{19.4326, -99.1332};
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QTRY_VERIFY(topDialog(harness->navigator()));
     QVERIFY2(isConfirmation(topDialog(harness->navigator())),
              qPrintable(topDialog(harness->navigator())->text()));
     QCOMPARE(devices.opens, 1);
     QCOMPARE(devices.current()->captures, 1);
-    QVERIFY(QFile::exists(screen->estado().fotoRetenida));
+    QVERIFY(QFile::exists(screen->state().heldPhoto));
 }
 
 // A self view: what is on the camera's left shows on the right.
@@ -355,22 +355,22 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QVERIFY(screen);
-    QTRY_VERIFY(screen->cajaCamara());
-    CameraBox* box = screen->cajaCamara();
+    QTRY_VERIFY(screen->cameraBox());
+    CameraBox* box = screen->cameraBox();
     auto* notice =
         box->findChild<QLabel*>(QStringLiteral("cameraUnavailable"), Qt::FindDirectChildrenOnly);
     QVERIFY(notice);
     QTRY_VERIFY(box->previewUnavailable());
     QVERIFY(notice->isVisible());
     QVERIFY(!box->preview()->isVisible());
-    QVERIFY(!screen->estado().macOSController);
+    QVERIFY(!screen->state().macOSController);
 
     devices.plug(QStringLiteral("cam-usb"));
     QTRY_VERIFY(!box->previewUnavailable());
-    QVERIFY(screen->estado().macOSController);
+    QVERIFY(screen->state().macOSController);
     QVERIFY(box->preview()->isVisible());
     QVERIFY(!notice->isVisible());
-    CameraController* controller = screen->estado().macOSController;
+    CameraController* controller = screen->state().macOSController;
 
     devices.unplug(QStringLiteral("cam-usb"));
     QTRY_VERIFY(box->previewUnavailable());
@@ -383,7 +383,7 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     QVERIFY(answer->picture.isEmpty());
 
     // Through the screen: the message comes after the tap's wait, with the camera's error.
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QTRY_VERIFY(topDialog(harness->navigator()));
     QCOMPARE(topDialog(harness->navigator())->text(),
              QStringLiteral("Error al tomar la foto: no hay ninguna cámara conectada"));
@@ -393,7 +393,7 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     devices.plug(QStringLiteral("cam-usb"));
     QTRY_VERIFY(!box->previewUnavailable());
     QCOMPARE(devices.opens, 2);
-    auto again = takePicture(screen->estado().macOSController, this);
+    auto again = takePicture(screen->state().macOSController, this);
     QTRY_VERIFY(again->answered);
     QCOMPARE(again->error, QString());
     QVERIFY(!again->picture.frame.isNull());

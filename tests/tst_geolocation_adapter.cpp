@@ -198,25 +198,25 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     RegistrationScreen* screen = openRoute(harness, route);
     QVERIFY(screen);
 
-    QTRY_VERIFY(screen->vista() && access->starts == 1);
-    QVERIFY(!screen->estado().ubicacionLista);
-    QVERIFY(screen->vista()->avisoUbicacion()->isVisible());
-    QVERIFY(!screen->vista()->entrada()->isVisible());
+    QTRY_VERIFY(screen->view() && access->starts == 1);
+    QVERIFY(!screen->state().hasPosition);
+    QVERIFY(screen->view()->locationNotice()->isVisible());
+    QVERIFY(!screen->view()->entryButton()->isVisible());
 
     emit harness.context().lifecycle.resumed();
     QTRY_COMPARE(dialogsTitled(harness.navigator(), kPermisoRequerido).size(), 1);
     QCOMPARE(harness.consoleLines.count(kDenegado), 2);
-    QVERIFY(!screen->estado().ubicacionLista); // the start's refusal gave no position either
+    QVERIFY(!screen->state().hasPosition); // the start's refusal gave no position either
     dialogsTitled(harness.navigator(), kPermisoRequerido).first()->button(0)->click();
     QTRY_COMPARE(harness.navigator().top(), screen);
 
     access->granted = true;
     emit harness.context().lifecycle.resumed();
-    QTRY_VERIFY(screen->estado().ubicacionLista);
-    QVERIFY(screen->vista()->entrada()->isVisible());
-    QVERIFY(screen->vista()->salida()->isVisible());
-    QVERIFY(!screen->vista()->avisoUbicacion()->isVisible());
-    QCOMPARE(screen->estado().position->latitude, 19.4326);
+    QTRY_VERIFY(screen->state().hasPosition);
+    QVERIFY(screen->view()->entryButton()->isVisible());
+    QVERIFY(screen->view()->exitButton()->isVisible());
+    QVERIFY(!screen->view()->locationNotice()->isVisible());
+    QCOMPARE(screen->state().position->latitude, 19.4326);
     // One more return: its source starts after anything the last one could have left running.
     const int starts = access->starts;
     emit harness.context().lifecycle.resumed();

@@ -14,7 +14,7 @@
 using namespace registro_test;
 
 namespace {
-const QString kTitulo = QStringLiteral("Permiso requerido");
+const QString kTitle = QStringLiteral("Permiso requerido");
 const QString kDenegado =
     QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...");
 const QString kPermanente =
@@ -22,27 +22,27 @@ const QString kPermanente =
 const QString kApagado = QStringLiteral("El servicio de ubicación está desactivado.");
 
 bool buttonsShown(RegistrationScreen* screen) {
-    return screen->vista() && screen->vista()->entrada()->isVisible() &&
-           screen->vista()->salida()->isVisible();
+    return screen->view() && screen->view()->entryButton()->isVisible() &&
+           screen->view()->exitButton()->isVisible();
 }
 
 // What the location notice says, or an empty text when it is hidden.
 QString noticeText(RegistrationScreen* screen) {
-    if (!screen->vista() || !screen->vista()->avisoUbicacion()->isVisible())
+    if (!screen->view() || !screen->view()->locationNotice()->isVisible())
         return QString();
-    return screen->vista()->avisoUbicacion()->findChild<QLabel*>("tomandoUbicacion")->text();
+    return screen->view()->locationNotice()->findChild<QLabel*>("tomandoUbicacion")->text();
 }
 
 bool hintShown(RegistrationScreen* screen) {
-    return screen->vista()->avisoUbicacion()->findChild<QLabel*>("pistaUbicacion")->isVisible();
+    return screen->view()->locationNotice()->findChild<QLabel*>("pistaUbicacion")->isVisible();
 }
 
 bool progressShown(RegistrationScreen* screen) {
-    return screen->vista()->avisoUbicacion()->findChild<QWidget*>("progresoUbicacion")->isVisible();
+    return screen->view()->locationNotice()->findChild<QWidget*>("progresoUbicacion")->isVisible();
 }
 
 const QString kTomando = QStringLiteral("Tomando Ubicación");
-const QString kSinUbicacion = QStringLiteral("No se pudo obtener la ubicación");
+const QString kNoLocation = QStringLiteral("No se pudo obtener la ubicación");
 } // namespace
 
 class TestLocation : public QObject {
@@ -88,7 +88,7 @@ void TestLocation::grantedAtCreation() {
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset();
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     QVERIFY(!buttonsShown(screen));
     QCOMPARE(harness->geolocation.lastAccuracy, LocationAccuracy::High);
@@ -97,10 +97,10 @@ void TestLocation::grantedAtCreation() {
     harness->geolocation.answerPosition({19.4326, -99.1332});
     QTRY_VERIFY(buttonsShown(screen));
     QCOMPARE(harness->consoleLines, lines);
-    QVERIFY(screen->estado().ubicacionLista);
-    QCOMPARE(screen->estado().position->latitude, 19.4326);
-    QCOMPARE(screen->estado().position->longitude, -99.1332);
-    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(screen->state().hasPosition);
+    QCOMPARE(screen->state().position->latitude, 19.4326);
+    QCOMPARE(screen->state().position->longitude, -99.1332);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitle).isEmpty());
     QCOMPARE(screen->location().permissionRetries(), 0);
 }
 
@@ -129,40 +129,40 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     // Creation: a silent repeat, then one dialog; the buttons stay hidden.
     // The dialog comes from the second refusal's answer; the checks are counted as they are
     // asked. The foreground return below shows that no further check was left running.
-    QTRY_COMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+    QTRY_COMPARE(dialogsTitled(navigator, kTitle).size(), 1);
     QCOMPARE(harness->geolocation.permissionChecks, 2);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(harness->consoleLines.count(line), 2);
     QCOMPARE(screen->location().permissionRetries(), 1);
-    QVERIFY(!screen->estado().ubicacionLista);
+    QVERIFY(!screen->state().hasPosition);
     QVERIFY(!buttonsShown(screen));
-    QVERIFY(screen->vista()->avisoUbicacion()->isVisibleTo(screen));
+    QVERIFY(screen->view()->locationNotice()->isVisibleTo(screen));
 
-    ModalDialog* dialog = dialogsTitled(navigator, kTitulo).first();
+    ModalDialog* dialog = dialogsTitled(navigator, kTitle).first();
     QCOMPARE(dialog->text(), QStringLiteral("Por favor activa el permiso de ubicación en "
                                             "Preferencias del Sistema > Seguridad y privacidad > "
                                             "Ubicación."));
     QCOMPARE(dialog->button(0)->text(), QStringLiteral("Ok"));
     QVERIFY(!dialog->button(1));
     QTest::mouseClick(dialog->button(0), Qt::LeftButton);
-    QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
+    QVERIFY(dialogsTitled(navigator, kTitle).isEmpty());
     QCOMPARE(navigator.top(), screen);
 
     // Back in the foreground: the dialog comes up at once, without another silent check.
     emit harness->context().lifecycle.resumed();
-    QTRY_COMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+    QTRY_COMPARE(dialogsTitled(navigator, kTitle).size(), 1);
     QCOMPARE(harness->geolocation.permissionChecks, 3);
-    QCOMPARE(dialogsTitled(navigator, kTitulo).size(), 1);
+    QCOMPARE(dialogsTitled(navigator, kTitle).size(), 1);
 
     // An outside click closes it too.
     navigator.back();
-    QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
+    QVERIFY(dialogsTitled(navigator, kTitle).isEmpty());
 
     // Granted meanwhile in the system settings: the next return fetches the position.
     harness->geolocation.permission = LocationPermission::Always;
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(buttonsShown(screen));
-    QVERIFY(dialogsTitled(navigator, kTitulo).isEmpty());
+    QVERIFY(dialogsTitled(navigator, kTitle).isEmpty());
     QCOMPARE(screen->location().permissionRetries(), 1);
     // This check was asked after every earlier one had been answered: one each time.
     QCOMPARE(harness->geolocation.permissionChecks, 4);
@@ -178,12 +178,12 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     auto harness = harnessFor(route);
     harness->geolocation.serviceEnabled = false;
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     QTRY_COMPARE(harness->consoleLines, QStringList{kApagado});
     QCOMPARE(harness->geolocation.permissionChecks, 0);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(screen->location().permissionRetries(), 0);
-    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(dialogsTitled(harness->navigator(), kTitle).isEmpty());
     QVERIFY(!buttonsShown(screen));
 
     // The next check looks again. It ends after anything the first one could have started:
@@ -207,11 +207,11 @@ void TestLocation::overlappingChecksKeepTheLastPosition() {
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 3);
 
     harness->geolocation.answerPosition({10.0, -10.0});
-    QTRY_VERIFY(screen->estado().ubicacionLista);
+    QTRY_VERIFY(screen->state().hasPosition);
     harness->geolocation.answerPosition({20.5, -20.5});
     harness->geolocation.answerPosition({30.25, -30.25});
-    QTRY_COMPARE(screen->estado().position->latitude, 30.25);
-    QCOMPARE(screen->estado().position->longitude, -30.25);
+    QTRY_COMPARE(screen->state().position->latitude, 30.25);
+    QCOMPARE(screen->state().position->longitude, -30.25);
     QVERIFY(buttonsShown(screen));
     QVERIFY(harness->consoleLines.contains(QStringLiteral("-20.5")));
 }
@@ -225,8 +225,8 @@ void TestLocation::failedPositionKeepsWhatWasHeld() {
     // Before any position: the flag stays off, and no dialog opens.
     harness->geolocation.failPosition(QStringLiteral("sin señal"));
     QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 1);
-    QVERIFY(!screen->estado().ubicacionLista);
-    QVERIFY(!screen->estado().position);
+    QVERIFY(!screen->state().hasPosition);
+    QVERIFY(!screen->state().position);
     QCOMPARE(harness->navigator().depth(), 1);
 
     // After a position: the held one stays.
@@ -238,8 +238,8 @@ void TestLocation::failedPositionKeepsWhatWasHeld() {
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.failPosition(QStringLiteral("sin señal"));
     QTRY_COMPARE(harness->errorLines.count(QStringLiteral("sin señal")), 2);
-    QVERIFY(screen->estado().ubicacionLista);
-    QCOMPARE(screen->estado().position->latitude, 1.5);
+    QVERIFY(screen->state().hasPosition);
+    QCOMPARE(screen->state().position->latitude, 1.5);
     QVERIFY(buttonsShown(screen));
 }
 
@@ -256,14 +256,14 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
         emit harness->context().lifecycle.resumed();
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         QCOMPARE(harness->camera.listCalls, 0);
-        QVERIFY(!screen->estado().camaraId);
+        QVERIFY(!screen->state().cameraId);
         harness->geolocation.answerPosition({1.0, 1.0});
         QTRY_VERIFY(buttonsShown(screen));
         // And once more: the next position request comes after anything that one started.
         emit harness->context().lifecycle.resumed();
         QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
         QCOMPARE(harness->camera.listCalls, 0);
-        QVERIFY(!screen->estado().camaraId);
+        QVERIFY(!screen->state().cameraId);
     }
     // A refusal ends the check without an error: the camera list follows.
     {
@@ -271,7 +271,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
         harness->geolocation.permission = LocationPermission::Denied;
         RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
         QTRY_COMPARE(harness->camera.listCalls, 1);
-        QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>("fake-camera-0"));
+        QTRY_COMPARE(screen->state().cameraId, std::optional<QString>("fake-camera-0"));
     }
     // A position: the camera list follows it.
     {
@@ -284,7 +284,7 @@ void TestLocation::completoListsCamerasOnlyAfterThePosition() {
         QCOMPARE(harness->camera.listCalls, 0);
         harness->geolocation.answerPosition({1.0, 1.0});
         QTRY_COMPARE(harness->camera.listCalls, 1);
-        QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>("fake-camera-0"));
+        QTRY_COMPARE(screen->state().cameraId, std::optional<QString>("fake-camera-0"));
     }
 }
 
@@ -296,15 +296,15 @@ void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
     harness->geolocation.answerPosition({5.5, 6.5});
     QTRY_VERIFY(buttonsShown(screen));
 
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
     const QList<ModalDialog*> confirmation =
         dialogsTitled(harness->navigator(), QStringLiteral("Quelvan Desktop"));
     QCOMPARE(confirmation.size(), 1);
     QCOMPARE(confirmation.first()->text(), QStringLiteral("Realmente quieres registrar tu Salida"));
-    QCOMPARE(screen->estado().position->latitude, 5.5);
+    QCOMPARE(screen->state().position->latitude, 5.5);
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({7.5, 8.5});
-    QTRY_COMPARE(screen->estado().position->latitude, 7.5);
+    QTRY_COMPARE(screen->state().position->latitude, 7.5);
 }
 
 void TestLocation::noPositionShowsAMessageAndRecovers_data() {
@@ -324,7 +324,7 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     geo.autoPosition.reset();
     geo.serviceEnabled = source != QLatin1String("service off");
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     QCOMPARE(noticeText(screen), kTomando);
     QVERIFY(progressShown(screen));
     QVERIFY(!hintShown(screen));
@@ -335,18 +335,18 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     }
 
     // Within the bound (at once for a failure): the message and its hint, no bar, no buttons.
-    QTRY_COMPARE(noticeText(screen), kSinUbicacion);
+    QTRY_COMPARE(noticeText(screen), kNoLocation);
     QVERIFY(hintShown(screen));
     QVERIFY(!progressShown(screen));
     QVERIFY(!buttonsShown(screen));
-    QVERIFY(!screen->estado().position);
-    QVERIFY(dialogsTitled(harness->navigator(), kTitulo).isEmpty());
+    QVERIFY(!screen->state().position);
+    QVERIFY(dialogsTitled(harness->navigator(), kTitle).isEmpty());
 
     if (source == QLatin1String("never answers")) {
         // The request still under way may answer late: the buttons then appear.
         geo.answerPosition({19.5, -99.25});
         QTRY_VERIFY(buttonsShown(screen));
-        QCOMPARE(screen->estado().position->latitude, 19.5);
+        QCOMPARE(screen->state().position->latitude, 19.5);
         return;
     }
     // The next return to the app tries again: the notice waits again, and a position brings
@@ -359,7 +359,7 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     QTRY_COMPARE(geo.pendingPositions(), 1);
     geo.answerPosition({19.5, -99.25});
     QTRY_VERIFY(buttonsShown(screen));
-    QVERIFY(!screen->vista()->avisoUbicacion()->isVisible());
+    QVERIFY(!screen->view()->locationNotice()->isVisible());
 }
 
 void TestLocation::thePositionBoundIsThirtySeconds() {

@@ -17,7 +17,7 @@
 Q_DECLARE_METATYPE(LocationPermission)
 
 namespace {
-const QString kTitulo = QStringLiteral("Permiso requerido");
+const QString kTitle = QStringLiteral("Permiso requerido");
 } // namespace
 
 using registro_test::dialogsTitled;
@@ -130,7 +130,7 @@ void TestLocationFetcher::permission() {
     // A refusal repeats the check once, silently: its line comes again only with the dialog.
     if (state == LocationPermission::Denied || state == LocationPermission::DeniedForever) {
         QCOMPARE(fetcher->permissionRetries(), 1);
-        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitle).size(), 1);
         QCOMPARE(harness->consoleLines.mid(0, lines.size()), lines);
     } else {
         QCOMPARE(harness->consoleLines, lines);
@@ -144,7 +144,7 @@ void TestLocationFetcher::aSecondRefusalShowsTheDialog() {
     make(false, harness->context());
     fetcher->getPermission(record());
     // The first refusal repeats the check; the repeat is refused too and opens the dialog.
-    QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+    QTRY_COMPARE(dialogsTitled(harness->navigator(), kTitle).size(), 1);
     QCOMPARE(harness->geolocation.permissionChecks, 2);
     QCOMPARE(fetcher->permissionRetries(), 1);
 
@@ -155,7 +155,7 @@ void TestLocationFetcher::aSecondRefusalShowsTheDialog() {
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     harness->geolocation.answerPosition({1.0, 2.0});
     QTRY_COMPARE(result, std::optional<bool>(true));
-    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 1);
+    QCOMPARE(dialogsTitled(harness->navigator(), kTitle).size(), 1);
 }
 
 void TestLocationFetcher::aFailedPositionIsLoggedAndReportedAsFailed() {
@@ -202,7 +202,7 @@ void TestLocationFetcher::answersAfterTheEndAreDropped() {
     QVERIFY(received.isEmpty());
     QVERIFY(!result.has_value());
     QVERIFY(harness->consoleLines.isEmpty());
-    QCOMPARE(dialogsTitled(harness->navigator(), kTitulo).size(), 0);
+    QCOMPARE(dialogsTitled(harness->navigator(), kTitle).size(), 0);
 }
 
 QTEST_MAIN(TestLocationFetcher)

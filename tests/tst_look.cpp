@@ -148,22 +148,22 @@ RegistrationScreen* TestLook::openRegistration(const QString& route) {
                                  {keys::nsucursal, QStringLiteral("Centro")}});
     harness->useServer(*server);
     RegistrationScreen* screen = openRoute(*harness, route);
-    if (!screen || !QTest::qWaitFor([screen] { return screen->vista() != nullptr; }))
+    if (!screen || !QTest::qWaitFor([screen] { return screen->view() != nullptr; }))
         return nullptr;
     if (screen->mode().location &&
-        !QTest::qWaitFor([screen] { return screen->estado().ubicacionLista; }))
+        !QTest::qWaitFor([screen] { return screen->state().hasPosition; }))
         return nullptr;
     if (screen->mode().photo) {
         // The camera that the tap uses: the first one listed, opened as the next redraw would.
-        if (!QTest::qWaitFor([screen] { return screen->estado().camaraId.has_value(); }))
+        if (!QTest::qWaitFor([screen] { return screen->state().cameraId.has_value(); }))
             return nullptr;
-        auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
-        const bool reopens = preview->cameraId != *screen->estado().camaraId;
+        auto* preview = qobject_cast<FakeCameraPreview*>(screen->cameraBox()->preview());
+        const bool reopens = preview->cameraId != *screen->state().cameraId;
         const QPointer<FakeCameraController> before = preview->controller;
-        preview->setCameraId(*screen->estado().camaraId);
+        preview->setCameraId(*screen->state().cameraId);
         if (!QTest::qWaitFor([screen, preview, reopens, before] {
                 return preview->controller && (!reopens || preview->controller != before) &&
-                       screen->estado().macOSController == preview->controller;
+                       screen->state().macOSController == preview->controller;
             }))
             return nullptr;
     }
@@ -336,7 +336,7 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     RegistrationScreen* screen = openRegistration(route);
     QVERIFY(screen);
     Navigator& navigator = harness->navigator();
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(navigator)));
     ModalDialog* confirmation = topDialog(navigator);
     QVERIFY(focused());
@@ -352,7 +352,7 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     if (!sent) {
         // "Cancelar": nothing is sent, and a held photo is dropped.
         QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
-        QVERIFY(screen->estado().fotoRetenida.isEmpty());
+        QVERIFY(screen->state().heldPhoto.isEmpty());
         QCOMPARE(navigator.top(), screen);
         return;
     }
@@ -402,7 +402,7 @@ void TestLook::dialogTextsReadOnTheirCard() {
     } else {
         RegistrationScreen* screen = openRegistration(QStringLiteral("/sinnada"));
         QVERIFY(screen);
-        QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+        QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
         QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
         if (dialog == QLatin1String("message")) {
             topDialog(harness->navigator())->button(0)->click();
@@ -564,7 +564,7 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
         if (auto* home = qobject_cast<Home*>(screen))
             QTRY_VERIFY2(!home->loading(), name.constData());
         if (auto* registro = qobject_cast<RegistrationScreen*>(screen))
-            QTRY_VERIFY2(registro->vista(), name.constData());
+            QTRY_VERIFY2(registro->view(), name.constData());
         checkOpaque("ready");
         if (QTest::currentTestFailed())
             return;
@@ -628,17 +628,17 @@ void TestLook::keyboardOnlySignInAndEntry() {
 
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RegistrationScreen*>(navigator.top()), 5000);
     auto* screen = qobject_cast<RegistrationScreen*>(navigator.top());
-    QTRY_VERIFY(screen->vista() != nullptr);
+    QTRY_VERIFY(screen->view() != nullptr);
     QCOMPARE(server->requestsTo(paths::ingresar).value(0).body,
              QByteArray("correo=ana%40x.mx&pass=secreto&idemp=12"));
 
     // Tab from wherever the screen put the focus until "Entrada" has it.
-    QWidget* entrada = screen->vista()->entrada();
-    for (int presses = 0; focused() != entrada && presses < 30; ++presses) {
+    QWidget* entryButton = screen->view()->entryButton();
+    for (int presses = 0; focused() != entryButton && presses < 30; ++presses) {
         QVERIFY(focused());
         QTest::keyClick(focused(), Qt::Key_Tab);
     }
-    QCOMPARE(focused(), entrada);
+    QCOMPARE(focused(), entryButton);
     QTest::keyClick(focused(), Qt::Key_Space);
 
     QTRY_VERIFY(isConfirmation(topDialog(navigator)));

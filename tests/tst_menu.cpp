@@ -73,9 +73,9 @@ void TestMenu::cleanup() {
 
 Menu* TestMenu::openMenu() {
     screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    if (!QTest::qWaitFor([this] { return screen->vista() != nullptr; }))
+    if (!QTest::qWaitFor([this] { return screen->view() != nullptr; }))
         return nullptr;
-    QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
     return qobject_cast<Menu*>(harness->navigator().top());
 }
 

@@ -19,9 +19,9 @@
 #include <QToolButton>
 
 namespace {
-QJsonObject fullAnswer(const QString& imagen) {
+QJsonObject fullAnswer(const QString& image) {
     return {
-        {QStringLiteral("imagen"), imagen},
+        {QStringLiteral("imagen"), image},
         {QStringLiteral("nombre"), QStringLiteral("María Pérez")},
         {QStringLiteral("idquelvan"), QStringLiteral("QV-0042")},
         {QStringLiteral("puesto"), QStringLiteral("Cajera")},

@@ -238,8 +238,8 @@ void TestPromos::stripOnTheRegistrationScreen() {
     https->enqueue(kPath, answer("1"));
     https->enqueue(kPath, answer("0"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->vista());
-    Promos* strip = screen->vista()->promos();
+    QTRY_VERIFY(screen->view());
+    Promos* strip = screen->view()->promos();
     QTRY_VERIFY(strip->offered());
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(!strip->offered());
@@ -247,12 +247,12 @@ void TestPromos::stripOnTheRegistrationScreen() {
     // Hidden: no height, the scrolling area reaches the bottom.
     QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registroScroll"));
     QTRY_COMPARE(strip->height(), 0);
-    QTRY_COMPARE(scroll->geometry().bottom(), screen->vista()->height() - 1);
+    QTRY_COMPARE(scroll->geometry().bottom(), screen->view()->height() - 1);
 
     // Redraws of the ready view do not ask again: the next query, asked after them, is the
     // third request, and it is answered only after any query of theirs would have arrived.
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
 
     // Shown: at the foot, across the full width, under the scrolling area.
     https->on(kPath) = answer("1");
@@ -260,8 +260,8 @@ void TestPromos::stripOnTheRegistrationScreen() {
     QTRY_VERIFY(strip->button()->isVisible());
     QCOMPARE(https->requestsTo(kPath).size(), 3);
     QTRY_VERIFY(strip->height() > 0);
-    QCOMPARE(strip->width(), screen->vista()->width());
-    QCOMPARE(strip->geometry().bottom(), screen->vista()->height() - 1);
+    QCOMPARE(strip->width(), screen->view()->width());
+    QCOMPARE(strip->geometry().bottom(), screen->view()->height() - 1);
     QCOMPARE(scroll->geometry().bottom() + 1, strip->geometry().top());
 
     // A new screen is a new strip: it asks again.

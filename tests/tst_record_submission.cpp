@@ -21,15 +21,15 @@ public:
     QStringList calls;
     bool active = true;
     mutable int activeChecks = 0; // asked once per answer, as it arrives
-    bool submissionActive() const override {
+    bool isOnStack() const override {
         ++activeChecks;
         return active;
     }
-    void showLoading() override { calls << QStringLiteral("loading"); }
+    void mostrar_loading() override { calls << QStringLiteral("loading"); }
     void hideLoading() override { calls << QStringLiteral("hide"); }
-    void showMessage(const QString& text) override { calls << QStringLiteral("message:") + text; }
+    void mensaje_final(const QString& text) override { calls << QStringLiteral("message:") + text; }
     void dropPhoto() override { calls << QStringLiteral("drop"); }
-    void startAgain() override { calls << QStringLiteral("again"); }
+    void inicio() override { calls << QStringLiteral("again"); }
 };
 
 const QString kExito = QStringLiteral("message:Tu Entrada se registró correctamente");

@@ -153,7 +153,7 @@ void TestRegistrationModes::modesTable() {
     RegistrationScreen* screen = openRoute(*harness, route);
     QVERIFY(screen);
     QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), className);
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
 
     // Start steps: the position request is the last of the location steps, the camera list
     // the last of the photo steps; the checks are counted as they are asked.
@@ -166,27 +166,27 @@ void TestRegistrationModes::modesTable() {
     QTRY_COMPARE(harness->camera.listCalls, camerasListedAtStart && !waitsForPosition ? 1 : 0);
 
     // Ready view before the first position.
-    RegistrationView* vista = screen->vista();
-    QCOMPARE(shown(vista->entrada()), buttonsBeforePosition);
-    QCOMPARE(shown(vista->salida()), buttonsBeforePosition);
-    QCOMPARE(shown(vista->avisoUbicacion()), !buttonsBeforePosition);
-    QCOMPARE(vista->entrada()->accessibleName(), QStringLiteral("Entrada"));
-    QCOMPARE(vista->salida()->accessibleName(), QStringLiteral("Salida"));
-    QCOMPARE(vista->entrada()->resource(), QStringLiteral(":/assets/btnentrada.png"));
-    QCOMPARE(vista->salida()->resource(), QStringLiteral(":/assets/btnsalida.png"));
-    QCOMPARE(bool(vista->cajaCamara()), cameraBox);
+    RegistrationView* view = screen->view();
+    QCOMPARE(shown(view->entryButton()), buttonsBeforePosition);
+    QCOMPARE(shown(view->exitButton()), buttonsBeforePosition);
+    QCOMPARE(shown(view->locationNotice()), !buttonsBeforePosition);
+    QCOMPARE(view->entryButton()->accessibleName(), QStringLiteral("Entrada"));
+    QCOMPARE(view->exitButton()->accessibleName(), QStringLiteral("Salida"));
+    QCOMPARE(view->entryButton()->resource(), QStringLiteral(":/assets/btnentrada.png"));
+    QCOMPARE(view->exitButton()->resource(), QStringLiteral(":/assets/btnsalida.png"));
+    QCOMPARE(bool(view->cameraBox()), cameraBox);
     QCOMPARE(bool(screen->findChild<CameraBox*>()), cameraBox);
     if (cameraBox)
-        QCOMPARE(vista->cajaCamara()->background().rgba(), boxColour);
+        QCOMPARE(view->cameraBox()->background().rgba(), boxColour);
     if (!buttonsBeforePosition) {
-        auto* label = vista->avisoUbicacion()->findChild<QLabel*>();
+        auto* label = view->locationNotice()->findChild<QLabel*>();
         QCOMPARE(label->text(), QStringLiteral("Tomando Ubicación"));
         QCOMPARE(label->font().pixelSize(), 14);
-        auto* bar = vista->avisoUbicacion()->findChild<QProgressBar*>();
+        auto* bar = view->locationNotice()->findChild<QProgressBar*>();
         QCOMPARE(bar->size(), QSize(250, 10));
         QCOMPARE(bar->maximum(), 0); // runs without a known end
-        QCOMPARE(bar->mapTo(vista->avisoUbicacion(), QPoint(0, 0)).y(),
-                 label->mapTo(vista->avisoUbicacion(), QPoint(0, label->height())).y() + 8);
+        QCOMPARE(bar->mapTo(view->locationNotice(), QPoint(0, 0)).y(),
+                 label->mapTo(view->locationNotice(), QPoint(0, label->height())).y() + 8);
     }
 
     // The gap above the controls.
@@ -198,9 +198,9 @@ void TestRegistrationModes::modesTable() {
     // The first position shows the buttons in the location modes.
     for (int i = 0; i < locationChecksAtStart; ++i)
         harness->geolocation.answerPosition({19.5, -99.25});
-    QTRY_VERIFY(shown(vista->entrada()));
-    QVERIFY(shown(vista->salida()));
-    QVERIFY(!shown(vista->avisoUbicacion()));
+    QTRY_VERIFY(shown(view->entryButton()));
+    QVERIFY(shown(view->exitButton()));
+    QVERIFY(!shown(view->locationNotice()));
     QTRY_COMPARE(harness->camera.listCalls, camerasListedAtStart ? 1 : 0);
 
     // A return to the foreground.
@@ -214,7 +214,7 @@ void TestRegistrationModes::modesTable() {
     QCOMPARE(harness->geolocation.serviceChecks - checksBefore, locationChecksOnResume);
     QCOMPARE(harness->camera.listCalls, listsBefore);
     QCOMPARE(harness->consoleLines.contains(QStringLiteral("regreso")), regresoOnResume);
-    QVERIFY(shown(vista->entrada())); // the buttons stay
+    QVERIFY(shown(view->entryButton())); // the buttons stay
 }
 
 void TestRegistrationModes::branchBand_data() {
@@ -241,10 +241,10 @@ void TestRegistrationModes::branchBand() {
     for (const QString& route : {QStringLiteral("/sinnada"), QStringLiteral("/completo")}) {
         auto harness = harnessFor(route, stored);
         RegistrationScreen* screen = openRoute(*harness, route);
-        QTRY_VERIFY(screen->vista());
-        QLabel* label = screen->vista()->bandaSucursal();
+        QTRY_VERIFY(screen->view());
+        QLabel* label = screen->view()->branchBand();
         QCOMPARE(shown(label), band);
-        QCOMPARE(screen->estado().haySucursal, band);
+        QCOMPARE(screen->state().hasBranch, band);
         if (band) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->font().pixelSize(), 18);
@@ -266,8 +266,8 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
     auto harness =
         harnessFor(QStringLiteral("/sinnada"), {{keys::sucursal, "7"}, {keys::nsucursal, name}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->vista());
-    QLabel* label = screen->vista()->bandaSucursal();
+    QTRY_VERIFY(screen->view());
+    QLabel* label = screen->view()->branchBand();
     QTRY_VERIFY(shown(label));
     screen->grab();
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -279,38 +279,38 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     auto harness =
         harnessFor(QStringLiteral("/sinfoto"), {{keys::sucursal, "9"}, {keys::nsucursal, "Norte"}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinfoto"));
-    QTRY_VERIFY(!screen->estado().cargando);
-    QCOMPARE(screen->estado().session.usuario, QStringLiteral("42"));
-    QCOMPARE(screen->estado().session.mode.code, QStringLiteral("2"));
-    QCOMPARE(screen->estado().session.sucursal, QStringLiteral("9"));
-    QCOMPARE(screen->estado().session.nsucursal, QStringLiteral("Norte"));
+    QTRY_VERIFY(!screen->state().loading);
+    QCOMPARE(screen->state().session.usuario, QStringLiteral("42"));
+    QCOMPARE(screen->state().session.mode.code, QStringLiteral("2"));
+    QCOMPARE(screen->state().session.sucursal, QStringLiteral("9"));
+    QCOMPARE(screen->state().session.nsucursal, QStringLiteral("Norte"));
 
     // Absent keys read as the empty text.
     AppHarness::Options options;
     options.start = false;
     AppHarness empty(options);
     RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(!bare->estado().cargando);
-    QCOMPARE(bare->estado().session.usuario, QString());
-    QCOMPARE(bare->estado().session.mode.code, QString());
-    QCOMPARE(bare->estado().session.sucursal, QString());
-    QVERIFY(!bare->estado().haySucursal);
-    QVERIFY(shown(bare->vista()->entrada()));
+    QTRY_VERIFY(!bare->state().loading);
+    QCOMPARE(bare->state().session.usuario, QString());
+    QCOMPARE(bare->state().session.mode.code, QString());
+    QCOMPARE(bare->state().session.sucursal, QString());
+    QVERIFY(!bare->state().hasBranch);
+    QVERIFY(shown(bare->view()->entryButton()));
 }
 
 void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     // Right after creation: the loading view, without menu or controls.
-    QVERIFY(screen->estado().cargando);
-    QVERIFY(!screen->vista());
-    QVERIFY(screen->barraCarga());
-    QVERIFY(!screen->barraCarga()->leadingButton());
-    QVERIFY(!screen->barraCarga()->trailingButton());
+    QVERIFY(screen->state().loading);
+    QVERIFY(!screen->view());
+    QVERIFY(screen->loadingBar());
+    QVERIFY(!screen->loadingBar()->leadingButton());
+    QVERIFY(!screen->loadingBar()->trailingButton());
     QVERIFY(screen->findChild<QWidget*>(QStringLiteral("loadingSpinner")));
     QVERIFY(!screen->findChild<QAbstractButton*>(QStringLiteral("btnEntrada")));
-    QTRY_VERIFY(screen->vista());
-    QVERIFY(shown(screen->vista()));
+    QTRY_VERIFY(screen->view());
+    QVERIFY(shown(screen->view()));
     QVERIFY(!shown(screen->findChild<QWidget*>(QStringLiteral("loadingView"))));
 }
 
@@ -320,9 +320,9 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
                                                            {keys::imglogo, "imagenes/logo.png"}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->hasDesign());
-    QCOMPARE(screen->barraCarga()->backgroundColor().rgba(), 0xFF123456u);
-    QTRY_VERIFY(screen->vista());
-    TitleBar* bar = screen->vista()->titleBar();
+    QCOMPARE(screen->loadingBar()->backgroundColor().rgba(), 0xFF123456u);
+    QTRY_VERIFY(screen->view());
+    TitleBar* bar = screen->view()->titleBar();
     QCOMPARE(bar->backgroundColor().rgba(), 0xFF123456u);
     QCOMPARE(bar->iconColor().rgba(), 0xFFFF0000u);
     QVERIFY(bar->leadingButton());
@@ -368,8 +368,8 @@ void TestRegistrationModes::taps() {
 
     auto harness = harnessFor(route);
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->vista() && shown(screen->vista()->entrada()));
-    QTRY_VERIFY(!photo || screen->estado().macOSController);
+    QTRY_VERIFY(screen->view() && shown(screen->view()->entryButton()));
+    QTRY_VERIFY(!photo || screen->state().macOSController);
     // The start steps have asked for their position (if any) before the tap.
     QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 1 : 0);
     const int checksBefore = harness->geolocation.serviceChecks;
@@ -392,18 +392,18 @@ void TestRegistrationModes::taps() {
     connect(&harness->overlay(), &DialogOverlay::changed, this, look);
     connect(&harness->navigator(), &Navigator::changed, this, look);
 
-    QAbstractButton* target =
-        button == QLatin1String("Entrada") ? screen->vista()->entrada() : screen->vista()->salida();
+    QAbstractButton* target = button == QLatin1String("Entrada") ? screen->view()->entryButton()
+                                                                 : screen->view()->exitButton();
     if (keyboard) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Space);
     } else {
         QTest::mouseClick(target, Qt::LeftButton);
     }
-    QVERIFY(screen->estado().tipoRegistro);
-    QCOMPARE(screen->estado().tipoRegistro->codigo,
+    QVERIFY(screen->state().recordKind);
+    QCOMPARE(screen->state().recordKind->code,
              QString::fromLatin1(button == QLatin1String("Entrada") ? "1" : "2"));
-    QCOMPARE(screen->estado().tipoRegistro->palabra, button);
+    QCOMPARE(screen->state().recordKind->word, button);
     QCOMPARE(first,
              photo ? QStringLiteral("foto")
                    : QStringLiteral("enviar_registro:Realmente quieres registrar tu ") + button);
@@ -457,7 +457,7 @@ void TestRegistrationModes::backRequests() {
     harness->app();
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     Navigator& navigator = harness->navigator();
 
     // The ready view stays, and the app goes on: no key or mouse button ends it by accident.
@@ -465,10 +465,10 @@ void TestRegistrationModes::backRequests() {
     QCOMPARE(quit.count(), 0);
     QCOMPARE(navigator.top(), screen);
     QCOMPARE(navigator.depth(), 1);
-    QVERIFY(screen->vista()->isVisible());
+    QVERIFY(screen->view()->isVisible());
 
     // The side panel and a page with a back control still close with it.
-    QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
     QCOMPARE(navigator.kindAt(navigator.depth() - 1), Navigator::Kind::Panel);
     sendBackRequest(inputTarget(*harness, navigator.top()), input);
     QCOMPARE(navigator.top(), screen);
@@ -484,7 +484,7 @@ void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
     harness->app();
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     Navigator& navigator = harness->navigator();
 
     QTest::keyClick(inputTarget(*harness, screen), Qt::Key_Q, Qt::ControlModifier);
@@ -505,7 +505,7 @@ void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
 void TestRegistrationModes::aRegistrationScreenAboveAnotherLeavesBackToTheStack() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     auto* loading = harness->navigator().pushRoute(QStringLiteral("/sinnada"));
     QCOMPARE(harness->navigator().depth(), 2);
     harness->navigator().back();
@@ -516,8 +516,8 @@ void TestRegistrationModes::aRegistrationScreenAboveAnotherLeavesBackToTheStack(
 void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->vista());
-    QTest::mouseClick(screen->vista()->titleBar()->leadingButton(), Qt::LeftButton);
+    QTRY_VERIFY(screen->view());
+    QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
     Navigator& navigator = harness->navigator();
     QCOMPARE(navigator.depth(), 2);
     QCOMPARE(navigator.kindAt(1), Navigator::Kind::Panel);
@@ -533,8 +533,8 @@ void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
 void TestRegistrationModes::cameraBoxGeometry() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cajaCamara());
-    CameraBox* box = screen->cajaCamara();
+    QTRY_VERIFY(screen->cameraBox());
+    CameraBox* box = screen->cameraBox();
     const QWidget* row = box->parentWidget();
     const int W = row->width();
     const int cellLeft = int(std::lround(W * 4 / 12.0));
@@ -543,7 +543,7 @@ void TestRegistrationModes::cameraBoxGeometry() {
     QCOMPARE(box->width(), int(cell * 10.0 / 12.0));
     QCOMPARE(box->x(), cellLeft + (cell - box->width()) / 2);
     QCOMPARE(gapBetween(screen->findChild<QWidget*>("preguntaBand"), row),
-             RegistrationView::espacioCamara);
+             RegistrationView::cameraGap);
 
     QToolButton* button = box->cameraButton();
     QCOMPARE(button->size(), QSize(40, 40));
@@ -557,47 +557,47 @@ void TestRegistrationModes::cameraBoxGeometry() {
 void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     auto harness = harnessFor(QStringLiteral("/completo"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
-    QTRY_VERIFY(screen->cajaCamara());
+    QTRY_VERIFY(screen->cameraBox());
     // The controller handed over by the preview is the last start step.
-    QTRY_VERIFY(screen->estado().macOSController);
+    QTRY_VERIFY(screen->state().macOSController);
     const int lists = harness->camera.listCalls;
     const int previews = harness->camera.previews.size();
-    CameraController* controller = screen->estado().macOSController;
-    const auto id = screen->estado().camaraId;
+    CameraController* controller = screen->state().macOSController;
+    const auto id = screen->state().cameraId;
     harness->consoleLines.clear();
 
-    QTest::mouseClick(screen->cajaCamara()->cameraButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->cameraBox()->cameraButton(), Qt::LeftButton);
     QCOMPARE(harness->consoleLines, QStringList{QStringLiteral("No hay cámaras disponibles.")});
     QCOMPARE(harness->camera.listCalls, lists);
     // The line is written within the click; nothing else is started by it, so the state
     // read right after it is the state for good.
     QCOMPARE(harness->camera.previews.size(), previews);
-    QCOMPARE(screen->estado().macOSController.data(), controller);
-    QCOMPARE(screen->estado().camaraId, id);
+    QCOMPARE(screen->state().macOSController.data(), controller);
+    QCOMPARE(screen->state().cameraId, id);
 }
 
 void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     harness->camera.cameras = {QStringLiteral("cam-a"), QStringLiteral("cam-b")};
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cajaCamara());
-    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
+    QTRY_VERIFY(screen->cameraBox());
+    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cameraBox()->preview());
     QVERIFY(preview);
     // The first camera listed reaches the preview, and its controller reaches the screen.
     QTRY_COMPARE(preview->cameraId, QStringLiteral("cam-a"));
-    QTRY_COMPARE(screen->estado().macOSController.data(),
+    QTRY_COMPARE(screen->state().macOSController.data(),
                  static_cast<CameraController*>(preview->controller));
-    QCOMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-a")));
+    QCOMPARE(screen->state().cameraId, std::optional<QString>(QStringLiteral("cam-a")));
 
     // inicio again with another first camera: the next redraw reopens the preview on it and
     // the new controller replaces the old one.
     harness->camera.cameras = {QStringLiteral("cam-b")};
     screen->inicio();
-    QTRY_COMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-b")));
-    QCOMPARE(preview->cameraId, QStringLiteral("cam-a"));          // no redraw yet
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton); // a tap redraws
+    QTRY_COMPARE(screen->state().cameraId, std::optional<QString>(QStringLiteral("cam-b")));
+    QCOMPARE(preview->cameraId, QStringLiteral("cam-a"));             // no redraw yet
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton); // a tap redraws
     QTRY_COMPARE(preview->cameraId, QStringLiteral("cam-b"));
-    QTRY_COMPARE(screen->estado().macOSController.data(),
+    QTRY_COMPARE(screen->state().macOSController.data(),
                  static_cast<CameraController*>(preview->controller));
 
     // An empty list leaves the identifier as it was.
@@ -607,7 +607,7 @@ void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
     harness->camera.listError = QStringLiteral("sin cámaras");
     screen->inicio();
     QTRY_VERIFY(harness->errorLines.contains(QStringLiteral("sin cámaras")));
-    QCOMPARE(screen->estado().camaraId, std::optional<QString>(QStringLiteral("cam-b")));
+    QCOMPARE(screen->state().cameraId, std::optional<QString>(QStringLiteral("cam-b")));
 }
 
 void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
@@ -615,24 +615,24 @@ void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
     harness->camera.autoOpen = false;
     harness->camera.cameras.clear();
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cajaCamara());
-    CameraBox* box = screen->cajaCamara();
+    QTRY_VERIFY(screen->cameraBox());
+    CameraBox* box = screen->cameraBox();
     emit box->preview()->unavailable(QStringLiteral("no device"));
     auto* label = box->findChild<QLabel*>(QStringLiteral("cameraUnavailable"));
     QVERIFY(shown(label));
     QCOMPARE(label->text(), QStringLiteral("Cámara no disponible"));
     QVERIFY(!shown(box->preview()));
-    QVERIFY(!screen->estado().macOSController);
-    QVERIFY(!screen->estado().camaraId);
+    QVERIFY(!screen->state().macOSController);
+    QVERIFY(!screen->state().cameraId);
     // The rest of the screen works as usual.
-    QVERIFY(shown(screen->vista()->entrada()));
+    QVERIFY(shown(screen->view()->entryButton()));
 }
 
 void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cajaCamara());
-    CameraBox* box = screen->cajaCamara();
+    QTRY_VERIFY(screen->cameraBox());
+    CameraBox* box = screen->cameraBox();
     QVERIFY(shown(box->preview()));
     box->setHeldPhoto(harness->tempPath() + QStringLiteral("/captura.png"));
     QVERIFY(!shown(box->preview()));
@@ -647,8 +647,8 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     // The box is driven directly here, once the screen has stopped redrawing it.
     // The controller handed over by the preview is the screen's last start step.
-    QTRY_VERIFY(screen->estado().macOSController);
-    CameraBox* box = screen->cajaCamara();
+    QTRY_VERIFY(screen->state().macOSController);
+    CameraBox* box = screen->cameraBox();
     HeldPhoto* view = box->heldPhotoView();
     auto* spinner = view->findChild<QWidget*>(QStringLiteral("heldPhotoSpinner"));
     auto* error = view->findChild<QLabel*>(QStringLiteral("heldPhotoError"));
@@ -661,9 +661,9 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
 
     // A missing file: the spinner while the check runs, then the error text.
     box->setHeldPhoto(path, 1);
-    QCOMPARE(view->estado(), HeldPhoto::Estado::Comprobando);
+    QCOMPARE(view->state(), HeldPhoto::State::Checking);
     QVERIFY(shown(spinner));
-    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Error);
+    QTRY_COMPARE(view->state(), HeldPhoto::State::Error);
     QVERIFY(shown(error));
     QCOMPARE(error->text(), QStringLiteral("Error al cargar la imagen"));
     QVERIFY(!shown(spinner));
@@ -671,10 +671,10 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     // The file as written, fitted whole into the box keeping its proportions.
     QVERIFY(write(QSize(400, 225), Qt::red));
     box->setHeldPhoto(path, 2);
-    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
+    QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
     QVERIFY(!shown(error));
-    QCOMPARE(view->imagen().pixelColor(0, 0), QColor(Qt::red));
-    const QRect target = view->destino();
+    QCOMPARE(view->image().pixelColor(0, 0), QColor(Qt::red));
+    const QRect target = view->target();
     QVERIFY(view->rect().contains(target));
     QVERIFY(target.width() == view->width() || target.height() == view->height());
     QVERIFY(std::abs(double(target.width()) / target.height() - 400.0 / 225.0) < 0.02);
@@ -682,9 +682,9 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     // The same path rewritten by the next capture shows the new content, never the old.
     QVERIFY(write(QSize(400, 300), Qt::blue));
     box->setHeldPhoto(path, 3);
-    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
-    QCOMPARE(view->imagen().size(), QSize(400, 300));
-    QCOMPARE(view->imagen().pixelColor(0, 0), QColor(Qt::blue));
+    QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
+    QCOMPARE(view->image().size(), QSize(400, 300));
+    QCOMPARE(view->image().pixelColor(0, 0), QColor(Qt::blue));
 }
 
 QTEST_MAIN(TestRegistrationModes)

@@ -168,10 +168,9 @@ RegistrationScreen* TestSubmission::open(const QString& route) {
     screen = openRoute(*harness, route);
     if (!screen)
         return nullptr;
-    if (!QTest::qWaitFor([this] { return screen->vista() != nullptr; }))
+    if (!QTest::qWaitFor([this] { return screen->view() != nullptr; }))
         return nullptr;
-    if (screen->mode().location &&
-        !QTest::qWaitFor([this] { return screen->estado().ubicacionLista; }))
+    if (screen->mode().location && !QTest::qWaitFor([this] { return screen->state().hasPosition; }))
         return nullptr;
     if (screen->mode().photo && !settleCamera())
         return nullptr;
@@ -179,16 +178,16 @@ RegistrationScreen* TestSubmission::open(const QString& route) {
 }
 
 bool TestSubmission::settleCamera() {
-    if (!QTest::qWaitFor([this] { return screen->estado().camaraId.has_value(); }))
+    if (!QTest::qWaitFor([this] { return screen->state().cameraId.has_value(); }))
         return false;
-    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cajaCamara()->preview());
+    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cameraBox()->preview());
     // A changed identifier reopens the camera with a new controller.
-    const bool reopens = preview->cameraId != *screen->estado().camaraId;
+    const bool reopens = preview->cameraId != *screen->state().cameraId;
     const QPointer<FakeCameraController> before = preview->controller;
-    preview->setCameraId(*screen->estado().camaraId);
+    preview->setCameraId(*screen->state().cameraId);
     return QTest::qWaitFor([this, preview, reopens, before] {
         return preview->controller && (!reopens || preview->controller != before) &&
-               screen->estado().macOSController == preview->controller;
+               screen->state().macOSController == preview->controller;
     });
 }
 
@@ -247,10 +246,10 @@ void TestSubmission::theRecordOnTheWire() {
         harness->geolocation.autoPosition.reset();
         harness->useServer(*server);
         screen = openRoute(*harness, route);
-        QTRY_VERIFY(screen->vista());
+        QTRY_VERIFY(screen->view());
         if (route == QLatin1String("/completo"))
-            QTRY_VERIFY(screen->estado().macOSController);
-        QVERIFY(!screen->estado().position);
+            QTRY_VERIFY(screen->state().macOSController);
+        QVERIFY(!screen->state().position);
     } else {
         QVERIFY(open(route));
     }
@@ -267,9 +266,9 @@ void TestSubmission::theRecordOnTheWire() {
             });
 
     if (locationMode && !position)
-        screen->registrar(QStringLiteral("2"), QStringLiteral("Salida"));
+        screen->startRecord(QStringLiteral("2"), QStringLiteral("Salida"));
     else
-        QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+        QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* message = waitForMessage();
     QVERIFY(message);
@@ -313,8 +312,8 @@ void TestSubmission::theRecordOnTheWire() {
     QCOMPARE(pngImage(file.data).size(), QSize(400, 225));
     // Deleted after the answer; the box is back on the live camera.
     QVERIFY(photoFiles().isEmpty());
-    QVERIFY(screen->estado().fotoRetenida.isEmpty());
-    QVERIFY(screen->cajaCamara()->preview()->isVisible());
+    QVERIFY(screen->state().heldPhoto.isEmpty());
+    QVERIFY(screen->cameraBox()->preview()->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -451,7 +450,7 @@ void TestSubmission::answers() {
 
     const int listCalls = harness->camera.listCalls;
     const qsizetype consoleBefore = harness->consoleLines.size();
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -481,8 +480,8 @@ void TestSubmission::answers() {
     if (photoMode) {
         // After an answer or a failure alike, no photo file and no held photo are left.
         QVERIFY(photoFiles().isEmpty());
-        QVERIFY(screen->estado().fotoRetenida.isEmpty());
-        QVERIFY(screen->cajaCamara()->preview()->isVisible());
+        QVERIFY(screen->state().heldPhoto.isEmpty());
+        QVERIFY(screen->cameraBox()->preview()->isVisible());
         if (startsAgain)
             QTRY_VERIFY(harness->camera.listCalls > listCalls);
         else
@@ -508,7 +507,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     server->on(paths::avisero).body =
         R"({"respuesta":"1","coltit":"#FFFFFF","fondotit":"#1E88E5","titulo":"Aviso",)"
         R"("mensaje":"<p>Hola</p>"})";
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(0);
 
     Navigator& nav = harness->navigator();
@@ -541,7 +540,7 @@ void TestSubmission::cancelSendsNothing_data() {
 void TestSubmission::cancelSendsNothing() {
     QFETCH(QString, route);
     QVERIFY(open(route));
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     QCOMPARE(topDialog(harness->navigator())->text(),
              QStringLiteral("Realmente quieres registrar tu Entrada"));
@@ -549,17 +548,17 @@ void TestSubmission::cancelSendsNothing() {
     QCOMPARE(topDialog(harness->navigator())->button(1)->text(), QStringLiteral("Cancelar"));
     if (screen->mode().photo) {
         // The box shows the photo while the confirmation waits.
-        QCOMPARE(photoFiles(), QStringList{screen->estado().fotoRetenida});
-        HeldPhoto* view = screen->cajaCamara()->heldPhotoView();
-        QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
-        QCOMPARE(view->imagen().size(), QSize(400, 225));
-        QVERIFY(!screen->cajaCamara()->preview()->isVisible());
+        QCOMPARE(photoFiles(), QStringList{screen->state().heldPhoto});
+        HeldPhoto* view = screen->cameraBox()->heldPhotoView();
+        QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
+        QCOMPARE(view->image().size(), QSize(400, 225));
+        QVERIFY(!screen->cameraBox()->preview()->isVisible());
     }
     // A click outside the dialog does not close it.
     QTest::mouseClick(harness->navigator().activeLayer(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(isConfirmation(topDialog(harness->navigator())));
 
-    const QString held = screen->estado().fotoRetenida;
+    const QString held = screen->state().heldPhoto;
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QVERIFY(laterRequestAnswered());
@@ -567,8 +566,8 @@ void TestSubmission::cancelSendsNothing() {
     QVERIFY(!harness->overlay().isShowing());
     if (screen->mode().photo) {
         QCOMPARE(photoFiles(), QStringList{held}); // until the next capture replaces it
-        QVERIFY(screen->estado().fotoRetenida.isEmpty());
-        QVERIFY(screen->cajaCamara()->preview()->isVisible());
+        QVERIFY(screen->state().heldPhoto.isEmpty());
+        QVERIFY(screen->cameraBox()->preview()->isVisible());
     }
 }
 
@@ -576,25 +575,25 @@ void TestSubmission::twoCapturesTheFirstCancelled() {
     QVERIFY(open(QStringLiteral("/sinubicacion")));
     FakeCameraController* controller = harness->camera.controller();
     QVERIFY(controller);
-    HeldPhoto* view = screen->cajaCamara()->heldPhotoView();
+    HeldPhoto* view = screen->cameraBox()->heldPhotoView();
 
     controller->bytes = plainCapture(QSize(800, 600), Qt::red);
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
-    QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::red));
+    QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
+    QCOMPARE(view->image().pixelColor(10, 10), QColor(Qt::red));
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
 
     controller->bytes = plainCapture(QSize(1000, 750), Qt::blue);
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    QTRY_COMPARE(view->estado(), HeldPhoto::Estado::Mostrando);
+    QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
     // The second photo, read from the rewritten file, not the first one again.
-    QCOMPARE(view->imagen().size(), QSize(400, 300));
-    QCOMPARE(view->imagen().pixelColor(10, 10), QColor(Qt::blue));
+    QCOMPARE(view->image().size(), QSize(400, 300));
+    QCOMPARE(view->image().pixelColor(10, 10), QColor(Qt::blue));
     // The second capture's file has taken the place of the first's.
-    QCOMPARE(photoFiles(), QStringList{screen->estado().fotoRetenida});
+    QCOMPARE(photoFiles(), QStringList{screen->state().heldPhoto});
     QCOMPARE(pngImage(readFile(photoFiles().value(0))).pixelColor(10, 10), QColor(Qt::blue));
 }
 
@@ -632,8 +631,8 @@ void TestSubmission::captureFailures() {
         harness->camera.autoOpen = false;
         harness->useServer(*server);
         screen = openRoute(*harness, route);
-        QTRY_VERIFY(screen->vista() && screen->estado().ubicacionLista);
-        QVERIFY(!screen->estado().macOSController);
+        QTRY_VERIFY(screen->view() && screen->state().hasPosition);
+        QVERIFY(!screen->state().macOSController);
     } else {
         QVERIFY(open(route));
         FakeCameraController* controller = harness->camera.controller();
@@ -649,7 +648,7 @@ void TestSubmission::captureFailures() {
             harness->folder.path = harness->tempPath() + QStringLiteral("/no/existe");
     }
 
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QVERIFY(harness->overlay().isShowing());
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -659,8 +658,8 @@ void TestSubmission::captureFailures() {
     else
         QCOMPARE(shown->text(), message);
     QVERIFY(!harness->overlay().isShowing());
-    QVERIFY(screen->estado().fotoRetenida.isEmpty());
-    QVERIFY(screen->cajaCamara()->preview()->isVisible());
+    QVERIFY(screen->state().heldPhoto.isEmpty());
+    QVERIFY(screen->cameraBox()->preview()->isVisible());
     QVERIFY(laterRequestAnswered());
     QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
     QVERIFY(!isConfirmation(topDialog(harness->navigator())));
@@ -681,7 +680,7 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
     QFETCH(bool, removed);
     QVERIFY(open(route));
     server->on(paths::uploadMedia).body = "Fuera de horario";
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -718,15 +717,15 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QFETCH(QString, route);
     QFETCH(bool, keyboard);
     QVERIFY(open(route));
-    ImageButton* entrada = screen->vista()->entrada();
+    ImageButton* entryButton = screen->view()->entryButton();
     int taps = 0;
-    connect(screen->vista(), &RegistrationView::entradaPulsada, this, [&taps] { ++taps; });
+    connect(screen->view(), &RegistrationView::entryClicked, this, [&taps] { ++taps; });
     if (keyboard) {
-        entrada->setFocus();
-        QTest::keyClick(entrada, Qt::Key_Space);
-        QTest::keyClick(entrada, Qt::Key_Space);
+        entryButton->setFocus();
+        QTest::keyClick(entryButton, Qt::Key_Space);
+        QTest::keyClick(entryButton, Qt::Key_Space);
     } else {
-        doubleClick(entrada);
+        doubleClick(entryButton);
     }
     QCOMPARE(taps, 1);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
@@ -741,9 +740,9 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     answerConfirmation(0);
     QTRY_VERIFY(harness->overlay().isShowing());
     if (keyboard) {
-        QTest::keyClick(entrada, Qt::Key_Space);
+        QTest::keyClick(entryButton, Qt::Key_Space);
     } else {
-        doubleClick(entrada);
+        doubleClick(entryButton);
     }
     QCOMPARE(taps, 1);
     QVERIFY(waitForMessage());
@@ -773,7 +772,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     harness->context().client.setTimeout(std::chrono::milliseconds(200));
 
     QPointer<RegistrationScreen> gone(screen);
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(0);
     QTRY_COMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QVERIFY(harness->overlay().isShowing());
@@ -805,7 +804,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
         replaced = true;
     });
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     QTRY_VERIFY(replaced);
     QTRY_VERIFY(gone.isNull());
     screen = nullptr;
@@ -819,7 +818,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
 // After "Cancelar" the photo stays while its screen lives; it goes with the screen.
 void TestSubmission::thePhotoGoesWithItsScreen() {
     QVERIFY(open(QStringLiteral("/completo")));
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QCOMPARE(photoFiles().size(), 1);
@@ -835,7 +834,7 @@ void TestSubmission::thePhotoGoesWithItsScreen() {
 // is sent under the name "captura.png".
 void TestSubmission::aLateCleanUpLeavesTheNextScreensPhoto() {
     QVERIFY(open(QStringLiteral("/sinubicacion")));
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     const QStringList firstPhoto = photoFiles();
@@ -849,12 +848,12 @@ void TestSubmission::aLateCleanUpLeavesTheNextScreensPhoto() {
     QVERIFY(screen && screen != first.get());
     QCoreApplication::removePostedEvents(first.get(), QEvent::DeferredDelete);
     first->setParent(nullptr);
-    QTRY_VERIFY(screen->vista());
+    QTRY_VERIFY(screen->view());
     QVERIFY(settleCamera());
     harness->camera.controller()->bytes = plainCapture(QSize(800, 600), Qt::green);
-    QTest::mouseClick(screen->vista()->salida(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
-    const QString secondPhoto = screen->estado().fotoRetenida;
+    const QString secondPhoto = screen->state().heldPhoto;
     QStringList both = firstPhoto + QStringList{secondPhoto};
     both.sort();
     QCOMPARE(photoFiles(), both);
@@ -894,7 +893,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     QFETCH(QString, message);
     QVERIFY(open(route));
     server->on(paths::uploadMedia).mode = TestHttpServer::Response::CloseImmediately;
-    QTest::mouseClick(screen->vista()->entrada(), Qt::LeftButton);
+    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -906,7 +905,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
     if (screen->mode().photo) {
         QVERIFY(photoFiles().isEmpty());
-        QVERIFY(screen->estado().fotoRetenida.isEmpty());
+        QVERIFY(screen->state().heldPhoto.isEmpty());
     }
 }
 

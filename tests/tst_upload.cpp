@@ -102,7 +102,7 @@ QString TestUpload::writePhoto() {
 }
 
 void TestUpload::eachModeSendsItsFields_data() {
-    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("conPosicion");
     QTest::addColumn<QString>("value2");
     QTest::addColumn<QString>("value3");
@@ -122,17 +122,17 @@ void TestUpload::eachModeSendsItsFields_data() {
 }
 
 void TestUpload::eachModeSendsItsFields() {
-    QFETCH(QString, codigo);
+    QFETCH(QString, code);
     QFETCH(bool, conPosicion);
     QFETCH(QString, value2);
     QFETCH(QString, value3);
 
-    const RegistrationMode* mode = RegistrationMode::forCode(codigo);
+    const RegistrationMode* mode = RegistrationMode::forCode(code);
     QVERIFY(mode);
-    RecordData record{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), codigo};
+    RecordData record{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), code};
     if (conPosicion)
         record.position = GeoPosition{19.4326, -99.0};
-    const FormFields expected = expectedFields(value2, value3, codigo);
+    const FormFields expected = expectedFields(value2, value3, code);
 
     std::optional<QString> answer;
     server->on(paths::uploadMedia).body = "1";

@@ -439,10 +439,10 @@ QImage drawIconSheet(const QString& iconFolder, bool* ok) {
 
 // The images on the backgrounds the app shows them on: the logo on the title bar's dark blue,
 // the rest on white. Each is shown at its pixel size.
-QImage drawPreview(const QImage& login, const QImage& logo, const QImage& entrada,
-                   const QImage& salida) {
+QImage drawPreview(const QImage& login, const QImage& logo, const QImage& entryImage,
+                   const QImage& exitImage) {
     const int margin = 20;
-    const int width = login.width() + entrada.width() + salida.width() + 4 * margin;
+    const int width = login.width() + entryImage.width() + exitImage.width() + 4 * margin;
     const int height = logo.height() + login.height() + 4 * margin;
     QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::white);
@@ -456,8 +456,8 @@ QImage drawPreview(const QImage& login, const QImage& logo, const QImage& entrad
     place(logo, (width - logo.width()) / 2, margin);
     const int y = logo.height() + 3 * margin;
     place(login, margin, y);
-    place(entrada, login.width() + 2 * margin, y);
-    place(salida, login.width() + entrada.width() + 3 * margin, y);
+    place(entryImage, login.width() + 2 * margin, y);
+    place(exitImage, login.width() + entryImage.width() + 3 * margin, y);
     return sheet;
 }
 
@@ -505,17 +505,18 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(out);
     const QImage login = drawLogin();
     const QImage logo = drawLogo();
-    const QImage entrada = drawButton(QStringLiteral("Entrada"), QColor(0x3C, 0xC2, 0x78),
-                                      QColor(0x17, 0x85, 0x4A), true);
-    const QImage salida = drawButton(QStringLiteral("Salida"), QColor(0xF7, 0x7A, 0x3A),
-                                     QColor(0xD2, 0x34, 0x2B), false);
+    const QImage entryImage = drawButton(QStringLiteral("Entrada"), QColor(0x3C, 0xC2, 0x78),
+                                         QColor(0x17, 0x85, 0x4A), true);
+    const QImage exitImage = drawButton(QStringLiteral("Salida"), QColor(0xF7, 0x7A, 0x3A),
+                                        QColor(0xD2, 0x34, 0x2B), false);
     bool ok = save(login, out, QStringLiteral("login.png")) &&
               save(logo, out, QStringLiteral("logo.png")) &&
-              save(entrada, out, QStringLiteral("btnentrada.png")) &&
-              save(salida, out, QStringLiteral("btnsalida.png"));
+              save(entryImage, out, QStringLiteral("btnentrada.png")) &&
+              save(exitImage, out, QStringLiteral("btnsalida.png"));
 
     if (ok && parser.isSet(previewOption)) {
-        ok = drawPreview(login, logo, entrada, salida).save(parser.value(previewOption), "PNG");
+        ok = drawPreview(login, logo, entryImage, exitImage)
+                 .save(parser.value(previewOption), "PNG");
         std::printf("wrote %s\n", qPrintable(parser.value(previewOption)));
     }
     if (ok && parser.isSet(sheetOption)) {
