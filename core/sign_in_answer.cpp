@@ -26,7 +26,7 @@ SignInAnswer readSignInAnswer(const QString& answer) {
              at = fields[10].indexOf(separator, at + separator.size()))
             ++entries;
         if (entries > kMaxBranches) {
-            result.outcome = SignInAnswer::Outcome::Desmesurado;
+            result.outcome = SignInAnswer::Outcome::Oversized;
             result.mensaje = QStringLiteral("El servicio envió %1 sucursales; el máximo es %2.")
                                  .arg(entries)
                                  .arg(kMaxBranches);

@@ -11,9 +11,9 @@
 struct SignInAnswer {
     enum class Outcome {
         Accepted,
-        Refused,     // field 0 is not "1": `mensaje` is field 0
-        Incomplete,  // accepted, but fewer than eleven fields: nothing may be stored
-        Desmesurado, // a branch list longer than the app accepts: nothing may be stored
+        Refused,    // field 0 is not "1": `mensaje` is field 0
+        Incomplete, // accepted, but fewer than eleven fields: nothing may be stored
+        Oversized,  // a branch list longer than the app accepts: nothing may be stored
     };
     Outcome outcome = Outcome::Refused;
     QString mensaje;    // what the employee is shown when not Accepted

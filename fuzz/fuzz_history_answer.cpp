@@ -11,18 +11,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const HistoryAnswer respuesta = readHistory(result);
-    if (!respuesta.ok) {
-        FUZZ_CHECK(!respuesta.error.isEmpty());
+    const HistoryAnswer reply = readHistory(result);
+    if (!reply.ok) {
+        FUZZ_CHECK(!reply.error.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());
-    FUZZ_CHECK(respuesta.error.isEmpty());
-    if (respuesta.noRecords)
-        FUZZ_CHECK(respuesta.records.isEmpty());
+    FUZZ_CHECK(reply.error.isEmpty());
+    if (reply.noRecords)
+        FUZZ_CHECK(reply.records.isEmpty());
     // However long the list, no more than the cap is read.
-    FUZZ_CHECK(respuesta.records.size() == qMin(respuesta.listed, kMaxHistoryRecords));
-    for (const Registro& registro : respuesta.records) {
+    FUZZ_CHECK(reply.records.size() == qMin(reply.listed, kMaxHistoryRecords));
+    for (const Registro& registro : reply.records) {
         FUZZ_CHECK(!registro.colre.contains(QLatin1Char('#')));
         FUZZ_CHECK(!registro.coldif.contains(QLatin1Char('#')));
         FUZZ_CHECK(registro.recordColour().isValid());

@@ -10,14 +10,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const UploadAnswer respuesta = readUploadAnswer(result);
-    if (!respuesta.ok) {
-        FUZZ_CHECK(!respuesta.error.isEmpty());
-        FUZZ_CHECK(respuesta.text.isEmpty());
+    const UploadAnswer reply = readUploadAnswer(result);
+    if (!reply.ok) {
+        FUZZ_CHECK(!reply.error.isEmpty());
+        FUZZ_CHECK(reply.text.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());
     FUZZ_CHECK(result.status >= 200 && result.status <= 299);
-    FUZZ_CHECK(respuesta.error.isEmpty());
+    FUZZ_CHECK(reply.error.isEmpty());
     return 0;
 }

@@ -25,22 +25,20 @@ QString textAt(const QJsonObject& object, const char* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const NoticeAnswer respuesta = readNoticeAnswer(result);
+    const NoticeAnswer reply = readNoticeAnswer(result);
     using R = NoticeAnswer::Outcome;
-    const bool noNotice = respuesta.notice.coltit.isEmpty() &&
-                          respuesta.notice.fondotit.isEmpty() &&
-                          respuesta.notice.titulo.isEmpty() && respuesta.notice.mensaje.isEmpty();
+    const bool noNotice = reply.notice.coltit.isEmpty() && reply.notice.fondotit.isEmpty() &&
+                          reply.notice.titulo.isEmpty() && reply.notice.mensaje.isEmpty();
 
     if (result.outcome == HttpResult::Outcome::TimedOut) {
-        FUZZ_CHECK(respuesta.outcome == R::TimedOut);
-        FUZZ_CHECK(respuesta.error == kConnectionTimeout);
+        FUZZ_CHECK(reply.outcome == R::TimedOut);
+        FUZZ_CHECK(reply.error == kConnectionTimeout);
         FUZZ_CHECK(noNotice);
         return 0;
     }
     if (!result.answered()) {
-        FUZZ_CHECK(respuesta.outcome == R::Failed);
-        FUZZ_CHECK(respuesta.error ==
-                   (result.error.isEmpty() ? kHttpConnectionError : result.error));
+        FUZZ_CHECK(reply.outcome == R::Failed);
+        FUZZ_CHECK(reply.error == (result.error.isEmpty() ? kHttpConnectionError : result.error));
         FUZZ_CHECK(noNotice);
         return 0;
     }
@@ -54,25 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        ? QJsonDocument::fromJson(text->toUtf8(), &error)
                                        : QJsonDocument();
     if (!text || error.error != QJsonParseError::NoError || !document.isObject()) {
-        FUZZ_CHECK(respuesta.outcome == R::Failed);
-        FUZZ_CHECK(!respuesta.error.isEmpty());
+        FUZZ_CHECK(reply.outcome == R::Failed);
+        FUZZ_CHECK(!reply.error.isEmpty());
         FUZZ_CHECK(noNotice);
         return 0;
     }
     const QJsonObject object = document.object();
     const QJsonValue value = object.value(QLatin1String("respuesta"));
-    FUZZ_CHECK(respuesta.respuesta == jsonPlainText(value));
-    FUZZ_CHECK(respuesta.error.isEmpty());
+    FUZZ_CHECK(reply.respuesta == jsonPlainText(value));
+    FUZZ_CHECK(reply.error.isEmpty());
     if (!value.isString() || value.toString() != QLatin1String("1")) {
-        FUZZ_CHECK(respuesta.outcome == R::NoNotice);
+        FUZZ_CHECK(reply.outcome == R::NoNotice);
         FUZZ_CHECK(noNotice);
         return 0;
     }
-    FUZZ_CHECK(respuesta.outcome == R::Notice);
-    FUZZ_CHECK(respuesta.respuesta == QLatin1String("1"));
-    FUZZ_CHECK(respuesta.notice.coltit == textAt(object, "coltit"));
-    FUZZ_CHECK(respuesta.notice.fondotit == textAt(object, "fondotit"));
-    FUZZ_CHECK(respuesta.notice.titulo == textAt(object, "titulo"));
-    FUZZ_CHECK(respuesta.notice.mensaje == textAt(object, "mensaje"));
+    FUZZ_CHECK(reply.outcome == R::Notice);
+    FUZZ_CHECK(reply.respuesta == QLatin1String("1"));
+    FUZZ_CHECK(reply.notice.coltit == textAt(object, "coltit"));
+    FUZZ_CHECK(reply.notice.fondotit == textAt(object, "fondotit"));
+    FUZZ_CHECK(reply.notice.titulo == textAt(object, "titulo"));
+    FUZZ_CHECK(reply.notice.mensaje == textAt(object, "mensaje"));
     return 0;
 }

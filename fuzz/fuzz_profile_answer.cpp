@@ -10,15 +10,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const ProfileAnswer respuesta = readProfile(result);
-    if (!respuesta.ok) {
-        FUZZ_CHECK(!respuesta.error.isEmpty());
+    const ProfileAnswer reply = readProfile(result);
+    if (!reply.ok) {
+        FUZZ_CHECK(!reply.error.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());
-    FUZZ_CHECK(respuesta.text.has_value());
-    FUZZ_CHECK(respuesta.values.size() == kProfileKeys.size());
+    FUZZ_CHECK(reply.text.has_value());
+    FUZZ_CHECK(reply.values.size() == kProfileKeys.size());
     for (const QString& key : kProfileKeys)
-        FUZZ_CHECK(respuesta.values.contains(key));
+        FUZZ_CHECK(reply.values.contains(key));
     return 0;
 }

@@ -11,17 +11,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString answer = QString::fromUtf8(fuzzBytes(data, size));
-    const SignInAnswer respuesta = readSignInAnswer(answer);
+    const SignInAnswer reply = readSignInAnswer(answer);
     const QStringList fields = answer.split(QStringLiteral("##"));
-    switch (respuesta.outcome) {
+    switch (reply.outcome) {
     case SignInAnswer::Outcome::Refused:
         FUZZ_CHECK(fields.first() != QLatin1String("1"));
-        FUZZ_CHECK(respuesta.mensaje == fields.first());
+        FUZZ_CHECK(reply.mensaje == fields.first());
         return 0;
     case SignInAnswer::Outcome::Incomplete:
         FUZZ_CHECK(fields.size() < kSignInFields);
         return 0;
-    case SignInAnswer::Outcome::Desmesurado:
+    case SignInAnswer::Outcome::Oversized:
         FUZZ_CHECK(fields.value(9) == QLatin1String("1"));
         // More entries than the limit: counted as the list splits, without overlaps.
         FUZZ_CHECK(fields.value(10).split(QStringLiteral("---")).size() - 1 > kMaxBranches);
@@ -29,17 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case SignInAnswer::Outcome::Accepted:
         break;
     }
-    FUZZ_CHECK(respuesta.accepted());
-    FUZZ_CHECK(respuesta.fields.size() == 7);
-    FUZZ_CHECK(respuesta.mode == fields.at(8));
-    if (!respuesta.severalBranches) {
-        FUZZ_CHECK(respuesta.branches.isEmpty());
-        FUZZ_CHECK(respuesta.sucursal == fields.at(10));
+    FUZZ_CHECK(reply.accepted());
+    FUZZ_CHECK(reply.fields.size() == 7);
+    FUZZ_CHECK(reply.mode == fields.at(8));
+    if (!reply.severalBranches) {
+        FUZZ_CHECK(reply.branches.isEmpty());
+        FUZZ_CHECK(reply.sucursal == fields.at(10));
         return 0;
     }
-    FUZZ_CHECK(respuesta.branches.size() <= kMaxBranches + 1);
-    const QStringList entries = prepareEntries(respuesta.branches);
-    FUZZ_CHECK(entries.size() == qMax<qsizetype>(respuesta.branches.size(), 1));
+    FUZZ_CHECK(reply.branches.size() <= kMaxBranches + 1);
+    const QStringList entries = prepareEntries(reply.branches);
+    FUZZ_CHECK(entries.size() == qMax<qsizetype>(reply.branches.size(), 1));
     FUZZ_CHECK(entries.first() == QLatin1String("Ninguna**1**"));
     for (const QString& entry : entries) {
         const Branch sucursal = splitBranch(entry);

@@ -19,7 +19,7 @@
 #include <memory>
 #include <QTest>
 
-namespace registro_test {
+namespace record_test {
 
 // The code of the mode that `route` names.
 inline QString modeOf(const QString& route) {
@@ -49,7 +49,7 @@ inline RegistrationScreen* openRoute(AppHarness& harness, const QString& route) 
 }
 
 // The title of the registration screen's dialogs.
-inline const QString kTituloApp = QStringLiteral("Quelvan Desktop");
+inline const QString kAppTitle = QStringLiteral("Quelvan Desktop");
 
 inline ModalDialog* topDialog(Navigator& navigator) {
     return qobject_cast<ModalDialog*>(navigator.top());
@@ -63,7 +63,7 @@ inline bool isConfirmation(ModalDialog* dialog) {
 
 // A message of the screen: its one button, "Aceptar".
 inline bool isMessage(ModalDialog* dialog) {
-    return dialog && dialog->title() == kTituloApp && dialog->button(0) && !dialog->button(1);
+    return dialog && dialog->title() == kAppTitle && dialog->button(0) && !dialog->button(1);
 }
 
 // The modal dialogs on the stack with this title.
@@ -77,4 +77,4 @@ inline QList<ModalDialog*> dialogsTitled(Navigator& navigator, const QString& ti
     return found;
 }
 
-} // namespace registro_test
+} // namespace record_test

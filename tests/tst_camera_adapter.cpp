@@ -19,7 +19,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-using namespace registro_test;
+using namespace record_test;
 
 namespace {
 // A picture of the given size; its content does not matter to the capture path.

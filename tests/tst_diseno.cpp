@@ -34,14 +34,14 @@ private slots:
     void defaultsOnAFreshStore() {
         Diseno design;
         // The defaults hold from creation; ver_diseno answers later, on the event loop.
-        bool leido = false;
+        bool answered = false;
         session->ver_diseno(this, [&](const Diseno& read) {
             design = read;
-            leido = true;
+            answered = true;
         });
-        QVERIFY(!leido);
+        QVERIFY(!answered);
         QCOMPARE(design.cfondo, QStringLiteral("0xff033f75"));
-        QTRY_VERIFY(leido);
+        QTRY_VERIFY(answered);
         QCOMPARE(design.cfondo, QStringLiteral("0xff033f75"));
         QCOMPARE(design.cboton, QStringLiteral("0xff18c2b2"));
         QCOMPARE(design.ctxtboton, QStringLiteral("0xffffffff"));

@@ -13,12 +13,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace registro_test;
+using namespace record_test;
 
 namespace {
-const QString kPermisoRequerido = QStringLiteral("Permiso requerido");
-const QString kDenegado =
-    QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...");
+const QString kPermissionRequired = QStringLiteral("Permiso requerido");
+const QString kDenied = QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...");
 
 // What the system settings say about the app's access to the location, shared by every source.
 struct Access {
@@ -204,10 +203,10 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     QVERIFY(!screen->view()->entryButton()->isVisible());
 
     emit harness.context().lifecycle.resumed();
-    QTRY_COMPARE(dialogsTitled(harness.navigator(), kPermisoRequerido).size(), 1);
-    QCOMPARE(harness.consoleLines.count(kDenegado), 2);
+    QTRY_COMPARE(dialogsTitled(harness.navigator(), kPermissionRequired).size(), 1);
+    QCOMPARE(harness.consoleLines.count(kDenied), 2);
     QVERIFY(!screen->state().hasPosition); // the start's refusal gave no position either
-    dialogsTitled(harness.navigator(), kPermisoRequerido).first()->button(0)->click();
+    dialogsTitled(harness.navigator(), kPermissionRequired).first()->button(0)->click();
     QTRY_COMPARE(harness.navigator().top(), screen);
 
     access->granted = true;
@@ -221,8 +220,8 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     const int starts = access->starts;
     emit harness.context().lifecycle.resumed();
     QTRY_COMPARE(access->starts, starts + 1);
-    QVERIFY(dialogsTitled(harness.navigator(), kPermisoRequerido).isEmpty());
-    QCOMPARE(harness.consoleLines.count(kDenegado), 2);
+    QVERIFY(dialogsTitled(harness.navigator(), kPermissionRequired).isEmpty());
+    QCOMPARE(harness.consoleLines.count(kDenied), 2);
 }
 
 QTEST_MAIN(TestGeolocationAdapter)

@@ -32,11 +32,11 @@ const QString kPassword = QStringLiteral("Zq9-únic0-pass");
 
 // A sign-in answer: the design of one company, then the mode, the several-branches flag and
 // field 10.
-QByteArray success(const QString& mode, const QString& varias = QStringLiteral("0"),
-                   const QString& campo10 = QStringLiteral("15")) {
+QByteArray success(const QString& mode, const QString& several = QStringLiteral("0"),
+                   const QString& field10 = QStringLiteral("15")) {
     return QStringLiteral("1##77###102030##18c2b2###00ff00###ff0000##imagenes/login.png##"
                           "http://127.0.0.1:1/logo.png##%1##%2##%3")
-        .arg(mode, varias, campo10)
+        .arg(mode, several, field10)
         .toUtf8();
 }
 

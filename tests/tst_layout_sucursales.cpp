@@ -35,7 +35,7 @@ private slots:
     void cleanup() { harness.reset(); }
 
     void cardsOffered_data() {
-        QTest::addColumn<QString>("lista"); // field 10 of the sign-in answer
+        QTest::addColumn<QString>("entries"); // field 10 of the sign-in answer
         QTest::addColumn<QStringList>("cards");
         QTest::addColumn<QList<bool>>("enabled");
         QTest::newRow("two entries each followed by ---")
@@ -54,10 +54,10 @@ private slots:
     }
 
     void cardsOffered() {
-        QFETCH(QString, lista);
+        QFETCH(QString, entries);
         QFETCH(QStringList, cards);
         QFETCH(QList<bool>, enabled);
-        Layout_Sucursales* screen = open(lista);
+        Layout_Sucursales* screen = open(entries);
         // Before the design is read: default bar, no cards.
         QVERIFY(screen->cards().isEmpty());
         QCOMPARE(screen->titleBar()->backgroundColor(), QColor(0xFF033F75));
@@ -77,16 +77,16 @@ private slots:
     void separarGivesThreeSegments() {
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---Sur**4**40**x---"));
         QTRY_COMPARE(screen->cards().size(), 3);
-        const auto ninguna = screen->separar(0);
-        QCOMPARE(ninguna.nombre, QStringLiteral("Ninguna"));
-        QCOMPARE(ninguna.mode, QStringLiteral("1"));
-        QCOMPARE(ninguna.id, QString());
-        QVERIFY(ninguna.complete);
-        const auto norte = screen->separar(1);
-        QCOMPARE(norte.nombre, QStringLiteral("Norte"));
-        QCOMPARE(norte.mode, QStringLiteral("2"));
-        QCOMPARE(norte.id, QString());
-        QVERIFY(!norte.complete);
+        const auto none = screen->separar(0);
+        QCOMPARE(none.nombre, QStringLiteral("Ninguna"));
+        QCOMPARE(none.mode, QStringLiteral("1"));
+        QCOMPARE(none.id, QString());
+        QVERIFY(none.complete);
+        const auto north = screen->separar(1);
+        QCOMPARE(north.nombre, QStringLiteral("Norte"));
+        QCOMPARE(north.mode, QStringLiteral("2"));
+        QCOMPARE(north.id, QString());
+        QVERIFY(!north.complete);
         QCOMPARE(screen->separar(2).id, QStringLiteral("40"));
         QCOMPARE(screen->separar(7).nombre, QString()); // out of range reads as empty
     }
@@ -192,7 +192,7 @@ private slots:
     // The branch list of the sign-in answer holds at most 500 entries, counted as the list
     // splits: a run of four or more dashes is one separator.
     void branchListLimit_data() {
-        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("list");
         QTest::addColumn<qsizetype>("entries"); // -1: refused as too long
         const QString entry = QStringLiteral("Sur**4**40---");
         QTest::newRow("500 entries") << entry.repeated(500) << qsizetype(500);
@@ -204,29 +204,29 @@ private slots:
     }
 
     void branchListLimit() {
-        QFETCH(QString, lista);
+        QFETCH(QString, list);
         QFETCH(qsizetype, entries);
-        const SignInAnswer respuesta = readSignInAnswer(
-            QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + lista);
+        const SignInAnswer reply = readSignInAnswer(
+            QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + list);
         if (entries < 0) {
-            QCOMPARE(respuesta.outcome, SignInAnswer::Outcome::Desmesurado);
-            QVERIFY(respuesta.branches.isEmpty());
+            QCOMPARE(reply.outcome, SignInAnswer::Outcome::Oversized);
+            QVERIFY(reply.branches.isEmpty());
             return;
         }
-        QCOMPARE(respuesta.outcome, SignInAnswer::Outcome::Accepted);
-        QCOMPARE(prepareEntries(respuesta.branches).size() - 1, entries);
+        QCOMPARE(reply.outcome, SignInAnswer::Outcome::Accepted);
+        QCOMPARE(prepareEntries(reply.branches).size() - 1, entries);
     }
 
 private:
     // The login screen with a signed-in employee whose earlier mode ("9") opens nothing, so
     // that the login screen stays beneath, and the branch screen pushed over it.
-    Layout_Sucursales* open(const QString& lista) {
+    Layout_Sucursales* open(const QString& entries) {
         harness = std::make_unique<AppHarness>(AppHarness::Options{
             true,
             {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("9")}}});
         harness->app();
         auto* screen =
-            new Layout_Sucursales(harness->context(), lista.split(QStringLiteral("---")));
+            new Layout_Sucursales(harness->context(), entries.split(QStringLiteral("---")));
         harness->navigator().pushFullScreenDialog(screen);
         return screen;
     }

@@ -11,15 +11,14 @@
 #include <QLabel>
 #include <QPushButton>
 
-using namespace registro_test;
+using namespace record_test;
 
 namespace {
 const QString kTitle = QStringLiteral("Permiso requerido");
-const QString kDenegado =
-    QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...");
-const QString kPermanente =
+const QString kDenied = QStringLiteral("Permiso de ubicación denegado. Abriendo configuración...");
+const QString kDeniedForever =
     QStringLiteral("El permiso de ubicación está permanentemente denegado.");
-const QString kApagado = QStringLiteral("El servicio de ubicación está desactivado.");
+const QString kServiceOff = QStringLiteral("El servicio de ubicación está desactivado.");
 
 bool buttonsShown(RegistrationScreen* screen) {
     return screen->view() && screen->view()->entryButton()->isVisible() &&
@@ -41,7 +40,7 @@ bool progressShown(RegistrationScreen* screen) {
     return screen->view()->locationNotice()->findChild<QWidget*>("progresoUbicacion")->isVisible();
 }
 
-const QString kTomando = QStringLiteral("Tomando Ubicación");
+const QString kTaking = QStringLiteral("Tomando Ubicación");
 const QString kNoLocation = QStringLiteral("No se pudo obtener la ubicación");
 } // namespace
 
@@ -110,9 +109,9 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog_data() {
     QTest::addColumn<QString>("line");
     for (const char* route : {"/completo", "/sinfoto"}) {
         QTest::addRow("%s denied", route)
-            << QString::fromLatin1(route) << LocationPermission::Denied << kDenegado;
+            << QString::fromLatin1(route) << LocationPermission::Denied << kDenied;
         QTest::addRow("%s denied for ever", route)
-            << QString::fromLatin1(route) << LocationPermission::DeniedForever << kPermanente;
+            << QString::fromLatin1(route) << LocationPermission::DeniedForever << kDeniedForever;
     }
 }
 
@@ -179,7 +178,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     harness->geolocation.serviceEnabled = false;
     RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->view());
-    QTRY_COMPARE(harness->consoleLines, QStringList{kApagado});
+    QTRY_COMPARE(harness->consoleLines, QStringList{kServiceOff});
     QCOMPARE(harness->geolocation.permissionChecks, 0);
     QCOMPARE(harness->geolocation.positionRequests, 0);
     QCOMPARE(screen->location().permissionRetries(), 0);
@@ -191,7 +190,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     harness->geolocation.serviceEnabled = true;
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(buttonsShown(screen));
-    QCOMPARE(harness->consoleLines.count(kApagado), 1);
+    QCOMPARE(harness->consoleLines.count(kServiceOff), 1);
     QCOMPARE(harness->geolocation.serviceChecks, 2);
     QCOMPARE(harness->geolocation.permissionChecks, 1);
     QCOMPARE(harness->geolocation.positionRequests, 1);
@@ -325,7 +324,7 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     geo.serviceEnabled = source != QLatin1String("service off");
     RegistrationScreen* screen = openRoute(*harness, route);
     QTRY_VERIFY(screen->view());
-    QCOMPARE(noticeText(screen), kTomando);
+    QCOMPARE(noticeText(screen), kTaking);
     QVERIFY(progressShown(screen));
     QVERIFY(!hintShown(screen));
     screen->location().setPositionBound(std::chrono::milliseconds(200));
@@ -353,7 +352,7 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     // the buttons.
     geo.serviceEnabled = true;
     emit harness->context().lifecycle.resumed();
-    QCOMPARE(noticeText(screen), kTomando);
+    QCOMPARE(noticeText(screen), kTaking);
     QVERIFY(progressShown(screen));
     QVERIFY(!hintShown(screen));
     QTRY_COMPARE(geo.pendingPositions(), 1);

@@ -20,7 +20,7 @@ namespace {
 const QString kTitle = QStringLiteral("Permiso requerido");
 } // namespace
 
-using registro_test::dialogsTitled;
+using record_test::dialogsTitled;
 
 class TestLocationFetcher : public QObject {
     Q_OBJECT

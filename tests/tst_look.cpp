@@ -24,7 +24,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 
-using namespace registro_test;
+using namespace record_test;
 using Keys = QList<QPair<QString, QString>>;
 
 namespace {
@@ -192,16 +192,16 @@ void TestLook::caretStartsInTheFirstEmptyField_data() {
     QTest::addColumn<QString>("expected");
 
     const QPair<QString, QString> correo{keys::correo, QStringLiteral("ana@x.mx")};
-    const QPair<QString, QString> empresa{keys::idempresa, QStringLiteral("12")};
+    const QPair<QString, QString> company{keys::idempresa, QStringLiteral("12")};
     QTest::newRow("empty store") << Keys{} << QString() << "userField";
     QTest::newRow("remembered user") << Keys{correo} << QString() << "passwordField";
     QTest::newRow("remembered user and password")
         << Keys{correo} << QStringLiteral("secreto") << "companyField";
-    QTest::newRow("remembered company only") << Keys{empresa} << QString() << "userField";
+    QTest::newRow("remembered company only") << Keys{company} << QString() << "userField";
     QTest::newRow("user stored empty")
         << Keys{{keys::correo, QString()}} << QString() << "userField";
     QTest::newRow("everything remembered")
-        << Keys{correo, empresa} << QStringLiteral("secreto") << "signInButton";
+        << Keys{correo, company} << QStringLiteral("secreto") << "signInButton";
 }
 
 void TestLook::caretStartsInTheFirstEmptyField() {
@@ -281,7 +281,7 @@ void TestLook::dialogKeys() {
     pageButton->setFocus();
 
     QList<int> answers;
-    ModalDialog* dialog = showModalDialog(navigator, kTituloApp, QStringLiteral("texto"), buttons,
+    ModalDialog* dialog = showModalDialog(navigator, kAppTitle, QStringLiteral("texto"), buttons,
                                           dismissible, [&answers](int index) { answers << index; });
     // The focus moves into the dialog, onto its first button.
     QCOMPARE(focused(), dialog->button(0));

@@ -13,7 +13,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-using namespace registro_test;
+using namespace record_test;
 
 namespace {
 const QList<QPair<QString, QString>> kStored{
@@ -163,11 +163,11 @@ void TestMenu::signingOutRemovesOnlyTheEmployee() {
     Navigator& navigator = harness->navigator();
     QPointer<Menu> guard(menu);
     bool panelOpen = true;
-    std::optional<QString> usuarioAtReplace = QStringLiteral("?");
+    std::optional<QString> userAtReplace = QStringLiteral("?");
     connect(&navigator, &Navigator::stackReplaced, this, [&] {
         panelOpen = guard && navigator.contains(guard);
         // The login screen reads the store as it opens: the removal is persistent by then.
-        usuarioAtReplace = harness->reopenedSettings()->read(keys::usuario);
+        userAtReplace = harness->reopenedSettings()->read(keys::usuario);
     });
     QSignalSpy replaced(&navigator, &Navigator::stackReplaced);
 
@@ -176,7 +176,7 @@ void TestMenu::signingOutRemovesOnlyTheEmployee() {
     QCOMPARE(replaced.count(), 1);
     QCOMPARE(replaced.first().first().toString(), QStringLiteral("/home"));
     QVERIFY(!panelOpen);
-    QCOMPARE(usuarioAtReplace, std::nullopt);
+    QCOMPARE(userAtReplace, std::nullopt);
     QCOMPARE(navigator.depth(), 1);
     QCOMPARE(navigator.routeAt(0), QStringLiteral("/home"));
 
@@ -231,18 +231,18 @@ void TestMenu::headerFollowsTheHoldersDesign() {
 void TestMenu::headerShowsDefaultsUntilTheDesignIsRead() {
     harness->app();
     // The holder asks for its design; until it arrives, the menu has the defaults.
-    bool leido = false;
+    bool read = false;
     Menu menu(harness->context(), Diseno{});
     harness->context().session.ver_diseno(&menu, [&](const Diseno& design) {
-        leido = true;
+        read = true;
         menu.setDesign(design);
     });
-    QVERIFY(!leido);
+    QVERIFY(!read);
     harness->preferences->write(keys::imglogo, QStringLiteral("http://127.0.0.1:9/logo.png"));
     QCOMPARE(menu.headerColour().rgba(), 0xFF033F75u);
     QCOMPARE(menu.logo()->source(), QStringLiteral(":/assets/logo.png"));
     // A design that finishes loading while the menu is open is shown.
-    QTRY_VERIFY(leido);
+    QTRY_VERIFY(read);
     QCOMPARE(menu.headerColour().rgba(), 0xFF123456u);
     QCOMPARE(menu.logo()->source(), QStringLiteral("http://127.0.0.1:9/logo.png"));
 }

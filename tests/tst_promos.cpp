@@ -12,7 +12,7 @@
 
 #include <QSignalSpy>
 
-using namespace registro_test;
+using namespace record_test;
 
 namespace {
 const QString kPath = QStringLiteral("/php/mostrar_promos.php");

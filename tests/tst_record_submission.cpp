@@ -32,7 +32,7 @@ public:
     void inicio() override { calls << QStringLiteral("again"); }
 };
 
-const QString kExito = QStringLiteral("message:Tu Entrada se registró correctamente");
+const QString kSuccess = QStringLiteral("message:Tu Entrada se registró correctamente");
 } // namespace
 
 class TestRecordSubmission : public QObject {
@@ -79,25 +79,26 @@ void TestRecordSubmission::answers_data() {
     QTest::addColumn<bool>("photoKept");
 
     const QString nombre = photo::kFileName;
-    QTest::newRow("Completo, accepted")
-        << "1" << 200 << QByteArray("1") << QStringList{"loading", "hide", kExito, "again", "drop"}
-        << QStringList{"Respuesta:1", nombre, "0"} << true << false;
+    QTest::newRow("Completo, accepted") << "1" << 200 << QByteArray("1")
+                                        << QStringList{"loading", "hide", kSuccess, "again", "drop"}
+                                        << QStringList{"Respuesta:1", nombre, "0"} << true << false;
     QTest::newRow("Completo, refused")
         << "1" << 200 << QByteArray("Ya registraste tu Entrada")
         << QStringList{"loading", "hide", "message:Ya registraste tu Entrada", "again", "drop"}
         << QStringList{"Respuesta:Ya registraste tu Entrada", nombre} << false << false;
     QTest::newRow("SinUbicacion, accepted")
-        << "3" << 200 << QByteArray("1") << QStringList{"loading", "hide", kExito, "again", "drop"}
-        << QStringList{nombre, "0"} << true << false;
+        << "3" << 200 << QByteArray("1")
+        << QStringList{"loading", "hide", kSuccess, "again", "drop"} << QStringList{nombre, "0"}
+        << true << false;
     QTest::newRow("SinFoto, accepted")
-        << "2" << 200 << QByteArray("1") << QStringList{"loading", "hide", kExito}
+        << "2" << 200 << QByteArray("1") << QStringList{"loading", "hide", kSuccess}
         << QStringList{"Response status: 200", "Response body: 1", "0"} << true << true;
     QTest::newRow("SinFoto, status not examined")
         << "2" << 500 << QByteArray("fuera de horario")
         << QStringList{"loading", "hide", "message:fuera de horario"}
         << QStringList{"Response status: 500", "Response body: fuera de horario"} << false << true;
     QTest::newRow("SinNada, accepted")
-        << "4" << 200 << QByteArray("1") << QStringList{"loading", kExito}
+        << "4" << 200 << QByteArray("1") << QStringList{"loading", kSuccess}
         << QStringList{"Response status: 200", "Response body: 1", "0"} << true << true;
 }
 

@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-using namespace registro_test;
+using namespace record_test;
 
 using StoredKeys = QList<QPair<QString, QString>>;
 
@@ -122,7 +122,7 @@ void TestRegistrationModes::modesTable_data() {
     QTest::addColumn<quint32>("boxColour");
     QTest::addColumn<int>("gap");
     QTest::addColumn<int>("locationChecksOnResume");
-    QTest::addColumn<bool>("regresoOnResume");
+    QTest::addColumn<bool>("returnLineOnResume");
 
     QTest::newRow("Completo") << "/completo"
                               << "Completo" << 1 << true << false << true << 0xFFE0E0E0u << 55 << 1
@@ -146,7 +146,7 @@ void TestRegistrationModes::modesTable() {
     QFETCH(quint32, boxColour);
     QFETCH(int, gap);
     QFETCH(int, locationChecksOnResume);
-    QFETCH(bool, regresoOnResume);
+    QFETCH(bool, returnLineOnResume);
 
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset(); // positions wait for the test
@@ -213,7 +213,7 @@ void TestRegistrationModes::modesTable() {
                  locationChecksAtStart + locationChecksOnResume);
     QCOMPARE(harness->geolocation.serviceChecks - checksBefore, locationChecksOnResume);
     QCOMPARE(harness->camera.listCalls, listsBefore);
-    QCOMPARE(harness->consoleLines.contains(QStringLiteral("regreso")), regresoOnResume);
+    QCOMPARE(harness->consoleLines.contains(QStringLiteral("regreso")), returnLineOnResume);
     QVERIFY(shown(view->entryButton())); // the buttons stay
 }
 
@@ -380,7 +380,7 @@ void TestRegistrationModes::taps() {
     auto look = [&] {
         if (!first.isEmpty())
             return;
-        const QList<ModalDialog*> dialogs = dialogsTitled(harness->navigator(), kTituloApp);
+        const QList<ModalDialog*> dialogs = dialogsTitled(harness->navigator(), kAppTitle);
         if (!dialogs.isEmpty())
             first = QStringLiteral("enviar_registro:") + dialogs.last()->text();
         else if (harness->overlay().isShowing())
@@ -411,8 +411,8 @@ void TestRegistrationModes::taps() {
     QCOMPARE(checksAtFirst, checksBefore + (freshPosition ? 1 : 0));
     QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 2 : 0);
     if (photo) { // the confirmation follows the picture
-        QTRY_COMPARE(dialogsTitled(harness->navigator(), kTituloApp).size(), 1);
-        QCOMPARE(dialogsTitled(harness->navigator(), kTituloApp).first()->text(),
+        QTRY_COMPARE(dialogsTitled(harness->navigator(), kAppTitle).size(), 1);
+        QCOMPARE(dialogsTitled(harness->navigator(), kAppTitle).first()->text(),
                  QStringLiteral("Realmente quieres registrar tu ") + button);
     }
 }
@@ -493,7 +493,7 @@ void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
     navigator.pushRoute(QStringLiteral("/calendario"));
     QTest::keyClick(inputTarget(*harness, navigator.top()), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.count(), 2);
-    ModalDialog* dialog = showModalDialog(navigator, kTituloApp, QStringLiteral("texto"),
+    ModalDialog* dialog = showModalDialog(navigator, kAppTitle, QStringLiteral("texto"),
                                           {QStringLiteral("Aceptar")}, false);
     QTest::keyClick(inputTarget(*harness, dialog), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.count(), 3);

@@ -22,7 +22,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
-using namespace registro_test;
+using namespace record_test;
 
 namespace {
 const QString kUsuario = QStringLiteral("ana pérez&=1");
@@ -731,7 +731,7 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     // Answered after a second capture's wait before its picture would have ended.
     QVERIFY(laterRequestAnswered(600));
-    QCOMPARE(dialogsTitled(harness->navigator(), kTituloApp).size(), 1);
+    QCOMPARE(dialogsTitled(harness->navigator(), kAppTitle).size(), 1);
     if (screen->mode().photo)
         QCOMPARE(harness->camera.controller()->pictures, 1);
 
@@ -784,7 +784,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     QVERIFY(!harness->overlay().isShowing());
     // Answered after both the late answer and the time-out would have come.
     QVERIFY(laterRequestAnswered(600));
-    QVERIFY(dialogsTitled(harness->navigator(), kTituloApp).isEmpty());
+    QVERIFY(dialogsTitled(harness->navigator(), kAppTitle).isEmpty());
     QVERIFY(server->requestsTo(paths::avisero).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
 }
@@ -809,7 +809,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
     QTRY_VERIFY(gone.isNull());
     screen = nullptr;
     QVERIFY(!harness->overlay().isShowing());
-    QVERIFY(dialogsTitled(harness->navigator(), kTituloApp).isEmpty());
+    QVERIFY(dialogsTitled(harness->navigator(), kAppTitle).isEmpty());
     QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
     // The photo that the worker was preparing does not stay behind either.
     QTRY_VERIFY(photoFiles().isEmpty());

@@ -103,7 +103,7 @@ QString TestUpload::writePhoto() {
 
 void TestUpload::eachModeSendsItsFields_data() {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<bool>("conPosicion");
+    QTest::addColumn<bool>("withPosition");
     QTest::addColumn<QString>("value2");
     QTest::addColumn<QString>("value3");
 
@@ -123,14 +123,14 @@ void TestUpload::eachModeSendsItsFields_data() {
 
 void TestUpload::eachModeSendsItsFields() {
     QFETCH(QString, code);
-    QFETCH(bool, conPosicion);
+    QFETCH(bool, withPosition);
     QFETCH(QString, value2);
     QFETCH(QString, value3);
 
     const RegistrationMode* mode = RegistrationMode::forCode(code);
     QVERIFY(mode);
     RecordData record{kUsuario, std::nullopt, QStringLiteral("2"), QStringLiteral("7"), code};
-    if (conPosicion)
+    if (withPosition)
         record.position = GeoPosition{19.4326, -99.0};
     const FormFields expected = expectedFields(value2, value3, code);
 

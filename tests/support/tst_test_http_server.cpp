@@ -274,10 +274,10 @@ void TestHttpServerTest::answersPipelinedRequestsOnOneConnectionInOrder() {
     QCOMPARE(requests[1].raw, second);
     QCOMPARE(requests[1].body, QByteArray("ab\r\n"));
     QCOMPARE(requests[2].raw, third);
-    const qsizetype uno = received.indexOf("\r\n\r\nuno");
-    const qsizetype dos = received.indexOf("\r\n\r\ndos");
-    QVERIFY(uno >= 0 && dos > uno);
-    QVERIFY(received.indexOf("\r\n\r\nuno", dos) > dos);
+    const qsizetype firstBody = received.indexOf("\r\n\r\nuno");
+    const qsizetype secondBody = received.indexOf("\r\n\r\ndos");
+    QVERIFY(firstBody >= 0 && secondBody > firstBody);
+    QVERIFY(received.indexOf("\r\n\r\nuno", secondBody) > secondBody);
     QCOMPARE(m_server->connectionCount(), 1);
 }
 
