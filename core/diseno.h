@@ -25,7 +25,7 @@ struct Diseno {
     static inline const QString defaultBackground = QStringLiteral("0xff033f75");
     static inline const QString defaultButton = QStringLiteral("0xff18c2b2");
     static inline const QString defaultButtonText = QStringLiteral("0xffffffff");
-    static inline const QString defaultIconos = QStringLiteral("0xffffffff");
+    static inline const QString defaultIcons = QStringLiteral("0xffffffff");
 
     // The design built from the six stored texts: a colour text that is not empty becomes
     // "0xff" followed by the text with every "#" removed, an image text that is not empty is
@@ -37,7 +37,7 @@ struct Diseno {
     QString cfondo = defaultBackground;
     QString cboton = defaultButton;
     QString ctxtboton = defaultButtonText;
-    QString ciconos = defaultIconos;
+    QString ciconos = defaultIcons;
     QString imglogin;
     QString imglogo;
 

@@ -6,7 +6,7 @@
 #include "registration/camera_box.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 
 #include <cstring>
 #include <memory>
@@ -19,7 +19,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-using namespace record_test;
+using namespace registration_test;
 
 namespace {
 // A picture of the given size; its content does not matter to the capture path.

@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(design.cfondo, QStringLiteral("0xff1A2B3C"));
         QCOMPARE(design.cboton, Diseno::defaultButton);
         QCOMPARE(design.ctxtboton, QStringLiteral("0xff00ff00"));
-        QCOMPARE(design.ciconos, Diseno::defaultIconos); // absent
+        QCOMPARE(design.ciconos, Diseno::defaultIcons); // absent
         // Image texts are kept unchanged, "#" included.
         QCOMPARE(design.imglogin, QStringLiteral("imagenes/login.png"));
         QCOMPARE(design.imglogo, QStringLiteral("http://example.com/#logo.png"));

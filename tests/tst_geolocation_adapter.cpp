@@ -5,7 +5,7 @@
 #include "host/qt_geolocation_service.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 
 #include <memory>
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace record_test;
+using namespace registration_test;
 
 namespace {
 const QString kPermissionRequired = QStringLiteral("Permiso requerido");

@@ -5,13 +5,13 @@
 #include "registration/image_button.h"
 #include "registration/location_fetcher.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-using namespace record_test;
+using namespace registration_test;
 
 namespace {
 const QString kTitle = QStringLiteral("Permiso requerido");

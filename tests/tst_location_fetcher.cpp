@@ -4,7 +4,7 @@
 #include "app_harness.h"
 #include "core/platform/geolocation_service.h"
 #include "registration/location_fetcher.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/app_context.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
@@ -20,7 +20,7 @@ namespace {
 const QString kTitle = QStringLiteral("Permiso requerido");
 } // namespace
 
-using record_test::dialogsTitled;
+using registration_test::dialogsTitled;
 
 class TestLocationFetcher : public QObject {
     Q_OBJECT

@@ -11,7 +11,7 @@
 #include "registration/camera_box.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "session/home.h"
 #include "ui/dialog_overlay.h"
 #include "ui/theme.h"
@@ -24,7 +24,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 
-using namespace record_test;
+using namespace registration_test;
 using Keys = QList<QPair<QString, QString>>;
 
 namespace {

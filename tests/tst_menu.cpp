@@ -4,7 +4,7 @@
 #include "core/diseno.h"
 #include "core/session.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/image_view.h"
 #include "ui/menu.h"
 #include "ui/title_bar.h"
@@ -13,7 +13,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-using namespace record_test;
+using namespace registration_test;
 
 namespace {
 const QList<QPair<QString, QString>> kStored{

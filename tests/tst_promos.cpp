@@ -5,14 +5,14 @@
 #include "core/service_client.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
 #include "ui/promos.h"
 
 #include <QSignalSpy>
 
-using namespace record_test;
+using namespace registration_test;
 
 namespace {
 const QString kPath = QStringLiteral("/php/mostrar_promos.php");

@@ -9,7 +9,7 @@
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registration/twelve_column_row.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_view.h"
@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-using namespace record_test;
+using namespace registration_test;
 
 using StoredKeys = QList<QPair<QString, QString>>;
 

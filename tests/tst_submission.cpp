@@ -9,7 +9,7 @@
 #include "registration/held_photo.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
-#include "registro_fixture.h"
+#include "registration_fixture.h"
 #include "ui/dialog_overlay.h"
 
 #include <memory>
@@ -22,7 +22,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
-using namespace record_test;
+using namespace registration_test;
 
 namespace {
 const QString kUsuario = QStringLiteral("ana pérez&=1");

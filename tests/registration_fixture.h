@@ -19,7 +19,7 @@
 #include <memory>
 #include <QTest>
 
-namespace record_test {
+namespace registration_test {
 
 // The code of the mode that `route` names.
 inline QString modeOf(const QString& route) {
@@ -77,4 +77,4 @@ inline QList<ModalDialog*> dialogsTitled(Navigator& navigator, const QString& ti
     return found;
 }
 
-} // namespace record_test
+} // namespace registration_test
