@@ -8,8 +8,9 @@ struct RegistrationMode;
 // How the four registration screens differ, beyond what their records carry
 // (RegistrationMode): each mode's screen is one row of this table. The start steps follow from
 // the mode's photo and location: the photo modes run inicio (after the position in the location
-// modes), the location mode without photo runs getPermission, and a tap fetches a fresh
-// position in the location modes before it goes on to foto (photo modes) or enviar_registro.
+// modes), the location mode without photo runs getPermission, and a tap in the location modes
+// asks for a fresh position, without waiting for it, as it goes on to foto (photo modes) or
+// enviar_registro.
 struct ScreenMode {
     // What the screen does when the application becomes active again.
     enum class OnResume { FetchPosition, WriteReturnLine, Nothing };
