@@ -344,7 +344,7 @@ int main(int argc, char** argv) {
     {
         ServiceClient client(config, std::make_unique<QtHttpTransport>());
         std::optional<QString> answer;
-        client.postForm(paths::ingresar,
+        client.postForm(paths::signIn,
                         {{QStringLiteral("correo"), QStringLiteral("ana.lopez@aurora.demo")},
                          {QStringLiteral("pass"), QStringLiteral("demo123")},
                          {QStringLiteral("idemp"), QStringLiteral("100")}},
@@ -570,15 +570,15 @@ int main(int argc, char** argv) {
                      uploadStall = meter.stop();
                      uploadCpu = meter.longestCpu();
                      uploadMs = phase.elapsed();
-                     auto* notice = qobject_cast<Avisero*>(nav.top());
-                     if (!notice) {
+                     auto* noticeScreen = qobject_cast<Avisero*>(nav.top());
+                     if (!noticeScreen) {
                          std::fprintf(stderr, "no accepted record: %s\n",
                                       qPrintable(topDialog(nav)->text()));
                          exitCode = 2;
                          QCoreApplication::exit(2);
                          return;
                      }
-                     notice->dismiss();
+                     noticeScreen->dismiss();
                      if (run == 0)
                          return;
                      captureStalls.push_back(captureStall);

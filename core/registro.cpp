@@ -54,7 +54,7 @@ std::optional<Registro> Registro::fromJson(const QJsonObject& json, QString* err
     return record;
 }
 
-QColor Registro::recordColour() const {
+QColor Registro::kindColour() const {
     return serviceColor(colre, Qt::black);
 }
 
@@ -94,10 +94,10 @@ HistoryAnswer readHistory(const HttpResult& result) {
         if (!array.at(i).isObject())
             return fail(QStringLiteral("El registro %1 del historial no es un objeto JSON").arg(i));
         QString error;
-        const std::optional<Registro> registro = Registro::fromJson(array.at(i).toObject(), &error);
-        if (!registro)
+        const std::optional<Registro> record = Registro::fromJson(array.at(i).toObject(), &error);
+        if (!record)
             return fail(error);
-        answer.records.append(*registro);
+        answer.records.append(*record);
     }
     answer.ok = true;
     return answer;

@@ -28,7 +28,7 @@ struct Registro {
 
     // The colour of the "Registro" and "Diferencia" values by the service's colour rule; a text
     // that is empty or not hexadecimal is drawn black.
-    QColor recordColour() const;
+    QColor kindColour() const;
     QColor differenceColour() const;
 };
 

@@ -16,10 +16,10 @@ class Console;
 
 // The paths of the web service on the service host.
 namespace paths {
-inline const QString ingresar = QStringLiteral("/trabenu/php/ingresar.php");
+inline const QString signIn = QStringLiteral("/trabenu/php/ingresar.php");
 inline const QString uploadMedia = QStringLiteral("/quelvandesktop/php/subir_media.php");
-inline const QString avisero = QStringLiteral("/quelvandesktop/php/avisero.php");
-inline const QString records = QStringLiteral("/quelvandesktop/php/registros.php");
+inline const QString notice = QStringLiteral("/quelvandesktop/php/avisero.php");
+inline const QString history = QStringLiteral("/quelvandesktop/php/registros.php");
 inline const QString profileData = QStringLiteral("/trabenu/php/datos_perfil.php");
 inline const QString promotions = QStringLiteral("/php/mostrar_promos.php");
 inline const QString privacy = QStringLiteral("/privacidad.php");

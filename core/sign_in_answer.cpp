@@ -5,13 +5,13 @@ SignInAnswer readSignInAnswer(const QString& answer) {
     const QStringList fields = answer.split(QStringLiteral("##"));
     if (fields.first() != QLatin1String("1")) {
         result.outcome = SignInAnswer::Outcome::Refused;
-        result.mensaje = fields.first();
+        result.message = fields.first();
         return result;
     }
     if (fields.size() < kSignInFields) {
         // Storing part of a session would leave a half-signed-in employee behind.
         result.outcome = SignInAnswer::Outcome::Incomplete;
-        result.mensaje = kIncompleteAnswer;
+        result.message = kIncompleteAnswer;
         return result;
     }
     result.fields = fields.mid(1, 7);
@@ -27,12 +27,12 @@ SignInAnswer readSignInAnswer(const QString& answer) {
             ++entries;
         if (entries > kMaxBranches) {
             result.outcome = SignInAnswer::Outcome::Oversized;
-            result.mensaje = QStringLiteral("El servicio envió %1 sucursales; el máximo es %2.")
+            result.message = QStringLiteral("El servicio envió %1 sucursales; el máximo es %2.")
                                  .arg(entries)
                                  .arg(kMaxBranches);
             return result;
         }
-        result.branches = fields[10].split(separator);
+        result.branchEntries = fields[10].split(separator);
     } else {
         result.sucursal = fields[10];
     }
@@ -50,10 +50,10 @@ QStringList prepareEntries(const QStringList& received) {
 
 Branch splitBranch(const QString& entry) {
     const QStringList segments = entry.split(QStringLiteral("**"));
-    Branch sucursal;
-    sucursal.nombre = segments.value(0);
-    sucursal.mode = segments.value(1);
-    sucursal.id = segments.value(2);
-    sucursal.complete = segments.size() >= 3;
-    return sucursal;
+    Branch branch;
+    branch.name = segments.value(0);
+    branch.mode = segments.value(1);
+    branch.id = segments.value(2);
+    branch.complete = segments.size() >= 3;
+    return branch;
 }

@@ -6,23 +6,23 @@
 // The answer of the sign-in: fields separated by "##". Field 0 is "1" when the service accepts
 // the employee, otherwise the message for the employee. An accepted answer carries the
 // employee's identifier and the company design in fields 1 to 7, the registration mode in field
-// 8, "1" in field 9 for an employee of several branches, and in field 10 the branch: its
+// 8, "1" in field 9 for an employee of several branchEntries, and in field 10 the branch: its
 // identifier, or the branch list with entries ending in "---".
 struct SignInAnswer {
     enum class Outcome {
         Accepted,
-        Refused,    // field 0 is not "1": `mensaje` is field 0
+        Refused,    // field 0 is not "1": `message` is field 0
         Incomplete, // accepted, but fewer than eleven fields: nothing may be stored
         Oversized,  // a branch list longer than the app accepts: nothing may be stored
     };
     Outcome outcome = Outcome::Refused;
-    QString mensaje;    // what the employee is shown when not Accepted
+    QString message;    // what the employee is shown when not Accepted
     QStringList fields; // fields 1 to 7: usuario, cfondo, cboton, ctxtboton, ciconos,
                         // imglogin, imglogo
     QString mode;       // field 8
     bool severalBranches = false;
-    QString sucursal;     // field 10, when the employee has one branch
-    QStringList branches; // field 10 split at "---", when several
+    QString sucursal;          // field 10, when the employee has one branch
+    QStringList branchEntries; // field 10 split at "---", when several
 
     bool accepted() const { return outcome == Outcome::Accepted; }
 };
@@ -36,9 +36,9 @@ inline const QString kIncompleteAnswer =
 
 SignInAnswer readSignInAnswer(const QString& answer);
 
-// A branch entry of the list, "nombre**modo**id".
+// A branch entry of the list, "name**mode**id".
 struct Branch {
-    QString nombre;
+    QString name;
     QString mode;
     QString id;
     bool complete = false; // all three segments were given

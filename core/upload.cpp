@@ -93,8 +93,8 @@ MultipartBody multipartBody(const RegistrationMode& mode, const RecordData& reco
     return result;
 }
 
-UploadAnswer readUploadAnswer(const HttpResult& result) {
-    UploadAnswer answer;
+MultipartAnswer readMultipartAnswer(const HttpResult& result) {
+    MultipartAnswer answer;
     if (result.outcome == HttpResult::Outcome::TimedOut) {
         answer.error = kConnectionTimeout;
         return answer;
@@ -131,14 +131,14 @@ void MultipartUploader::send(const QString& path, const QList<FormPart>& body, Q
                              Done done) {
     m_client.postMultipart(
         path, body, false, context ? context : this,
-        [done = std::move(done)](HttpResult result) { done(readUploadAnswer(result)); });
+        [done = std::move(done)](HttpResult result) { done(readMultipartAnswer(result)); });
 }
 
 void MultipartUploader::uploadRecord(const RegistrationMode& mode, const RecordData& record,
                                      const QString& photoPath, QObject* context, Done done) {
     MultipartBody built = multipartBody(mode, record, photoPath);
     if (!built.ok()) {
-        UploadAnswer failure;
+        MultipartAnswer failure;
         failure.error = built.error;
         QTimer::singleShot(0, context ? context : this,
                            [failure, done = std::move(done)] { done(failure); });

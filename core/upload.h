@@ -54,7 +54,7 @@ MultipartBody multipartBody(const RegistrationMode& mode, const RecordData& reco
                             const QString& photoPath);
 
 // The text of a multipart upload's answer, or the failure's description.
-struct UploadAnswer {
+struct MultipartAnswer {
     bool ok = false;
     QString text;  // the answer as text when ok
     QString error; // the failure's description otherwise
@@ -65,14 +65,14 @@ struct UploadAnswer {
 // (application/json or any "+json" type) is decoded and written back as text (see
 // jsonPlainText: the number 1 reads "1"), and a JSON body that does not decode is a failure;
 // any other body is read as UTF-8 with malformed bytes replaced.
-UploadAnswer readUploadAnswer(const HttpResult& result);
+MultipartAnswer readMultipartAnswer(const HttpResult& result);
 
 // The screen's uploader of records with a photo. Posts without a time-out and answers once,
 // on the event loop, unless `context` is gone first.
 class MultipartUploader : public QObject {
     Q_OBJECT
 public:
-    using Done = std::function<void(UploadAnswer)>;
+    using Done = std::function<void(MultipartAnswer)>;
 
     explicit MultipartUploader(ServiceClient& client, QObject* parent = nullptr);
 

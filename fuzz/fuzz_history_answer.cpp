@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(reply.records.isEmpty());
     // However long the list, no more than the cap is read.
     FUZZ_CHECK(reply.records.size() == qMin(reply.listed, kMaxHistoryRecords));
-    for (const Registro& registro : reply.records) {
-        FUZZ_CHECK(!registro.colre.contains(QLatin1Char('#')));
-        FUZZ_CHECK(!registro.coldif.contains(QLatin1Char('#')));
-        FUZZ_CHECK(registro.recordColour().isValid());
-        FUZZ_CHECK(registro.differenceColour().isValid());
+    for (const Registro& record : reply.records) {
+        FUZZ_CHECK(!record.colre.contains(QLatin1Char('#')));
+        FUZZ_CHECK(!record.coldif.contains(QLatin1Char('#')));
+        FUZZ_CHECK(record.kindColour().isValid());
+        FUZZ_CHECK(record.differenceColour().isValid());
     }
     return 0;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const UploadAnswer reply = readUploadAnswer(result);
+    const MultipartAnswer reply = readMultipartAnswer(result);
     if (!reply.ok) {
         FUZZ_CHECK(!reply.error.isEmpty());
         FUZZ_CHECK(reply.text.isEmpty());

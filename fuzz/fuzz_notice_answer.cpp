@@ -27,19 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
     const NoticeAnswer reply = readNoticeAnswer(result);
     using R = NoticeAnswer::Outcome;
-    const bool noNotice = reply.notice.coltit.isEmpty() && reply.notice.fondotit.isEmpty() &&
-                          reply.notice.titulo.isEmpty() && reply.notice.mensaje.isEmpty();
+    const bool noticeEmpty = reply.notice.coltit.isEmpty() && reply.notice.fondotit.isEmpty() &&
+                             reply.notice.titulo.isEmpty() && reply.notice.mensaje.isEmpty();
 
     if (result.outcome == HttpResult::Outcome::TimedOut) {
         FUZZ_CHECK(reply.outcome == R::TimedOut);
         FUZZ_CHECK(reply.error == kConnectionTimeout);
-        FUZZ_CHECK(noNotice);
+        FUZZ_CHECK(noticeEmpty);
         return 0;
     }
     if (!result.answered()) {
         FUZZ_CHECK(reply.outcome == R::Failed);
         FUZZ_CHECK(reply.error == (result.error.isEmpty() ? kHttpConnectionError : result.error));
-        FUZZ_CHECK(noNotice);
+        FUZZ_CHECK(noticeEmpty);
         return 0;
     }
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text || error.error != QJsonParseError::NoError || !document.isObject()) {
         FUZZ_CHECK(reply.outcome == R::Failed);
         FUZZ_CHECK(!reply.error.isEmpty());
-        FUZZ_CHECK(noNotice);
+        FUZZ_CHECK(noticeEmpty);
         return 0;
     }
     const QJsonObject object = document.object();
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(reply.error.isEmpty());
     if (!value.isString() || value.toString() != QLatin1String("1")) {
         FUZZ_CHECK(reply.outcome == R::NoNotice);
-        FUZZ_CHECK(noNotice);
+        FUZZ_CHECK(noticeEmpty);
         return 0;
     }
     FUZZ_CHECK(reply.outcome == R::Notice);

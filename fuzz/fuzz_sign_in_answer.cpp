@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (reply.outcome) {
     case SignInAnswer::Outcome::Refused:
         FUZZ_CHECK(fields.first() != QLatin1String("1"));
-        FUZZ_CHECK(reply.mensaje == fields.first());
+        FUZZ_CHECK(reply.message == fields.first());
         return 0;
     case SignInAnswer::Outcome::Incomplete:
         FUZZ_CHECK(fields.size() < kSignInFields);
@@ -33,21 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(reply.fields.size() == 7);
     FUZZ_CHECK(reply.mode == fields.at(8));
     if (!reply.severalBranches) {
-        FUZZ_CHECK(reply.branches.isEmpty());
+        FUZZ_CHECK(reply.branchEntries.isEmpty());
         FUZZ_CHECK(reply.sucursal == fields.at(10));
         return 0;
     }
-    FUZZ_CHECK(reply.branches.size() <= kMaxBranches + 1);
-    const QStringList entries = prepareEntries(reply.branches);
-    FUZZ_CHECK(entries.size() == qMax<qsizetype>(reply.branches.size(), 1));
+    FUZZ_CHECK(reply.branchEntries.size() <= kMaxBranches + 1);
+    const QStringList entries = prepareEntries(reply.branchEntries);
+    FUZZ_CHECK(entries.size() == qMax<qsizetype>(reply.branchEntries.size(), 1));
     FUZZ_CHECK(entries.first() == QLatin1String("Ninguna**1**"));
     for (const QString& entry : entries) {
-        const Branch sucursal = splitBranch(entry);
+        const Branch branch = splitBranch(entry);
         const qsizetype first = entry.indexOf(QStringLiteral("**"));
         const bool twoSeparators =
             first >= 0 && entry.indexOf(QStringLiteral("**"), first + 2) >= 0;
-        FUZZ_CHECK(sucursal.complete == twoSeparators);
-        FUZZ_CHECK(entry.startsWith(sucursal.nombre));
+        FUZZ_CHECK(branch.complete == twoSeparators);
+        FUZZ_CHECK(entry.startsWith(branch.name));
     }
     return 0;
 }

@@ -27,7 +27,7 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
     m_context.session.read(this, [this, done](const Session& session) {
         const FormFields fields{{QStringLiteral("usuario"), session.usuario},
                                 {QStringLiteral("fecha"), m_day}};
-        m_context.client.postForm(paths::records, fields, false, this,
+        m_context.client.postForm(paths::history, fields, false, this,
                                   [this, done](HttpResult result) {
                                       const HistoryAnswer answer = readHistory(result);
                                       if (!answer.ok)
@@ -92,8 +92,8 @@ void Historial::redraw() {
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(16, 12, 16, 12);
     cards->setSpacing(12);
-    for (const Registro& registro : std::as_const(m_records))
-        cards->addWidget(new RecordCard(registro, list));
+    for (const Registro& record : std::as_const(m_records))
+        cards->addWidget(new RecordCard(record, list));
     cards->addStretch(1);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);

@@ -83,10 +83,10 @@ void Perfil::redraw() {
         m_photo->setUrl(value(QStringLiteral("imagen")), m_context.images);
     column->addWidget(m_photo, 0, Qt::AlignHCenter);
 
-    auto* nombre = textLabel(value(QStringLiteral("nombre")), 20, page);
-    nombre->setObjectName(QStringLiteral("nombre"));
-    nombre->setAlignment(Qt::AlignCenter);
-    column->addWidget(nombre);
+    auto* name = textLabel(value(QStringLiteral("nombre")), 20, page);
+    name->setObjectName(QStringLiteral("nombre"));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
 
     auto* label = textLabel(QStringLiteral("ID Quelvan:"), 16, page);
     label->setAlignment(Qt::AlignCenter);

@@ -5,7 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(parent) {
+RecordCard::RecordCard(const Registro& record, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("tarjeta"));
     // The grey shows through the one-unit gaps between the cells as their thin borders.
     setAutoFillBackground(true);
@@ -19,10 +19,9 @@ RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(paren
     const QColor white(Qt::white);
     const QColor black(Qt::black);
 
-    grid->addWidget(cell(QStringLiteral("nombre"), registro.nombre, 16, darkSlate, white), 0, 0, 1,
+    grid->addWidget(cell(QStringLiteral("nombre"), record.nombre, 16, darkSlate, white), 0, 0, 1,
                     4);
-    grid->addWidget(cell(QStringLiteral("fecha"), registro.fecha, 14, lightSlate, white), 1, 0, 1,
-                    4);
+    grid->addWidget(cell(QStringLiteral("fecha"), record.fecha, 14, lightSlate, white), 1, 0, 1, 4);
 
     const struct {
         const char* name;
@@ -30,10 +29,10 @@ RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(paren
         QString value;
         QColor colour;
     } columns[] = {
-        {"registro", "Registro", registro.registro, registro.recordColour()},
-        {"hora", "Hora", registro.hora, black},
-        {"diferencia", "Diferencia", registro.diferencia, registro.differenceColour()},
-        {"sucursal", "Sucursal", registro.sucursal, black},
+        {"registro", "Registro", record.registro, record.kindColour()},
+        {"hora", "Hora", record.hora, black},
+        {"diferencia", "Diferencia", record.diferencia, record.differenceColour()},
+        {"sucursal", "Sucursal", record.sucursal, black},
     };
     int column = 0;
     for (const auto& entry : columns) {
@@ -48,8 +47,8 @@ RecordCard::RecordCard(const Registro& registro, QWidget* parent) : QFrame(paren
     grid->addWidget(cell(QStringLiteral("direccionTitulo"), QStringLiteral("Dirección"), 14,
                          theme::lightGrey, black),
                     4, 0, 1, 4);
-    grid->addWidget(cell(QStringLiteral("direccion"), registro.direccion, 14, white, black, 14), 5,
-                    0, 1, 4);
+    grid->addWidget(cell(QStringLiteral("direccion"), record.direccion, 14, white, black, 14), 5, 0,
+                    1, 4);
 }
 
 QLabel* RecordCard::cell(const QString& name, const QString& text, int size,

@@ -11,7 +11,7 @@ class QLabel;
 class RecordCard : public QFrame {
     Q_OBJECT
 public:
-    explicit RecordCard(const Registro& registro, QWidget* parent = nullptr);
+    explicit RecordCard(const Registro& record, QWidget* parent = nullptr);
 
     static inline const QColor darkSlate{0xFF37474F};
     static inline const QColor lightSlate{0xFF607D8B};

@@ -23,7 +23,7 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
     // Without a screen the answer is tied to the stack, which lives as long as the app.
     QObject* owner = screen ? static_cast<QObject*>(screen) : &context.navigator;
     context.client.postForm(
-        paths::avisero, fields, true, owner,
+        paths::notice, fields, true, owner,
         [ctx, screen, mensaje_final = std::move(mensaje_final)](HttpResult result) {
             // A screen taken off the stack is deleted shortly after; until then it hears
             // nothing either.
@@ -53,10 +53,10 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
 // A full-screen dialog page: its title bar closes it with a close mark.
 Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
-      m_locationNotice(std::move(notice)),
+      m_notice(std::move(notice)),
       // A title colour that is missing or not hexadecimal draws white on the app's dark blue.
-      m_titleColor(serviceColor(m_locationNotice.coltit, theme::white)),
-      m_titleBackground(serviceColor(m_locationNotice.fondotit, theme::darkBlue)) {
+      m_titleColor(serviceColor(m_notice.coltit, theme::white)),
+      m_titleBackground(serviceColor(m_notice.fondotit, theme::darkBlue)) {
     setObjectName(QStringLiteral("avisero"));
 
     auto* scroll = new QScrollArea(this);
@@ -73,7 +73,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(16);
 
-    m_titleBand = new QLabel(m_locationNotice.titulo, content);
+    m_titleBand = new QLabel(m_notice.titulo, content);
     m_titleBand->setObjectName(QStringLiteral("aviseroTitulo"));
     m_titleBand->setTextFormat(Qt::PlainText);
     m_titleBand->setAlignment(Qt::AlignCenter);
@@ -94,7 +94,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     m_messageView->setObjectName(QStringLiteral("aviseroMensaje"));
     m_messageView->setFont(theme::regularFont(16));
     m_messageView->setContentsMargins(16, 0, 16, 0);
-    m_messageView->setFragment(m_locationNotice.mensaje);
+    m_messageView->setFragment(m_notice.mensaje);
     list->addWidget(m_messageView);
 
     m_closeButton = new QPushButton(QStringLiteral("Cerrar"), content);

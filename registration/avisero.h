@@ -33,7 +33,7 @@ public:
     // Closes the screen (the "Cerrar" button and the close mark).
     void dismiss();
 
-    const Notice& notice() const { return m_locationNotice; }
+    const Notice& notice() const { return m_notice; }
     QColor titleColor() const { return m_titleColor; }
     QColor titleBackground() const { return m_titleBackground; }
 
@@ -42,7 +42,7 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
 
 private:
-    Notice m_locationNotice;
+    Notice m_notice;
     QColor m_titleColor;
     QColor m_titleBackground;
 

@@ -18,12 +18,12 @@ constexpr int kPhotoDelay = 500;
 // frame: they run on a worker thread, on values only, and hand back the written file. A frame
 // that the camera has already decoded needs no decoding.
 photo::SavedPhoto prepareInBackground(const CapturedPicture& captured, const QString& folder) {
-    const photo::LoadedImage picture = captured.frame.isNull()
-                                           ? photo::loadImage(captured.bytes)
-                                           : photo::LoadedImage{captured.frame, QString()};
-    if (!picture.ok())
-        return {QString(), picture.error};
-    return photo::saveUiImageAsFile(picture.image, folder);
+    const photo::LoadedImage loaded = captured.frame.isNull()
+                                          ? photo::loadImage(captured.bytes)
+                                          : photo::LoadedImage{captured.frame, QString()};
+    if (!loaded.ok())
+        return {QString(), loaded.error};
+    return photo::saveUiImageAsFile(loaded.image, folder);
 }
 
 photo::SavedPhoto failure(const QString& error) {
@@ -73,22 +73,22 @@ void PhotoCapture::take(std::function<void(photo::SavedPhoto)> done) {
         done(failure(QStringLiteral("No hay ninguna cámara abierta.")));
         return;
     }
-    controller->takePicture(this, [this, done](CapturedPicture picture, QString error) {
+    controller->takePicture(this, [this, done](CapturedPicture captured, QString error) {
         if (!m_active())
             return;
         if (!error.isEmpty()) {
             done(failure(error));
             return;
         }
-        if (picture.isEmpty()) {
+        if (captured.isEmpty()) {
             done(failure(QStringLiteral("La cámara no entregó ninguna imagen.")));
             return;
         }
-        prepare(picture, done);
+        prepare(captured, done);
     });
 }
 
-void PhotoCapture::prepare(const CapturedPicture& picture,
+void PhotoCapture::prepare(const CapturedPicture& captured,
                            std::function<void(photo::SavedPhoto)> done) {
     // The temporary folder is asked for at each capture.
     const QString folder = m_context.folder ? m_context.folder->temporaryPath() : QString();
@@ -106,6 +106,6 @@ void PhotoCapture::prepare(const CapturedPicture& picture,
         }
         done(saved);
     });
-    m_preparation = QtConcurrent::run(prepareInBackground, picture, folder);
+    m_preparation = QtConcurrent::run(prepareInBackground, captured, folder);
     watcher->setFuture(m_preparation);
 }

@@ -37,7 +37,7 @@ public:
 
 private:
     void take(std::function<void(photo::SavedPhoto)> done);
-    void prepare(const CapturedPicture& picture, std::function<void(photo::SavedPhoto)> done);
+    void prepare(const CapturedPicture& captured, std::function<void(photo::SavedPhoto)> done);
 
     AppContext& m_context;
     std::function<CameraController*()> m_camera;

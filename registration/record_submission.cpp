@@ -27,7 +27,7 @@ void RecordSubmission::answer(const QString& word, const RecordData& record, con
     if (text == QLatin1String("1")) {
         // The notice opens above the message when its answer comes.
         avisero(m_context, record.usuario, record.kind, m_screen,
-                [this](const QString& mensaje) { m_host.mensaje_final(mensaje); });
+                [this](const QString& failure) { m_host.mensaje_final(failure); });
         m_host.mensaje_final(successText(word));
     } else {
         m_host.mensaje_final(text);
@@ -39,7 +39,7 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
     // The confirmation dialog is already closed.
     m_host.mostrar_loading();
     // The name the service knows the photo by, not the file's own.
-    const QString nombre = photo::kFileName;
+    const QString fileName = photo::kFileName;
 
     auto fail = [this, path](const QString& description) {
         m_context.console.line(description);
@@ -52,7 +52,7 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
     // Posted with no time-out, and tied to this object: gone before the answer, it hears
     // nothing of it.
     m_uploader->uploadRecord(m_mode, record, path, this,
-                             [this, word, path, nombre, record, fail](UploadAnswer reply) {
+                             [this, word, path, fileName, record, fail](MultipartAnswer reply) {
                                  if (!m_host.isOnStack())
                                      return;
                                  if (!reply.ok) {
@@ -64,7 +64,7 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
                                  if (m_mode.answerOnConsole)
                                      m_context.console.line(QStringLiteral("Respuesta:") + text);
                                  answer(word, record, text);
-                                 m_context.console.line(nombre);
+                                 m_context.console.line(fileName);
                                  m_host.inicio(); // not waited for
                                  m_context.images.clear();
                                  QFile file(path);

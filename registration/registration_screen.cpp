@@ -65,9 +65,9 @@ RegistrationScreen::~RegistrationScreen() {
     // The face photo does not outlive its screen: the one held, and the one left by
     // "Cancelar". Each capture has a file of its own, so only this screen's files go, even when
     // this runs after another screen has taken its own photo.
-    for (const QString& foto : {m_state.heldPhoto, m_leftPhoto}) {
-        if (!foto.isEmpty())
-            QFile::remove(foto);
+    for (const QString& path : {m_state.heldPhoto, m_leftPhoto}) {
+        if (!path.isEmpty())
+            QFile::remove(path);
     }
     // A capture still being prepared removes its file as it is written (PhotoCapture).
 }

@@ -72,15 +72,14 @@ public:
     // enviar_registro with the same arguments. `stack` is the screen stack that its dialogs
     // open on. The overlay is shown at once.
     void foto(const QString& word, Navigator& stack);
-    // Asks for confirmation and sends the record of kind `word`. The modes without photo
-    // pass the screen's own stack as `stack`.
+    // Asks for confirmation, on `stack`, and sends the record of kind `word`.
     void enviar_registro(const QString& word, Navigator& stack);
     // Photo modes: the submission's subir_imagen with the held photo. Run by the
     // confirmation's "Aceptar", once it is closed.
-    void subir_imagen(const QString& word, Navigator& stack);
+    void subir_imagen(const QString& word);
     // Modes without photo: the submission's subir_registro. Run by the confirmation's
     // "Aceptar", once it is closed.
-    void subir_registro(const QString& word, Navigator& stack);
+    void subir_registro(const QString& word);
     // The message dialog "Quelvan Desktop" with `text` and "Aceptar"; returns at once.
     void mensaje_final(const QString& text) override;
 

@@ -48,9 +48,9 @@ void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) 
                             return;
                         if (button == 0) {
                             if (self->m_mode.upload() == RegistrationMode::Upload::Multipart)
-                                self->subir_imagen(word, *nav);
+                                self->subir_imagen(word);
                             else
-                                self->subir_registro(word, *nav);
+                                self->subir_registro(word);
                             return;
                         }
                         // Nothing is sent; the photo file stays until the next capture.
@@ -62,11 +62,11 @@ void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) 
                     });
 }
 
-void RegistrationScreen::subir_imagen(const QString& word, Navigator&) {
+void RegistrationScreen::subir_imagen(const QString& word) {
     m_submission->subir_imagen(word, recordData(), m_state.heldPhoto);
 }
 
-void RegistrationScreen::subir_registro(const QString& word, Navigator&) {
+void RegistrationScreen::subir_registro(const QString& word) {
     m_submission->subir_registro(word, recordData());
 }
 

@@ -80,23 +80,23 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     column->addSpacing(m_mode.buttonsGap());
     m_controlsRow = new TwelveColumnRow(content);
     m_controlsRow->setObjectName(QStringLiteral("filaControles"));
-    m_controls = new TwelveColumnRow;
-    m_controls->setObjectName(QStringLiteral("controles"));
+    m_buttonsRow = new TwelveColumnRow;
+    m_buttonsRow->setObjectName(QStringLiteral("controles"));
     m_entryButton =
         new ImageButton(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));
     m_entryButton->setObjectName(QStringLiteral("btnEntrada"));
     m_exitButton =
         new ImageButton(QStringLiteral(":/assets/btnsalida.png"), QStringLiteral("Salida"));
     m_exitButton->setObjectName(QStringLiteral("btnSalida"));
-    m_controls->place(m_entryButton, 2, 3);
-    m_controls->place(m_exitButton, 7, 3);
+    m_buttonsRow->place(m_entryButton, 2, 3);
+    m_buttonsRow->place(m_exitButton, 7, 3);
     connect(m_entryButton, &QAbstractButton::clicked, this, &RegistrationView::entryClicked);
     connect(m_exitButton, &QAbstractButton::clicked, this, &RegistrationView::exitClicked);
-    m_controlsRow->place(m_controls, 1, 10);
+    m_controlsRow->place(m_buttonsRow, 1, 10);
     m_locationNotice = createLocationNotice();
     m_controlsRow->place(m_locationNotice, 1, 10);
     m_locationNotice->setVisible(m_mode.mode.location);
-    m_controls->setVisible(!m_mode.mode.location);
+    m_buttonsRow->setVisible(!m_mode.mode.location);
     column->addWidget(m_controlsRow);
     column->addStretch(1);
 
@@ -151,12 +151,12 @@ void RegistrationView::apply(const RegistrationState& state) {
     m_branchBand->setText(state.session.nsucursal);
     // In the location modes the buttons wait for the first position.
     const bool buttonsShown = !m_mode.mode.location || state.hasPosition;
-    m_controls->setVisible(buttonsShown);
+    m_buttonsRow->setVisible(buttonsShown);
     m_locationNotice->setVisible(!buttonsShown);
-    const bool sinUbicacion = !buttonsShown && state.positionUnavailable;
-    m_locationNoticeText->setText(sinUbicacion ? kNoLocation : kTakingLocation);
-    m_locationNoticeProgress->setVisible(!sinUbicacion);
-    m_locationNoticeHint->setVisible(sinUbicacion);
+    const bool noLocation = !buttonsShown && state.positionUnavailable;
+    m_locationNoticeText->setText(noLocation ? kNoLocation : kTakingLocation);
+    m_locationNoticeProgress->setVisible(!noLocation);
+    m_locationNoticeHint->setVisible(noLocation);
     m_controlsRow->relayout();
     if (m_cameraBox) {
         m_cameraBox->setCameraId(state.cameraId.value_or(QString()));

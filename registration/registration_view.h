@@ -52,7 +52,7 @@ private:
     QScrollArea* m_scroll;
     QLabel* m_branchBand;
     TwelveColumnRow* m_controlsRow;
-    TwelveColumnRow* m_controls;
+    TwelveColumnRow* m_buttonsRow;
     QWidget* m_locationNotice;
     QLabel* m_locationNoticeText;
     QLabel* m_locationNoticeHint;

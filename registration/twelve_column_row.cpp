@@ -27,11 +27,11 @@ int TwelveColumnRow::heightOf(const QWidget* widget, int width) {
 QRect TwelveColumnRow::cellGeometry(const Cell& cell, int width) const {
     const int left = int(std::lround(width * cell.first / 12.0));
     const int right = int(std::lround(width * (cell.first + cell.span) / 12.0));
-    const int span = right - left;
-    int w = int(span * cell.fraction);
+    const int cellWidth = right - left;
+    int w = int(cellWidth * cell.fraction);
     w = qBound(cell.widget->minimumWidth(), w, cell.widget->maximumWidth());
-    w = qMin(w, span);
-    const int x = left + (span - w) / 2;
+    w = qMin(w, cellWidth);
+    const int x = left + (cellWidth - w) / 2;
     return QRect(x, 0, w, heightOf(cell.widget, w));
 }
 

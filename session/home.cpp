@@ -65,7 +65,7 @@ Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(co
     theme::makeOpaquePage(this);
     m_context.session.ver_diseno(this, [this](const Diseno& design) {
         m_design = design;
-        m_designRead = true;
+        m_hasDesign = true;
         applyDesign();
         finishLoadingIfReady();
     });
@@ -250,7 +250,7 @@ void Home::ver_preferencias() {
 }
 
 void Home::finishLoadingIfReady() {
-    if (!m_loading || !m_valuesRead || !m_designRead)
+    if (!m_loading || !m_valuesRead || !m_hasDesign)
         return;
     m_loading = false;
     m_pages->setCurrentIndex(1);
@@ -275,8 +275,8 @@ void Home::ingresar(const QString& correo, const QString& pass, const QString& i
     const FormFields fields{{QStringLiteral("correo"), correo},
                             {QStringLiteral("pass"), pass},
                             {QStringLiteral("idemp"), idemp}};
-    requestStep(m_context.client, m_context.overlay, m_context.console, paths::ingresar, fields,
-                this, std::move(done));
+    requestStep(m_context.client, m_context.overlay, m_context.console, paths::signIn, fields, this,
+                std::move(done));
 }
 
 void Home::onSignIn() {
@@ -298,13 +298,13 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
     clearFields();
     if (!reply.accepted()) {
         if (reply.outcome != SignInAnswer::Outcome::Refused)
-            m_context.console.line(reply.mensaje);
-        showFailure(reply.mensaje);
+            m_context.console.line(reply.message);
+        showFailure(reply.message);
         return;
     }
     guardar_preferencias(correo, pass, idemp, reply.fields, [this, reply] {
         if (reply.severalBranches) {
-            abrir_sucursales(reply.branches);
+            abrir_sucursales(reply.branchEntries);
             return;
         }
         const QString mode = reply.mode;

@@ -70,7 +70,7 @@ private:
 
     AppContext& m_context;
     Diseno m_design;
-    bool m_designRead = false;
+    bool m_hasDesign = false;
     bool m_loading = true;
     bool m_readStarted = false;
     bool m_valuesRead = false;

@@ -56,10 +56,10 @@ void Layout_Sucursales::redraw() {
     m_cards.clear();
     const QFont font = theme::regularFont(16);
     for (int i = 0; i < m_entries.size(); ++i) {
-        const Branch sucursal = separar(i);
-        auto* card = new QPushButton(sucursal.nombre, m_list);
+        const Branch branch = separar(i);
+        auto* card = new QPushButton(branch.name, m_list);
         card->setObjectName(QStringLiteral("sucursal%1").arg(i));
-        card->setAccessibleName(sucursal.nombre);
+        card->setAccessibleName(branch.name);
         card->setFont(font);
         card->setAutoDefault(false);
         card->setCursor(Qt::PointingHandCursor);
@@ -76,7 +76,7 @@ void Layout_Sucursales::redraw() {
                 .arg(17 - theme::focusFrameWidth));
         // An entry without its mode and identifier cannot be chosen: storing it would leave a
         // half-configured branch behind.
-        card->setEnabled(sucursal.complete);
+        card->setEnabled(branch.complete);
         connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
         m_listLayout->insertWidget(i, card);
         m_cards.append(card);
@@ -85,11 +85,11 @@ void Layout_Sucursales::redraw() {
 }
 
 void Layout_Sucursales::choose(int position) {
-    const Branch sucursal = separar(position);
-    if (!sucursal.complete)
+    const Branch branch = separar(position);
+    if (!branch.complete)
         return;
-    const QString mode = sucursal.mode;
-    guardar_prefs_sucursales_configuracion(mode, sucursal.id, sucursal.nombre, [this, mode] {
+    const QString mode = branch.mode;
+    guardar_prefs_sucursales_configuracion(mode, branch.id, branch.name, [this, mode] {
         if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
             m_context.sessionActions.openRegistrationScreen(*chosen);
     });
@@ -97,8 +97,8 @@ void Layout_Sucursales::choose(int position) {
 
 void Layout_Sucursales::guardar_prefs_sucursales_configuracion(const QString& mode,
                                                                const QString& sucursal,
-                                                               const QString& nombre,
+                                                               const QString& nsucursal,
                                                                std::function<void()> done) {
-    m_context.session.saveBranch(mode, sucursal, nombre);
+    m_context.session.saveBranch(mode, sucursal, nsucursal);
     done();
 }

@@ -23,7 +23,8 @@ public:
     // The first three segments of the entry shown at `position`; missing segments read as "".
     Branch separar(int position) const;
     void guardar_prefs_sucursales_configuracion(const QString& mode, const QString& sucursal,
-                                                const QString& nombre, std::function<void()> done);
+                                                const QString& nsucursal,
+                                                std::function<void()> done);
 
     const QStringList& entries() const { return m_entries; }
     QList<QPushButton*> cards() const { return m_cards; }

@@ -1,6 +1,5 @@
 // What the registration screen tests share: a harness with a stored session in one mode, the
-// screen opened by its route (or as a probe that records its capture and submission hooks),
-// and small finders for what the stack shows.
+// screen opened by its route, and small finders for what the stack shows.
 #pragma once
 
 #include "app_harness.h"

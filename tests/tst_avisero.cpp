@@ -78,7 +78,7 @@ private:
     void start(const QString& es, QWidget* context);
     AppContext& ctx() { return harness->context(); }
     Navigator& nav() { return harness->navigator(); }
-    Avisero* openNotice(const Notice& notice);
+    Avisero* openNotice(const Notice& shown);
 
     std::unique_ptr<ServiceServer> server;
     std::unique_ptr<TestHttpServer> httpServer; // pictures over plain http
@@ -123,9 +123,9 @@ void TestAvisero::start(const QString& es, QWidget* context) {
 }
 
 Avisero* TestAvisero::openNotice(const Notice& shown) {
-    auto* notice = new Avisero(ctx(), shown);
-    nav().pushFullScreenDialog(notice);
-    return notice;
+    auto* noticeScreen = new Avisero(ctx(), shown);
+    nav().pushFullScreenDialog(noticeScreen);
+    return noticeScreen;
 }
 
 void TestAvisero::answers_data() {
@@ -134,7 +134,7 @@ void TestAvisero::answers_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<TestHttpServer::Response::Mode>("mode");
     QTest::addColumn<QString>("console");
-    QTest::addColumn<QString>("titulo");  // the notice's title when one opens, else "-"
+    QTest::addColumn<QString>("titulo");  // the noticeScreen's title when one opens, else "-"
     QTest::addColumn<QString>("message"); // the start of the message shown, "" for none
 
     using R = TestHttpServer::Response;
@@ -208,7 +208,7 @@ void TestAvisero::answers() {
     QFETCH(QString, titulo);
     QFETCH(QString, message);
 
-    TestHttpServer::Response& response = server->on(paths::avisero);
+    TestHttpServer::Response& response = server->on(paths::notice);
     response.status = status;
     response.headers = {{"Content-Type", contentType}};
     response.body = body;
@@ -225,7 +225,7 @@ void TestAvisero::answers() {
     QTRY_COMPARE(harness->consoleLines, QStringList{console});
 
     if (!refused) {
-        const QList<RecordedRequest> requests = server->requestsTo(paths::avisero);
+        const QList<RecordedRequest> requests = server->requestsTo(paths::notice);
         // The network layer sends a request once more when the connection closes before any
         // byte of an answer.
         if (mode == TestHttpServer::Response::CloseImmediately)
@@ -243,10 +243,10 @@ void TestAvisero::answers() {
     if (titulo != QLatin1String("-")) {
         QCOMPARE(nav().depth(), 2);
         QCOMPARE(nav().kindAt(1), Navigator::Kind::FullScreenDialog);
-        auto* notice = qobject_cast<Avisero*>(nav().top());
-        QVERIFY(notice);
-        QCOMPARE(notice->notice().titulo, titulo);
-        QCOMPARE(notice->titleBand()->text(), titulo);
+        auto* noticeScreen = qobject_cast<Avisero*>(nav().top());
+        QVERIFY(noticeScreen);
+        QCOMPARE(noticeScreen->notice().titulo, titulo);
+        QCOMPARE(noticeScreen->titleBand()->text(), titulo);
         QVERIFY(messages.isEmpty());
     } else if (failed) {
         QCOMPARE(messages.size(), 1);
@@ -277,7 +277,7 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath_data() {
 
 void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
     QFETCH(QString, how);
-    server->on(paths::avisero).body = kNotice;
+    server->on(paths::notice).body = kNotice;
 
     // The registration shows its success message and starts the notice request.
     start(QStringLiteral("1"), screen);
@@ -285,16 +285,16 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
                                            QStringLiteral("Tu Entrada se registró correctamente"),
                                            {QStringLiteral("Aceptar")}, false);
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
-    QPointer<Avisero> notice = qobject_cast<Avisero*>(nav().top());
+    QPointer<Avisero> noticeScreen = qobject_cast<Avisero*>(nav().top());
     QCOMPARE(nav().depth(), 3);
     QCOMPARE(nav().at(1), success);
 
     // "Cerrar", the page's one button, has the focus.
-    QTRY_COMPARE(harness->view.focusWidget(), notice->closeButton());
+    QTRY_COMPARE(harness->view.focusWidget(), noticeScreen->closeButton());
     if (how == QLatin1String("Cerrar") || how == QLatin1String("close mark")) {
         QWidget* control = how == QLatin1String("close mark")
-                               ? static_cast<QWidget*>(notice->titleBar()->leadingButton())
-                               : notice->closeButton();
+                               ? static_cast<QWidget*>(noticeScreen->titleBar()->leadingButton())
+                               : noticeScreen->closeButton();
         QVERIFY(control->isVisible());
         QTest::mouseClick(control, Qt::LeftButton);
     } else {
@@ -304,7 +304,7 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
                                                                    : Qt::Key_Escape;
         QTest::keyClick(harness->view.focusWidget(), key);
     }
-    QTRY_VERIFY(notice.isNull());
+    QTRY_VERIFY(noticeScreen.isNull());
     QCOMPARE(nav().depth(), 2);
     QCOMPARE(nav().top(), success);
     QVERIFY(success->isVisible());
@@ -312,7 +312,7 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
 }
 
 void TestAvisero::aFailureMessageOpensAboveTheSuccessMessage() {
-    server->on(paths::avisero).body = "[]";
+    server->on(paths::notice).body = "[]";
     start(QStringLiteral("1"), screen);
     ModalDialog* success = showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
                                            QStringLiteral("Tu Entrada se registró correctamente"),
@@ -348,13 +348,13 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
     QFETCH(QColor, band);
 
     const QString mensaje = QStringLiteral("<p>Hoy hay <b>junta</b> a las 10</p>");
-    Avisero* notice =
+    Avisero* noticeScreen =
         openNotice({coltit, fondotit, QStringLiteral("Aviso <b>importante</b>"), mensaje});
-    QTRY_VERIFY(notice->isVisible());
+    QTRY_VERIFY(noticeScreen->isVisible());
 
-    QCOMPARE(notice->titleColor(), title);
-    QCOMPARE(notice->titleBackground(), band);
-    QLabel* titleBand = notice->titleBand();
+    QCOMPARE(noticeScreen->titleColor(), title);
+    QCOMPARE(noticeScreen->titleBackground(), band);
+    QLabel* titleBand = noticeScreen->titleBand();
     QCOMPARE(titleBand->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
     QCOMPARE(titleBand->textFormat(), Qt::PlainText);
     QCOMPARE(titleBand->font().family(), QStringLiteral("rregular"));
@@ -364,29 +364,29 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
     QCOMPARE(QColor(drawn.pixel(2, 2)), band);
     QCOMPARE(titleBand->palette().color(QPalette::WindowText), title);
 
-    InertHtmlView* view = notice->messageView();
+    InertHtmlView* view = noticeScreen->messageView();
     QCOMPARE(view->toPlainText(), QStringLiteral("Hoy hay junta a las 10"));
     QVERIFY(view->toHtml().contains(QStringLiteral("font-weight:700")));
     QCOMPARE(view->font().family(), QStringLiteral("rregular"));
     QCOMPARE(view->font().pixelSize(), 16);
 
-    QPushButton* closeButton = notice->closeButton();
+    QPushButton* closeButton = noticeScreen->closeButton();
     QCOMPARE(closeButton->text(), QStringLiteral("Cerrar"));
     QCOMPARE(closeButton->font().pixelSize(), 16);
     QCOMPARE(closeButton->palette().color(QPalette::ButtonText), QColor(Qt::white));
 }
 
 void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
-    server->on(paths::avisero).body =
+    server->on(paths::notice).body =
         R"({"respuesta":"1","coltit":5,"fondotit":null,"titulo":["x"]})";
     start(QStringLiteral("1"), screen);
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
-    auto* notice = qobject_cast<Avisero*>(nav().top());
-    QCOMPARE(notice->titleBand()->text(), QString());
-    QCOMPARE(notice->messageView()->toPlainText(), QString());
-    QCOMPARE(notice->titleColor(), QColor(Qt::white));
-    QCOMPARE(notice->titleBackground(), QColor(0xFF033F75));
-    QVERIFY(notice->closeButton()->isVisible());
+    auto* noticeScreen = qobject_cast<Avisero*>(nav().top());
+    QCOMPARE(noticeScreen->titleBand()->text(), QString());
+    QCOMPARE(noticeScreen->messageView()->toPlainText(), QString());
+    QCOMPARE(noticeScreen->titleColor(), QColor(Qt::white));
+    QCOMPARE(noticeScreen->titleBackground(), QColor(0xFF033F75));
+    QVERIFY(noticeScreen->closeButton()->isVisible());
 }
 
 void TestAvisero::theTitleBarTakesTheDesign() {
@@ -394,31 +394,31 @@ void TestAvisero::theTitleBarTakesTheDesign() {
     harness->preferences->write(keys::ciconos, QStringLiteral("FF0000"));
     harness->preferences->write(keys::imglogo, QStringLiteral("imagenes/logo.png"));
 
-    Avisero* notice = openNotice({});
-    QSignalSpy applied(notice, &Avisero::designApplied);
+    Avisero* noticeScreen = openNotice({});
+    QSignalSpy applied(noticeScreen, &Avisero::designApplied);
     // Before the design is read: the defaults and the built-in logo.
-    QCOMPARE(notice->titleBar()->backgroundColor(), QColor(0xFF033F75));
-    QCOMPARE(notice->titleBar()->iconColor(), QColor(Qt::white));
+    QCOMPARE(noticeScreen->titleBar()->backgroundColor(), QColor(0xFF033F75));
+    QCOMPARE(noticeScreen->titleBar()->iconColor(), QColor(Qt::white));
     QVERIFY(applied.wait());
-    QCOMPARE(notice->cfondo(), QStringLiteral("0xff112233"));
-    QCOMPARE(notice->titleBar()->backgroundColor(), QColor(0xFF112233));
-    QCOMPARE(notice->titleBar()->iconColor(), QColor(0xFFFF0000));
-    QCOMPARE(notice->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
-    QCOMPARE(notice->titleBar()->leadingButton()->accessibleName(), QStringLiteral("Cerrar"));
+    QCOMPARE(noticeScreen->cfondo(), QStringLiteral("0xff112233"));
+    QCOMPARE(noticeScreen->titleBar()->backgroundColor(), QColor(0xFF112233));
+    QCOMPARE(noticeScreen->titleBar()->iconColor(), QColor(0xFFFF0000));
+    QCOMPARE(noticeScreen->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
+    QCOMPARE(noticeScreen->titleBar()->leadingButton()->accessibleName(), QStringLiteral("Cerrar"));
 }
 
 void TestAvisero::linksInTheMessageLeadNowhere() {
-    Avisero* notice =
+    Avisero* noticeScreen =
         openNotice({QStringLiteral("#000000"), QStringLiteral("#FFFFFF"), QStringLiteral("Enlace"),
                     QStringLiteral("<a href=\"https://example.com/x\">Abrir la "
                                    "pagina de descuentos del personal</a>")});
-    QTRY_VERIFY(notice->messageView()->isVisible());
-    InertHtmlView* view = notice->messageView();
+    QTRY_VERIFY(noticeScreen->messageView()->isVisible());
+    InertHtmlView* view = noticeScreen->messageView();
     QVERIFY(view->toHtml().contains(QStringLiteral("href=\"https://example.com/x\"")));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, view->height() / 2));
     QTest::keyClick(view, Qt::Key_Return);
     QVERIFY(harness->urlOpener.opened.isEmpty());
-    QCOMPARE(nav().top(), notice);
+    QCOMPARE(nav().top(), noticeScreen);
 }
 
 void TestAvisero::markupNeverOpensALocalFile_data() {
@@ -458,18 +458,18 @@ void TestAvisero::markupNeverOpensALocalFile() {
     markup.replace(QStringLiteral("%1"), folder.path());
     source.replace(QStringLiteral("%1"), folder.path());
     const QString mensaje = QStringLiteral("<p>Aviso legible</p>") + markup;
-    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    QTRY_VERIFY(notice->messageView()->isVisible());
-    notice->grab(); // lays out and paints the message, pictures included
+    Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
+    QTRY_VERIFY(noticeScreen->messageView()->isVisible());
+    noticeScreen->grab(); // lays out and paints the message, pictures included
 
     QCOMPARE(watch.opened(), QStringList());
-    QVERIFY(notice->messageView()->toPlainText().contains(QStringLiteral("Aviso legible")));
+    QVERIFY(noticeScreen->messageView()->toPlainText().contains(QStringLiteral("Aviso legible")));
     if (!source.isEmpty()) {
-        const QVariant loaded =
-            notice->messageView()->document()->resource(QTextDocument::ImageResource, QUrl(source));
+        const QVariant loaded = noticeScreen->messageView()->document()->resource(
+            QTextDocument::ImageResource, QUrl(source));
         QCOMPARE(loaded.value<QImage>().size(), QSize(1, 1));
     }
-    QCOMPARE(nav().top(), notice);
+    QCOMPARE(nav().top(), noticeScreen);
 }
 
 void TestAvisero::nothingHappensOnceTheScreenIsGone_data() {
@@ -486,8 +486,8 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone_data() {
 void TestAvisero::nothingHappensOnceTheScreenIsGone() {
     QFETCH(QByteArray, body);
     QFETCH(bool, deleted);
-    server->on(paths::avisero).body = body;
-    server->on(paths::avisero).delayMs = 100;
+    server->on(paths::notice).body = body;
+    server->on(paths::notice).delayMs = 100;
     QSignalSpy finished(&ctx().client.transport(), &HttpTransport::requestEnded);
     QSignalSpy changed(&nav(), &Navigator::changed);
 
@@ -500,11 +500,11 @@ void TestAvisero::nothingHappensOnceTheScreenIsGone() {
 
     // A later request from a screen that is still there is answered and writes its own line:
     // whatever the first answer could have caused would have happened before.
-    server->on(paths::avisero) = TestHttpServer::Response{};
-    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    server->on(paths::notice) = TestHttpServer::Response{};
+    server->on(paths::notice).body = R"({"respuesta":"0"})";
     start(QStringLiteral("1"), screen);
     QTRY_COMPARE(harness->consoleLines, QStringList{QStringLiteral("0")});
-    QCOMPARE(server->requestsTo(paths::avisero).size(), 2);
+    QCOMPARE(server->requestsTo(paths::notice).size(), 2);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(nav().depth(), 1);
     QVERIFY(messages.isEmpty());
@@ -574,8 +574,8 @@ void TestAvisero::noticePictures() {
                                            "<p><img src=\"%2\"></p>")
                                 .arg(source, last);
 
-    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    InertHtmlView* view = notice->messageView();
+    Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
+    InertHtmlView* view = noticeScreen->messageView();
     QSignalSpy loaded(view, &InertHtmlView::pictureLoaded);
     // The text is there before any picture.
     QCOMPARE(view->toPlainText().left(15), QStringLiteral("Texto del aviso"));
@@ -621,8 +621,8 @@ void TestAvisero::toolTipsNeverComeFromTheMarkup() {
     QVERIFY(watch.isValid());
 
     markup.replace(QStringLiteral("%1"), folder.filePath(QStringLiteral("foto.png")));
-    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), markup});
-    InertHtmlView* view = notice->messageView();
+    Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), markup});
+    InertHtmlView* view = noticeScreen->messageView();
     QTRY_VERIFY(view->isVisible());
     // The pointer rests on the text, over the view and over its viewport.
     const QPoint at(view->cursorRect(view->textCursor()).center() + QPoint(20, 0));
@@ -643,10 +643,10 @@ void TestAvisero::aNoticePastTheBudgetShowsItsText() {
     QString mensaje = QStringLiteral("Aviso anidado");
     for (int i = 0; i < 14; ++i)
         mensaje = QStringLiteral("<table border=1><tr><td>%1</td></tr></table>").arg(mensaje);
-    Avisero* notice = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    QVERIFY(notice->messageView()->isPlain());
-    QCOMPARE(notice->messageView()->toPlainText(), QStringLiteral("Aviso anidado"));
-    QTRY_VERIFY(notice->messageView()->isVisible());
+    Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
+    QVERIFY(noticeScreen->messageView()->isPlain());
+    QCOMPARE(noticeScreen->messageView()->toPlainText(), QStringLiteral("Aviso anidado"));
+    QTRY_VERIFY(noticeScreen->messageView()->isVisible());
 }
 
 QTEST_MAIN(TestAvisero)

@@ -44,18 +44,18 @@ private slots:
         harness.useServer(server);
         harness.app();
         harness.navigator().pushScreen(new QWidget);
-        auto* beneficios =
+        auto* screen =
             qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
-        QVERIFY(beneficios);
-        QTRY_VERIFY(beneficios->hasDesign());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->hasDesign());
 
         // The bar ignores the company's design.
-        TitleBar* bar = beneficios->titleBar();
+        TitleBar* bar = screen->titleBar();
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
         QVERIFY(bar->leadingButton()->isVisible());
-        QCOMPARE(beneficios->findChild<QLabel*>(QStringLiteral("titleBand"))->text(),
+        QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("titleBand"))->text(),
                  QStringLiteral("Beneficios"));
 
         // The menu button sits at the right end and opens the menu there.
@@ -81,7 +81,7 @@ private slots:
 
         // A back request closes the panel and leaves the page as it was.
         harness.navigator().back();
-        QTRY_COMPARE(harness.navigator().top(), beneficios);
+        QTRY_COMPARE(harness.navigator().top(), screen);
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
     }
 

@@ -73,25 +73,25 @@ struct Fixture {
     FixedClock clock{kToday}; // outlives the app that reads it
     ServiceServer server;
     AppHarness harness{AppHarness::Options{false, {}}};
-    Calendario* calendario = nullptr;
+    Calendario* screen = nullptr;
 
     Fixture() {
-        server.on(paths::records).body = "null";
+        server.on(paths::history).body = "null";
         harness.useServer(server);
         harness.app();
         harness.context().clock = &clock;
         harness.navigator().pushScreen(new QWidget);
-        calendario =
+        screen =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
     }
-    CalendarView* view() const { return calendario->view(); }
+    CalendarView* view() const { return screen->view(); }
 
     // Shows the month of `date` and clicks its day.
     void click(const QDate& date) {
         view()->setCurrentPage(date.year(), date.month());
         clickDay(view(), date);
     }
-    Historial* historial() { return qobject_cast<Historial*>(harness.navigator().top()); }
+    Historial* historyScreen() { return qobject_cast<Historial*>(harness.navigator().top()); }
 };
 } // namespace
 
@@ -101,9 +101,9 @@ class TestCalendario : public QObject {
 private slots:
     void firstOpening() {
         Fixture f;
-        QVERIFY(f.calendario);
+        QVERIFY(f.screen);
         const QDate today = kToday;
-        QCOMPARE(f.calendario->selectedDay(), today);
+        QCOMPARE(f.screen->selectedDay(), today);
         QCOMPARE(f.view()->circleColorFor(today), std::optional<QColor>(kDarkBlue));
         QCOMPARE(f.view()->numberColorFor(today), QColor(Qt::white));
         QCOMPARE(f.view()->circleColorFor(today.addDays(1)), std::nullopt);
@@ -131,7 +131,7 @@ private slots:
         QTRY_COMPARE(f.view()->height(), 750 - 200);
         QVERIFY(qAbs(f.view()->width() - 760) <= 20);
         const int left = f.view()->x();
-        const int right = f.calendario->width() - f.view()->geometry().right() - 1;
+        const int right = f.screen->width() - f.view()->geometry().right() - 1;
         QVERIFY(qAbs(left - right) <= 2);
     }
 
@@ -147,9 +147,9 @@ private slots:
         const QDate today = kToday;
         const QDate day = today.addDays(daysFromToday);
         f.click(day);
-        QTRY_VERIFY(f.historial());
-        QCOMPARE(f.historial()->day(), day.toString(QStringLiteral("yyyy-MM-dd")));
-        QCOMPARE(f.calendario->selectedDay(), day);
+        QTRY_VERIFY(f.historyScreen());
+        QCOMPARE(f.historyScreen()->day(), day.toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(f.screen->selectedDay(), day);
         QCOMPARE(f.view()->circleColorFor(day), std::optional<QColor>(kDarkBlue));
         QCOMPARE(f.view()->numberColorFor(day), QColor(Qt::white));
         if (day != today) {
@@ -162,23 +162,23 @@ private slots:
     void pickedDayOpensItsHistoryAndStaysPicked() {
         Fixture f;
         f.click(QDate(2024, 3, 5));
-        QTRY_VERIFY(f.historial());
-        QCOMPARE(f.historial()->day(), QStringLiteral("2024-03-05"));
-        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 1);
-        QVERIFY(f.server.requestsTo(paths::records).first().body.endsWith("&fecha=2024-03-05"));
+        QTRY_VERIFY(f.historyScreen());
+        QCOMPARE(f.historyScreen()->day(), QStringLiteral("2024-03-05"));
+        QTRY_COMPARE(f.server.requestsTo(paths::history).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::history).first().body.endsWith("&fecha=2024-03-05"));
 
         // Back to the calendar: the pick is still selected and drawn.
-        QTest::mouseClick(f.historial()->titleBar()->leadingButton(), Qt::LeftButton);
-        QTRY_COMPARE(f.harness.navigator().top(), f.calendario);
-        QCOMPARE(f.calendario->selectedDay(), QDate(2024, 3, 5));
+        QTest::mouseClick(f.historyScreen()->titleBar()->leadingButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.harness.navigator().top(), f.screen);
+        QCOMPARE(f.screen->selectedDay(), QDate(2024, 3, 5));
         QCOMPARE(f.view()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
         QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(QColor(Qt::white)));
 
         // Picking again opens a new history with a new request.
         f.click(QDate(2024, 3, 6));
-        QTRY_VERIFY(f.historial());
-        QCOMPARE(f.historial()->day(), QStringLiteral("2024-03-06"));
-        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 2);
+        QTRY_VERIFY(f.historyScreen());
+        QCOMPARE(f.historyScreen()->day(), QStringLiteral("2024-03-06"));
+        QTRY_COMPARE(f.server.requestsTo(paths::history).size(), 2);
     }
 
     void dayOutsideRangeDoesNothing_data() {
@@ -195,18 +195,18 @@ private slots:
         const QDate inside = day.year() < 2018 ? QDate(2018, 1, 1) : day.addDays(-1);
         f.view()->setCurrentPage(inside.year(), inside.month());
         clickDay(f.view(), day);
-        QCOMPARE(f.harness.navigator().top(), f.calendario);
-        QCOMPARE(f.calendario->selectedDay(), kToday);
+        QCOMPARE(f.harness.navigator().top(), f.screen);
+        QCOMPARE(f.screen->selectedDay(), kToday);
         QCOMPARE(f.view()->circleColorFor(kToday), std::optional<QColor>(kDarkBlue));
 
         // The limit itself can be picked, and its history's request is the only one the service
         // sees: the press outside the range asked for nothing.
         f.click(inside);
-        QTRY_VERIFY(f.historial());
+        QTRY_VERIFY(f.historyScreen());
         const QString insideText = inside.toString(QStringLiteral("yyyy-MM-dd"));
-        QCOMPARE(f.historial()->day(), insideText);
-        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 1);
-        QVERIFY(f.server.requestsTo(paths::records)
+        QCOMPARE(f.historyScreen()->day(), insideText);
+        QTRY_COMPARE(f.server.requestsTo(paths::history).size(), 1);
+        QVERIFY(f.server.requestsTo(paths::history)
                     .first()
                     .body.endsWith(QByteArray("&fecha=") + insideText.toLatin1()));
     }
@@ -220,15 +220,15 @@ private slots:
         harness.useServer(server);
         harness.app();
         harness.navigator().pushScreen(new QWidget);
-        auto* calendario =
+        auto* screen =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
-        TitleBar* bar = calendario->titleBar();
+        TitleBar* bar = screen->titleBar();
         QCOMPARE(bar->backgroundColor(), kDarkBlue);
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
         QTRY_COMPARE(bar->backgroundColor(), QColor(0xAB, 0xCD, 0xEF));
         QCOMPARE(bar->iconColor(), QColor(Qt::black));
         QVERIFY(!bar->trailingButton());
-        auto* band = calendario->findChild<QLabel*>(QStringLiteral("titleBand"));
+        auto* band = screen->findChild<QLabel*>(QStringLiteral("titleBand"));
         QCOMPARE(band->text(), QStringLiteral("Calendario"));
         QTest::mouseClick(bar->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(harness.navigator().depth(), 1);

@@ -46,7 +46,7 @@ QJsonObject parse(const QByteArray& json) {
 struct Fixture {
     ServiceServer server;
     AppHarness harness;
-    Historial* historial = nullptr;
+    Historial* screen = nullptr;
 
     explicit Fixture(StoredKeys stored = {{QStringLiteral("usuario"), QStringLiteral("E-204")}})
         : harness(AppHarness::Options{false, std::move(stored)}) {
@@ -55,14 +55,12 @@ struct Fixture {
     void open(const QString& day = kDay) {
         harness.app();
         harness.navigator().pushScreen(new QWidget);
-        historial = new Historial(harness.context(), day);
-        harness.navigator().pushScreen(historial);
+        screen = new Historial(harness.context(), day);
+        harness.navigator().pushScreen(screen);
     }
-    template <typename T> T* find(const QString& name) const {
-        return historial->findChild<T*>(name);
-    }
+    template <typename T> T* find(const QString& name) const { return screen->findChild<T*>(name); }
     QList<QWidget*> cards() const {
-        return historial->findChildren<QWidget*>(QStringLiteral("tarjeta"));
+        return screen->findChildren<QWidget*>(QStringLiteral("tarjeta"));
     }
 };
 } // namespace
@@ -76,7 +74,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("colre");
-        QTest::addColumn<QColor>("recordColour");
+        QTest::addColumn<QColor>("kindColour");
 
         const QColor red(0xC6, 0x28, 0x28);
         QTest::newRow("texts") << record(QStringLiteral("Ana")) << true << "Ana"
@@ -89,7 +87,7 @@ private slots:
             << "C62828" << red;
         QTest::newRow("shown values null read as empty")
             << QByteArray(R"({"id":null,"nombre":null,"fecha":null,"colre":"#C62828",)"
-                          R"("registro":null,"hora":null,"coldif":"#000000","diferencia":null,)"
+                          R"("record":null,"hora":null,"coldif":"#000000","diferencia":null,)"
                           R"("sucursal":null,"direccion":null})")
             << true << ""
             << "C62828" << red;
@@ -143,18 +141,18 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(bool, accepted);
         QString error;
-        const std::optional<Registro> registro = Registro::fromJson(parse(json), &error);
-        QCOMPARE(registro.has_value(), accepted);
+        const std::optional<Registro> record = Registro::fromJson(parse(json), &error);
+        QCOMPARE(record.has_value(), accepted);
         if (!accepted) {
             QVERIFY(!error.isEmpty());
             return;
         }
         QFETCH(QString, nombre);
         QFETCH(QString, colre);
-        QFETCH(QColor, recordColour);
-        QCOMPARE(registro->nombre, nombre);
-        QCOMPARE(registro->colre, colre);
-        QCOMPARE(registro->recordColour(), recordColour);
+        QFETCH(QColor, kindColour);
+        QCOMPARE(record->nombre, nombre);
+        QCOMPARE(record->colre, colre);
+        QCOMPARE(record->kindColour(), kindColour);
     }
 
     void sendsEmployeeAndDay_data() {
@@ -171,10 +169,10 @@ private slots:
         QFETCH(StoredKeys, stored);
         QFETCH(QByteArray, body);
         Fixture f(stored);
-        f.server.on(paths::records).body = "null";
+        f.server.on(paths::history).body = "null";
         f.open();
-        QTRY_VERIFY(!f.historial->loading());
-        const QList<RecordedRequest> sent = f.server.requestsTo(paths::records);
+        QTRY_VERIFY(!f.screen->loading());
+        const QList<RecordedRequest> sent = f.server.requestsTo(paths::history);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, QByteArray("POST"));
         QCOMPARE(sent.first().body, body);
@@ -209,20 +207,20 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, outcome);
         Fixture f;
-        f.server.on(paths::records).body = body;
+        f.server.on(paths::history).body = body;
         f.open();
         if (outcome == QLatin1String("spinner")) {
             QTRY_COMPARE(f.harness.errorLines.size(), 1);
-            QVERIFY(f.historial->loading());
+            QVERIFY(f.screen->loading());
             QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
             QVERIFY(!f.find<QWidget>(QStringLiteral("contenido")));
             QVERIFY(f.harness.consoleLines.isEmpty());
             // The back control still leads away.
-            QTest::mouseClick(f.historial->titleBar()->leadingButton(), Qt::LeftButton);
+            QTest::mouseClick(f.screen->titleBar()->leadingButton(), Qt::LeftButton);
             QTRY_COMPARE(f.harness.navigator().depth(), 1);
             return;
         }
-        QTRY_VERIFY(!f.historial->loading());
+        QTRY_VERIFY(!f.screen->loading());
         QVERIFY(f.harness.errorLines.isEmpty());
         QVERIFY(!f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
         auto* day = f.find<QLabel>(QStringLiteral("dia"));
@@ -234,7 +232,7 @@ private slots:
             QVERIFY(none->isVisible());
             QCOMPARE(none->text(), QStringLiteral("No tienes ningún registro este día"));
         }
-        QCOMPARE(f.historial->noRecords(), outcome == QLatin1String("none"));
+        QCOMPARE(f.screen->noRecords(), outcome == QLatin1String("none"));
         QVERIFY(f.cards().isEmpty());
     }
 
@@ -247,25 +245,25 @@ private slots:
     void failedRequestKeepsSpinner() {
         QFETCH(int, mode);
         Fixture f;
-        f.server.on(paths::records).mode = TestHttpServer::Response::Mode(mode);
-        f.server.on(paths::records).body = "null";
+        f.server.on(paths::history).mode = TestHttpServer::Response::Mode(mode);
+        f.server.on(paths::history).body = "null";
         f.open();
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
-        QVERIFY(f.historial->loading());
+        QVERIFY(f.screen->loading());
         QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
     }
 
     void neverAnsweredKeepsSpinnerWithoutTimeout() {
         Fixture f;
         const QString probePath = QStringLiteral("/probe");
-        f.server.on(paths::records).mode = TestHttpServer::Response::NeverAnswer;
+        f.server.on(paths::history).mode = TestHttpServer::Response::NeverAnswer;
         f.server.on(probePath).mode = TestHttpServer::Response::NeverAnswer;
         f.harness.app();
         ServiceClient& client = f.harness.context().client;
         // A shortened time-out of the client does not apply to this request.
         client.setTimeout(std::chrono::milliseconds(50));
         f.open();
-        QTRY_COMPARE(f.server.requestsTo(paths::records).size(), 1);
+        QTRY_COMPARE(f.server.requestsTo(paths::history).size(), 1);
         // A timed request sent after it with a longer time-out times out: had the history's
         // request been timed, it would have timed out before.
         client.setTimeout(std::chrono::milliseconds(200));
@@ -275,7 +273,7 @@ private slots:
                         [&probe](HttpResult result) { probe = std::move(result); });
         QTRY_VERIFY(probe.has_value());
         QCOMPARE(probe->outcome, HttpResult::Outcome::TimedOut);
-        QVERIFY(f.historial->loading());
+        QVERIFY(f.screen->loading());
         QVERIFY(f.harness.errorLines.isEmpty());
         QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
     }
@@ -289,9 +287,9 @@ private slots:
             record(QStringLiteral("Zoë"), QStringLiteral("#C62828"), QStringLiteral("18:00")) +
             "," + record(QStringLiteral("Ana"), QStringLiteral("C62828"), QStringLiteral("08:00")) +
             "]";
-        f.server.on(paths::records).body = QString::fromUtf8(utf8).toLatin1();
+        f.server.on(paths::history).body = QString::fromUtf8(utf8).toLatin1();
         f.open();
-        QTRY_VERIFY(!f.historial->loading());
+        QTRY_VERIFY(!f.screen->loading());
         QVERIFY(!f.find<QLabel>(QStringLiteral("sinRegistros")));
         const QList<QWidget*> cards = f.cards();
         QCOMPARE(cards.size(), 2);
@@ -348,22 +346,22 @@ private slots:
         AppHarness harness(
             {false, {{QStringLiteral("usuario"), QStringLiteral("E-204")}}, {}, {}, true});
         harness.app();
-        harness.transport->answers[paths::records] =
+        harness.transport->answers[paths::history] =
             FakeTransport::answered("[" + elements.join(',') + "]");
-        auto* historial = new Historial(harness.context(), kDay);
-        harness.navigator().pushScreen(historial);
-        QTRY_VERIFY(!historial->loading());
+        auto* screen = new Historial(harness.context(), kDay);
+        harness.navigator().pushScreen(screen);
+        QTRY_VERIFY(!screen->loading());
         QVERIFY2(harness.errorLines.isEmpty(), qPrintable(harness.errorLines.join('\n')));
 
         const qsizetype shown = qMin<qsizetype>(listed, kMaxHistoryRecords);
-        QCOMPARE(historial->records().size(), shown);
-        QCOMPARE(historial->listed(), qsizetype(listed));
-        const QList<QWidget*> cards = historial->findChildren<QWidget*>(QStringLiteral("tarjeta"));
+        QCOMPARE(screen->records().size(), shown);
+        QCOMPARE(screen->listed(), qsizetype(listed));
+        const QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("tarjeta"));
         QCOMPARE(cards.size(), shown);
         QCOMPARE(cards.first()->findChild<QLabel*>(QStringLiteral("nombre"))->text(), "0");
         QCOMPARE(cards.last()->findChild<QLabel*>(QStringLiteral("nombre"))->text(),
                  QString::number(shown - 1));
-        auto* tooMany = historial->findChild<QLabel*>(QStringLiteral("demasiadosRegistros"));
+        auto* tooMany = screen->findChild<QLabel*>(QStringLiteral("demasiadosRegistros"));
         QCOMPARE(tooMany != nullptr, listed > kMaxHistoryRecords);
         if (tooMany) {
             QVERIFY(tooMany->isVisible());
@@ -372,16 +370,16 @@ private slots:
                          .arg(listed)
                          .arg(kMaxHistoryRecords));
         }
-        QVERIFY(!historial->findChild<QLabel*>(QStringLiteral("sinRegistros")));
+        QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("sinRegistros")));
     }
 
     void titleBarFollowsDesign() {
         Fixture f({{QStringLiteral("usuario"), QStringLiteral("E-204")},
                    {QStringLiteral("cfondo"), QStringLiteral("#123456")},
                    {QStringLiteral("ciconos"), QStringLiteral("ff0000")}});
-        f.server.on(paths::records).mode = TestHttpServer::Response::NeverAnswer;
+        f.server.on(paths::history).mode = TestHttpServer::Response::NeverAnswer;
         f.open();
-        TitleBar* bar = f.historial->titleBar();
+        TitleBar* bar = f.screen->titleBar();
         // Defaults until the design has been read.
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));

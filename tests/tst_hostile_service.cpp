@@ -152,7 +152,7 @@ private slots:
                 QCOMPARE(decodeText(result.body, result.contentType), QStringLiteral("1"));
                 break;
             case Kind::RecordMultipart: {
-                const UploadAnswer answer = readUploadAnswer(result);
+                const MultipartAnswer answer = readMultipartAnswer(result);
                 QVERIFY(!answer.ok);
                 QVERIFY2(answer.error.contains(QString::number(status)), qPrintable(answer.error));
                 break;
@@ -387,7 +387,7 @@ private slots:
         // Well before the inactivity limit could have ended it.
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         if (kind == Kind::RecordMultipart) {
-            const UploadAnswer answer = readUploadAnswer(result);
+            const MultipartAnswer answer = readMultipartAnswer(result);
             QVERIFY(!answer.ok);
             QCOMPARE(answer.error, result.error);
         }
@@ -462,18 +462,18 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, mode);
         QFETCH(bool, answered);
-        TestHttpServer::Response& response = server->on(paths::avisero);
+        TestHttpServer::Response& response = server->on(paths::notice);
         response.headers = headers;
         response.body = body;
         response.mode = TestHttpServer::Response::Mode(mode);
         response.trickleMs = 1;
         const HttpResult result = send(Kind::Notice);
         QCOMPARE(result.answered(), answered);
-        const NoticeAnswer notice = readNoticeAnswer(result);
+        const NoticeAnswer answer = readNoticeAnswer(result);
         if (answered) {
-            QCOMPARE(notice.outcome, NoticeAnswer::Outcome::Notice);
+            QCOMPARE(answer.outcome, NoticeAnswer::Outcome::Notice);
         } else {
-            QCOMPARE(notice.outcome, NoticeAnswer::Outcome::Failed);
+            QCOMPARE(answer.outcome, NoticeAnswer::Outcome::Failed);
             QVERIFY(!result.error.isEmpty());
         }
     }
@@ -490,7 +490,7 @@ private slots:
     void anInterimAnswerIsNotTheAnswer() {
         QFETCH(int, status);
         QFETCH(QByteArray, reason);
-        TestHttpServer::Response& response = server->on(paths::avisero);
+        TestHttpServer::Response& response = server->on(paths::notice);
         // The interim answer's head, then the final answer, whose head the server writes.
         response.status = status;
         response.reason = reason + "\r\nLink: </estilo.css>; rel=preload\r\n\r\nHTTP/1.1 200 OK";
@@ -617,14 +617,14 @@ private:
     static QString pathOf(Kind kind) {
         switch (kind) {
         case Kind::SignIn:
-            return paths::ingresar;
+            return paths::signIn;
         case Kind::RecordForm:
         case Kind::RecordMultipart:
             return paths::uploadMedia;
         case Kind::Notice:
-            return paths::avisero;
+            return paths::notice;
         case Kind::History:
-            return paths::records;
+            return paths::history;
         case Kind::Profile:
             return paths::profileData;
         case Kind::Promotions:

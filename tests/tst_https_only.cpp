@@ -105,7 +105,7 @@ void TestHttpsOnly::nothingTravelsInClear() {
     home->companyField()->setText(QStringLiteral("100"));
     home->signInButton()->click();
     TestHttpServer& reached = plainHttp ? static_cast<TestHttpServer&>(plain) : tls;
-    QTRY_COMPARE(reached.requestsTo(paths::ingresar).size(), 1);
+    QTRY_COMPARE(reached.requestsTo(paths::signIn).size(), 1);
 
     // The rest through the app's client, as their screens send them.
     ServiceClient& client = harness.context().client;
@@ -122,9 +122,9 @@ void TestHttpsOnly::nothingTravelsInClear() {
     QVERIFY(answered([&](auto done) {
         client.postMultipart(paths::uploadMedia, parts, false, &context, done);
     }));
-    for (const QString& path : {paths::avisero, paths::records, paths::profileData})
+    for (const QString& path : {paths::notice, paths::history, paths::profileData})
         QVERIFY(answered([&](auto done) {
-            client.postForm(path, employee, path == paths::avisero, &context, done);
+            client.postForm(path, employee, path == paths::notice, &context, done);
         }));
     QVERIFY(answered([&](auto done) {
         client.get(client.config().httpsUrl(paths::promotions), true, AnswerKind::Text, &context,
@@ -133,9 +133,9 @@ void TestHttpsOnly::nothingTravelsInClear() {
 
     const QByteArray typed = kPassword.toUtf8();
     const QByteArray encoded = encodeForm({{QStringLiteral("pass"), kPassword}}).mid(5);
-    QCOMPARE(reached.requestsTo(paths::ingresar).value(0).body.count(encoded), 1);
+    QCOMPARE(reached.requestsTo(paths::signIn).value(0).body.count(encoded), 1);
     QCOMPARE(reached.requestsTo(paths::uploadMedia).size(), 2);
-    for (const QString& path : {paths::avisero, paths::records, paths::profileData})
+    for (const QString& path : {paths::notice, paths::history, paths::profileData})
         QCOMPARE(reached.requestsTo(path).size(), 1);
     // The promotions query is HTTPS in both.
     QCOMPARE(tls.requestsTo(paths::promotions).size(), 1);

@@ -35,7 +35,7 @@ private slots:
     void cleanup() { harness.reset(); }
 
     void cardsOffered_data() {
-        QTest::addColumn<QString>("entries"); // field 10 of the sign-in answer
+        QTest::addColumn<QString>("branchList"); // field 10 of the sign-in answer
         QTest::addColumn<QStringList>("cards");
         QTest::addColumn<QList<bool>>("enabled");
         QTest::newRow("two entries each followed by ---")
@@ -54,10 +54,10 @@ private slots:
     }
 
     void cardsOffered() {
-        QFETCH(QString, entries);
+        QFETCH(QString, branchList);
         QFETCH(QStringList, cards);
         QFETCH(QList<bool>, enabled);
-        Layout_Sucursales* screen = open(entries);
+        Layout_Sucursales* screen = open(branchList);
         // Before the design is read: default bar, no cards.
         QVERIFY(screen->cards().isEmpty());
         QCOMPARE(screen->titleBar()->backgroundColor(), QColor(0xFF033F75));
@@ -78,17 +78,17 @@ private slots:
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---Sur**4**40**x---"));
         QTRY_COMPARE(screen->cards().size(), 3);
         const auto none = screen->separar(0);
-        QCOMPARE(none.nombre, QStringLiteral("Ninguna"));
+        QCOMPARE(none.name, QStringLiteral("Ninguna"));
         QCOMPARE(none.mode, QStringLiteral("1"));
         QCOMPARE(none.id, QString());
         QVERIFY(none.complete);
         const auto north = screen->separar(1);
-        QCOMPARE(north.nombre, QStringLiteral("Norte"));
+        QCOMPARE(north.name, QStringLiteral("Norte"));
         QCOMPARE(north.mode, QStringLiteral("2"));
         QCOMPARE(north.id, QString());
         QVERIFY(!north.complete);
         QCOMPARE(screen->separar(2).id, QStringLiteral("40"));
-        QCOMPARE(screen->separar(7).nombre, QString()); // out of range reads as empty
+        QCOMPARE(screen->separar(7).name, QString()); // out of range reads as empty
     }
 
     void choosingABranch_data() {
@@ -192,8 +192,8 @@ private slots:
     // The branch list of the sign-in answer holds at most 500 entries, counted as the list
     // splits: a run of four or more dashes is one separator.
     void branchListLimit_data() {
-        QTest::addColumn<QString>("list");
-        QTest::addColumn<qsizetype>("entries"); // -1: refused as too long
+        QTest::addColumn<QString>("branchList");
+        QTest::addColumn<qsizetype>("entryCount"); // -1: refused as too long
         const QString entry = QStringLiteral("Sur**4**40---");
         QTest::newRow("500 entries") << entry.repeated(500) << qsizetype(500);
         QTest::newRow("501 entries") << entry.repeated(501) << qsizetype(-1);
@@ -204,29 +204,29 @@ private slots:
     }
 
     void branchListLimit() {
-        QFETCH(QString, list);
-        QFETCH(qsizetype, entries);
+        QFETCH(QString, branchList);
+        QFETCH(qsizetype, entryCount);
         const SignInAnswer reply = readSignInAnswer(
-            QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + list);
-        if (entries < 0) {
+            QStringLiteral("1##77##033f75##18c2b2##ffffff##ffffff##a##b##1##1##") + branchList);
+        if (entryCount < 0) {
             QCOMPARE(reply.outcome, SignInAnswer::Outcome::Oversized);
-            QVERIFY(reply.branches.isEmpty());
+            QVERIFY(reply.branchEntries.isEmpty());
             return;
         }
         QCOMPARE(reply.outcome, SignInAnswer::Outcome::Accepted);
-        QCOMPARE(prepareEntries(reply.branches).size() - 1, entries);
+        QCOMPARE(prepareEntries(reply.branchEntries).size() - 1, entryCount);
     }
 
 private:
     // The login screen with a signed-in employee whose earlier mode ("9") opens nothing, so
     // that the login screen stays beneath, and the branch screen pushed over it.
-    Layout_Sucursales* open(const QString& entries) {
+    Layout_Sucursales* open(const QString& branchList) {
         harness = std::make_unique<AppHarness>(AppHarness::Options{
             true,
             {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("9")}}});
         harness->app();
         auto* screen =
-            new Layout_Sucursales(harness->context(), entries.split(QStringLiteral("---")));
+            new Layout_Sucursales(harness->context(), branchList.split(QStringLiteral("---")));
         harness->navigator().pushFullScreenDialog(screen);
         return screen;
     }

@@ -143,7 +143,7 @@ void TestLook::cleanup() {
 RegistrationScreen* TestLook::openRegistration(const QString& route) {
     server = std::make_unique<ServiceServer>();
     server->on(paths::uploadMedia).body = "1";
-    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    server->on(paths::notice).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::sucursal, QStringLiteral("7")},
                                  {keys::nsucursal, QStringLiteral("Centro")}});
     harness->useServer(*server);
@@ -563,8 +563,8 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
             return;
         if (auto* home = qobject_cast<Home*>(screen))
             QTRY_VERIFY2(!home->loading(), name.constData());
-        if (auto* registro = qobject_cast<RegistrationScreen*>(screen))
-            QTRY_VERIFY2(registro->view(), name.constData());
+        if (auto* registration = qobject_cast<RegistrationScreen*>(screen))
+            QTRY_VERIFY2(registration->view(), name.constData());
         checkOpaque("ready");
         if (QTest::currentTestFailed())
             return;
@@ -604,9 +604,9 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
 // Enter. Every key goes to the widget that has the keyboard focus, as a real key would.
 void TestLook::keyboardOnlySignInAndEntry() {
     server = std::make_unique<ServiceServer>();
-    server->on(paths::ingresar).body = "1##77###102030##18c2b2###00ff00###ff0000##"
-                                       "imagenes/login.png##imagenes/logo.png##4##0##15";
-    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    server->on(paths::signIn).body = "1##77###102030##18c2b2###00ff00###ff0000##"
+                                     "imagenes/login.png##imagenes/logo.png##4##0##15";
+    server->on(paths::notice).body = R"({"respuesta":"0"})";
     server->on(paths::uploadMedia).body = "1";
     Home* home = openHome({});
     QVERIFY(home);
@@ -629,7 +629,7 @@ void TestLook::keyboardOnlySignInAndEntry() {
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RegistrationScreen*>(navigator.top()), 5000);
     auto* screen = qobject_cast<RegistrationScreen*>(navigator.top());
     QTRY_VERIFY(screen->view() != nullptr);
-    QCOMPARE(server->requestsTo(paths::ingresar).value(0).body,
+    QCOMPARE(server->requestsTo(paths::signIn).value(0).body,
              QByteArray("correo=ana%40x.mx&pass=secreto&idemp=12"));
 
     // Tab from wherever the screen put the focus until "Entrada" has it.

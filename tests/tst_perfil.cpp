@@ -19,9 +19,9 @@
 #include <QToolButton>
 
 namespace {
-QJsonObject fullAnswer(const QString& image) {
+QJsonObject fullAnswer(const QString& imagen) {
     return {
-        {QStringLiteral("imagen"), image},
+        {QStringLiteral("imagen"), imagen},
         {QStringLiteral("nombre"), QStringLiteral("María Pérez")},
         {QStringLiteral("idquelvan"), QStringLiteral("QV-0042")},
         {QStringLiteral("puesto"), QStringLiteral("Cajera")},
@@ -77,10 +77,10 @@ private slots:
         f.server.on(paths::profileData).body = body;
         f.server.on(paths::profileData).headers = {
             {"Content-Type", "application/json; charset=utf-8"}};
-        Perfil* perfil = f.open();
-        QVERIFY(perfil);
-        QVERIFY(perfil->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
-        QTRY_VERIFY(!perfil->waiting());
+        Perfil* screen = f.open();
+        QVERIFY(screen);
+        QVERIFY(screen->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
+        QTRY_VERIFY(!screen->waiting());
 
         const QList<RecordedRequest> sent = f.server.requestsTo(paths::profileData);
         QCOMPARE(sent.size(), 1);
@@ -90,9 +90,9 @@ private slots:
         QVERIFY(f.harness.errorLines.isEmpty());
         QVERIFY(!f.harness.overlay().isShowing());
 
-        QVERIFY(!perfil->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
-        auto text = [perfil](const char* name) {
-            auto* label = perfil->findChild<QLabel*>(QLatin1String(name));
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
+        auto text = [screen](const char* name) {
+            auto* label = screen->findChild<QLabel*>(QLatin1String(name));
             return label && label->isVisible() ? label->text() : QStringLiteral("<missing>");
         };
         QCOMPARE(text("titleBand"), QStringLiteral("Perfil"));
@@ -106,25 +106,25 @@ private slots:
         QCOMPARE(text("estado"), QString());
         QCOMPARE(text("ciudad"), QStringLiteral("Puebla"));
         QCOMPARE(text("direccion"), QStringLiteral("Calle 5 #10"));
-        QCOMPARE(perfil->findChild<QLabel*>(QStringLiteral("idquelvan"))
+        QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("idquelvan"))
                      ->palette()
                      .color(QPalette::WindowText),
                  QColor(0xFF033F75));
-        QVERIFY(perfil->findChild<QLabel*>(QStringLiteral("idquelvan"))->font().bold());
+        QVERIFY(screen->findChild<QLabel*>(QStringLiteral("idquelvan"))->font().bold());
 
         // The photo comes from the address in "imagen", a third of the width.
-        QTRY_VERIFY(!perfil->photo()->image().isNull());
-        QCOMPARE(perfil->photo()->source(), f.photoUrl());
-        QVERIFY(qAbs(perfil->photo()->width() - perfil->width() / 3) <= 1);
+        QTRY_VERIFY(!screen->photo()->image().isNull());
+        QCOMPARE(screen->photo()->source(), f.photoUrl());
+        QVERIFY(qAbs(screen->photo()->width() - screen->width() / 3) <= 1);
 
         // Nothing but the back arrow takes input.
         QList<QWidget*> controls;
-        for (QWidget* w : perfil->findChildren<QWidget*>())
+        for (QWidget* w : screen->findChildren<QWidget*>())
             if (w->focusPolicy() != Qt::NoFocus && w->isVisible() && !w->inherits("QScrollArea") &&
                 !w->inherits("QScrollBar"))
                 controls << w;
-        QCOMPARE(controls, QList<QWidget*>{perfil->titleBar()->leadingButton()});
-        QTest::mouseClick(perfil->titleBar()->leadingButton(), Qt::LeftButton);
+        QCOMPARE(controls, QList<QWidget*>{screen->titleBar()->leadingButton()});
+        QTest::mouseClick(screen->titleBar()->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(f.harness.navigator().depth(), 1);
     }
 
@@ -154,11 +154,11 @@ private slots:
         QFETCH(bool, printed);
         Fixture f;
         f.server.on(paths::profileData).body = body;
-        Perfil* perfil = f.open();
+        Perfil* screen = f.open();
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
-        QVERIFY(perfil->waiting());
-        QVERIFY(perfil->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
-        QVERIFY(!perfil->findChild<QWidget*>(QStringLiteral("contenido")));
+        QVERIFY(screen->waiting());
+        QVERIFY(screen->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("contenido")));
         // As the console shows it: the soft hyphen that "í" misread holds is written "\xad".
         QCOMPARE(f.harness.consoleLines,
                  printed ? QStringList{escapedForConsole(QString::fromLatin1(body))}
@@ -168,9 +168,9 @@ private slots:
     void failedRequestKeepsWaiting() {
         Fixture f;
         f.server.on(paths::profileData).mode = TestHttpServer::Response::CloseImmediately;
-        Perfil* perfil = f.open();
+        Perfil* screen = f.open();
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
-        QVERIFY(perfil->waiting());
+        QVERIFY(screen->waiting());
         QVERIFY(f.harness.consoleLines.isEmpty());
     }
 
@@ -199,8 +199,8 @@ private slots:
         f.server.on(QStringLiteral("/logo.png")).body = png();
         f.harness.preferences->write(QStringLiteral("imglogo"),
                                      f.server.url(QStringLiteral("/logo.png")).toString());
-        Perfil* perfil = f.open();
-        TitleBar* bar = perfil->titleBar();
+        Perfil* screen = f.open();
+        TitleBar* bar = screen->titleBar();
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));

@@ -19,17 +19,17 @@ namespace {
 class FakeHost final : public SubmissionHost {
 public:
     QStringList calls;
-    bool active = true;
-    mutable int activeChecks = 0; // asked once per answer, as it arrives
+    bool onStack = true;
+    mutable int onStackChecks = 0; // asked once per answer, as it arrives
     bool isOnStack() const override {
-        ++activeChecks;
-        return active;
+        ++onStackChecks;
+        return onStack;
     }
     void mostrar_loading() override { calls << QStringLiteral("loading"); }
     void hideLoading() override { calls << QStringLiteral("hide"); }
     void mensaje_final(const QString& text) override { calls << QStringLiteral("message:") + text; }
     void dropPhoto() override { calls << QStringLiteral("drop"); }
-    void inicio() override { calls << QStringLiteral("again"); }
+    void inicio() override { calls << QStringLiteral("inicio"); }
 };
 
 const QString kSuccess = QStringLiteral("message:Tu Entrada se registró correctamente");
@@ -54,7 +54,7 @@ private:
 void TestRecordSubmission::init() {
     server = std::make_unique<ServiceServer>();
     QVERIFY(server->isListening());
-    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    server->on(paths::notice).body = R"({"respuesta":"0"})";
     AppHarness::Options options;
     options.start = false;
     harness = std::make_unique<AppHarness>(options);
@@ -78,17 +78,18 @@ void TestRecordSubmission::answers_data() {
     QTest::addColumn<bool>("notice");
     QTest::addColumn<bool>("photoKept");
 
-    const QString nombre = photo::kFileName;
-    QTest::newRow("Completo, accepted") << "1" << 200 << QByteArray("1")
-                                        << QStringList{"loading", "hide", kSuccess, "again", "drop"}
-                                        << QStringList{"Respuesta:1", nombre, "0"} << true << false;
+    const QString fileName = photo::kFileName;
+    QTest::newRow("Completo, accepted")
+        << "1" << 200 << QByteArray("1")
+        << QStringList{"loading", "hide", kSuccess, "inicio", "drop"}
+        << QStringList{"Respuesta:1", fileName, "0"} << true << false;
     QTest::newRow("Completo, refused")
         << "1" << 200 << QByteArray("Ya registraste tu Entrada")
-        << QStringList{"loading", "hide", "message:Ya registraste tu Entrada", "again", "drop"}
-        << QStringList{"Respuesta:Ya registraste tu Entrada", nombre} << false << false;
+        << QStringList{"loading", "hide", "message:Ya registraste tu Entrada", "inicio", "drop"}
+        << QStringList{"Respuesta:Ya registraste tu Entrada", fileName} << false << false;
     QTest::newRow("SinUbicacion, accepted")
         << "3" << 200 << QByteArray("1")
-        << QStringList{"loading", "hide", kSuccess, "again", "drop"} << QStringList{nombre, "0"}
+        << QStringList{"loading", "hide", kSuccess, "inicio", "drop"} << QStringList{fileName, "0"}
         << true << false;
     QTest::newRow("SinFoto, accepted")
         << "2" << 200 << QByteArray("1") << QStringList{"loading", "hide", kSuccess}
@@ -130,12 +131,12 @@ void TestRecordSubmission::answers() {
         submission.subir_registro(QStringLiteral("Entrada"), record);
     QCOMPARE(host.calls, QStringList{"loading"}); // at once, before any answer
 
-    QTRY_COMPARE(host.activeChecks, 1);
+    QTRY_COMPARE(host.onStackChecks, 1);
     QCOMPARE(host.calls, calls);
     // The notice request's answer writes its line last.
     QTRY_COMPARE(harness->consoleLines, lines);
     QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
-    QCOMPARE(server->requestsTo(paths::avisero).size(), notice ? 1 : 0);
+    QCOMPARE(server->requestsTo(paths::notice).size(), notice ? 1 : 0);
     QCOMPARE(QFile::exists(saved.path), photoKept);
 }
 
@@ -157,13 +158,13 @@ void TestRecordSubmission::anAnswerAfterTheEndChangesNothing() {
             submission.subir_imagen(QStringLiteral("Salida"), record, saved.path);
         else
             submission.subir_registro(QStringLiteral("Salida"), record);
-        host.active = false;
-        QTRY_COMPARE(host.activeChecks, 1);
+        host.onStack = false;
+        QTRY_COMPARE(host.onStackChecks, 1);
         QCOMPARE(server->requestsTo(paths::uploadMedia).size(), before + 1);
         QCOMPARE(host.calls, QStringList{"loading"});
         QVERIFY(harness->consoleLines.isEmpty());
         QVERIFY(QFile::exists(saved.path));
-        QVERIFY(server->requestsTo(paths::avisero).isEmpty());
+        QVERIFY(server->requestsTo(paths::notice).isEmpty());
     }
 }
 

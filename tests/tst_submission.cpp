@@ -160,7 +160,7 @@ bool TestSubmission::laterRequestAnswered(int delayMs) {
 RegistrationScreen* TestSubmission::open(const QString& route) {
     server = std::make_unique<ServiceServer>();
     server->on(paths::uploadMedia).body = "1";
-    server->on(paths::avisero).body = R"({"respuesta":"0"})";
+    server->on(paths::notice).body = R"({"respuesta":"0"})";
     harness = harnessFor(route, {{keys::usuario, kUsuario},
                                  {keys::sucursal, QStringLiteral("7")},
                                  {keys::nsucursal, QStringLiteral("Centro")}});
@@ -331,8 +331,8 @@ void TestSubmission::answers_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message"); // "~text": the message contains text
     QTest::addColumn<QStringList>("console");
-    QTest::addColumn<bool>("notice");      // the notice request is made
-    QTest::addColumn<bool>("startsAgain"); // photo modes: inicio runs again
+    QTest::addColumn<bool>("noticeRequested"); // the notice request is made
+    QTest::addColumn<bool>("startsAgain");     // photo modes: inicio runs again
 
     const QByteArray text = "text/html; charset=UTF-8";
     const QByteArray json = "application/json; charset=utf-8";
@@ -431,7 +431,7 @@ void TestSubmission::answers() {
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     QFETCH(QStringList, console);
-    QFETCH(bool, notice);
+    QFETCH(bool, noticeRequested);
     QFETCH(bool, startsAgain);
 
     QVERIFY(open(route));
@@ -466,15 +466,15 @@ void TestSubmission::answers() {
     if (photoMode && !startsAgain) // the failure itself is written
         QVERIFY(written.contains(shown->text()));
 
-    if (notice) {
-        QTRY_COMPARE(server->requestsTo(paths::avisero).size(), 1);
-        QCOMPARE(parseForm(server->requestsTo(paths::avisero).first().body),
+    if (noticeRequested) {
+        QTRY_COMPARE(server->requestsTo(paths::notice).size(), 1);
+        QCOMPARE(parseForm(server->requestsTo(paths::notice).first().body),
                  (FormFields{{QStringLiteral("usuario"), kUsuario},
                              {QStringLiteral("es"), QStringLiteral("1")}}));
     } else {
         QVERIFY(laterRequestAnswered());
         if (answer != Answer::Refused)
-            QCOMPARE(server->requestsTo(paths::avisero).size(), 0);
+            QCOMPARE(server->requestsTo(paths::notice).size(), 0);
     }
 
     if (photoMode) {
@@ -504,7 +504,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage_data() {
 void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     QFETCH(QString, route);
     QVERIFY(open(route));
-    server->on(paths::avisero).body =
+    server->on(paths::notice).body =
         R"({"respuesta":"1","coltit":"#FFFFFF","fondotit":"#1E88E5","titulo":"Aviso",)"
         R"("mensaje":"<p>Hola</p>"})";
     QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
@@ -512,14 +512,14 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
 
     Navigator& nav = harness->navigator();
     QTRY_VERIFY(qobject_cast<Avisero*>(nav.top()));
-    QPointer<Avisero> notice = qobject_cast<Avisero*>(nav.top());
-    QCOMPARE(notice->notice().titulo, QStringLiteral("Aviso"));
+    QPointer<Avisero> noticeScreen = qobject_cast<Avisero*>(nav.top());
+    QCOMPARE(noticeScreen->notice().titulo, QStringLiteral("Aviso"));
     ModalDialog* success = qobject_cast<ModalDialog*>(nav.at(nav.depth() - 2));
     QVERIFY(isMessage(success));
     QCOMPARE(success->text(), QStringLiteral("Tu Entrada se registró correctamente"));
 
-    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
-    QTRY_VERIFY(notice.isNull());
+    QTest::mouseClick(noticeScreen->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(noticeScreen.isNull());
     // The success message is still there, waiting for its "Aceptar".
     QCOMPARE(topDialog(nav), success);
     QVERIFY(success->isVisible());
@@ -785,7 +785,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     // Answered after both the late answer and the time-out would have come.
     QVERIFY(laterRequestAnswered(600));
     QVERIFY(dialogsTitled(harness->navigator(), kAppTitle).isEmpty());
-    QVERIFY(server->requestsTo(paths::avisero).isEmpty());
+    QVERIFY(server->requestsTo(paths::notice).isEmpty());
     QVERIFY(!harness->overlay().isShowing());
 }
 
@@ -902,7 +902,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     else
         QCOMPARE(shown->text(), message);
     QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
-    QVERIFY(server->requestsTo(paths::avisero).isEmpty());
+    QVERIFY(server->requestsTo(paths::notice).isEmpty());
     if (screen->mode().photo) {
         QVERIFY(photoFiles().isEmpty());
         QVERIFY(screen->state().heldPhoto.isEmpty());

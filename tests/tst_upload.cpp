@@ -144,7 +144,7 @@ void TestUpload::eachModeSendsItsFields() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         photoBytes = file.readAll();
         MultipartUploader uploader(*client);
-        uploader.uploadRecord(*mode, record, path, this, [&](UploadAnswer r) {
+        uploader.uploadRecord(*mode, record, path, this, [&](MultipartAnswer r) {
             answer = r.ok ? r.text : QStringLiteral("error: ") + r.error;
         });
         QTRY_VERIFY(answer.has_value());
@@ -209,9 +209,9 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
     rewritten.close();
 
     server->on(paths::uploadMedia).body = "1";
-    std::optional<UploadAnswer> answer;
+    std::optional<MultipartAnswer> answer;
     MultipartUploader uploader(*client);
-    uploader.send(paths::uploadMedia, built.parts, this, [&](UploadAnswer r) { answer = r; });
+    uploader.send(paths::uploadMedia, built.parts, this, [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(answer->ok);
 
@@ -226,10 +226,10 @@ void TestUpload::aMissingPhotoIsAFailureAndNothingIsSent() {
     const QString path = tmp->filePath(QStringLiteral("captura.png"));
     RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
                       QStringLiteral("1")};
-    std::optional<UploadAnswer> answer;
+    std::optional<MultipartAnswer> answer;
     MultipartUploader uploader(*client);
     uploader.uploadRecord(RegistrationMode::completo(), record, path, this,
-                          [&](UploadAnswer r) { answer = r; });
+                          [&](MultipartAnswer r) { answer = r; });
     QVERIFY(!answer.has_value()); // answered on the event loop, like every upload
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
@@ -299,10 +299,10 @@ void TestUpload::multipartAnswerText() {
 
     RecordData record{QStringLiteral("42"), GeoPosition{19.0, -99.0}, QStringLiteral("1"),
                       QStringLiteral("7"), QStringLiteral("1")};
-    std::optional<UploadAnswer> answer;
+    std::optional<MultipartAnswer> answer;
     MultipartUploader uploader(*client);
     uploader.uploadRecord(RegistrationMode::completo(), record, writePhoto(), this,
-                          [&](UploadAnswer r) { answer = r; });
+                          [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(answer->ok, ok);
     if (ok) {
@@ -320,9 +320,9 @@ void TestUpload::aRefusedUploadIsAFailure() {
     MultipartUploader uploader(refused);
     RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
                       QStringLiteral("3")};
-    std::optional<UploadAnswer> answer;
+    std::optional<MultipartAnswer> answer;
     uploader.uploadRecord(RegistrationMode::sinUbicacion(), record, writePhoto(), this,
-                          [&](UploadAnswer r) { answer = r; });
+                          [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
     QVERIFY(!answer->error.trimmed().isEmpty());
@@ -331,7 +331,7 @@ void TestUpload::aRefusedUploadIsAFailure() {
     server->on(paths::uploadMedia).mode = TestHttpServer::Response::CloseImmediately;
     answer.reset();
     MultipartUploader(*client).uploadRecord(RegistrationMode::sinUbicacion(), record, writePhoto(),
-                                            this, [&](UploadAnswer r) { answer = r; });
+                                            this, [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
     QVERIFY(!answer->ok);
     QVERIFY(!answer->error.trimmed().isEmpty());
