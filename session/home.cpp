@@ -150,9 +150,7 @@ void Home::buildForm() {
     m_button->setDefault(false);
     m_button->setCursor(Qt::PointingHandCursor);
     connect(m_button, &QPushButton::clicked, this, &Home::onSignIn);
-    // Enter in any field of the form signs in, as "Ingresar" does.
-    for (QLineEdit* field : {m_user, m_password, m_company})
-        connect(field, &QLineEdit::returnPressed, m_button, &QPushButton::click);
+    // Enter in a field does not sign in: only "Ingresar" does, by click, Enter or Space.
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 

@@ -406,21 +406,27 @@ private slots:
         QVERIFY(!harness->reopenedSettings()->read(keys::usuario).has_value());
     }
 
-    void enterSignsIn_data() {
+    void keysOnTheForm_data() {
         QTest::addColumn<QString>("focus"); // the object name of the focused control
         QTest::addColumn<int>("key");
-        for (const char* focus : {"userField", "passwordField", "companyField", "signInButton"}) {
-            QTest::addRow("Enter in %s", focus)
-                << QString::fromLatin1(focus) << int(Qt::Key_Return);
-            QTest::addRow("keypad Enter in %s", focus)
-                << QString::fromLatin1(focus) << int(Qt::Key_Enter);
+        QTest::addColumn<bool>("signsIn");
+        for (const char* field : {"userField", "passwordField", "companyField"}) {
+            QTest::addRow("Enter in %s", field)
+                << QString::fromLatin1(field) << int(Qt::Key_Return) << false;
+            QTest::addRow("keypad Enter in %s", field)
+                << QString::fromLatin1(field) << int(Qt::Key_Enter) << false;
         }
-        QTest::newRow("Space on signInButton") << "signInButton" << int(Qt::Key_Space);
+        QTest::newRow("Enter on signInButton") << "signInButton" << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter on signInButton")
+            << "signInButton" << int(Qt::Key_Enter) << true;
+        QTest::newRow("Space on signInButton") << "signInButton" << int(Qt::Key_Space) << true;
     }
 
-    void enterSignsIn() {
+    // Enter in a field of the form does not sign in; Enter or Space on "Ingresar" does.
+    void keysOnTheForm() {
         QFETCH(QString, focus);
         QFETCH(int, key);
+        QFETCH(bool, signsIn);
         start({});
         Home* home = readyHome();
         QVERIFY(home);
@@ -431,12 +437,19 @@ private slots:
         QVERIFY(target);
         target->setFocus(Qt::TabFocusReason);
         QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(harness->overlay().isShowing(), signsIn);
+        if (!signsIn) {
+            // The form is untouched; "Ingresar" then sends the one and only sign-in.
+            QCOMPARE(home->userField()->text(), QStringLiteral("ana"));
+            QCOMPARE(home->companyField()->text(), QStringLiteral("100"));
+            home->signInButton()->click();
+        }
         // One sign-in with what the form holds, exactly as "Ingresar" sends it.
-        QVERIFY(harness->overlay().isShowing());
         QTRY_COMPARE(server->requestsTo(kPath).size(), 1);
         QCOMPARE(server->requestsTo(kPath).first().body,
                  QByteArray("correo=ana&pass=p%26ss&idemp=100"));
         QTRY_VERIFY(!harness->overlay().isShowing());
+        QCOMPARE(server->requestsTo(kPath).size(), 1);
     }
 
     void clickOutsideTakesFocusAway() {
