@@ -254,6 +254,13 @@ void RegistrationScreen::holdPosition(const GeoPosition& position) {
     redraw();
 }
 
+bool RegistrationScreen::handleBackRequest(BackInput input) {
+    if (m_state.loading || input != BackInput::BackRequest)
+        return false;
+    m_context.lifecycle.requestQuit();
+    return true;
+}
+
 void RegistrationScreen::onResume() {
     if (!isOnStack())
         return;

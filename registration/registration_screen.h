@@ -28,10 +28,10 @@ class QStackedLayout;
 // mode, shows a loading view until they are read and then the ready view, where the entry and
 // exit buttons start a registration. What differs between the modes is their ScreenMode and its
 // RegistrationMode.
-// It lies alone in the stack, so a back request (Escape, Alt+Left, the mouse's back button)
-// leaves it where it is: on a desktop no key ends the app by accident; closing the window or
-// Ctrl+Q does.
-class RegistrationScreen : public QWidget, private SubmissionHost {
+// Its ready view cannot be left by a back request (the Back key, Alt+Left, the mouse's back
+// button): the screen stays and the app ends, as closing the window ends it. Escape does
+// nothing there; the loading view leaves both to the stack.
+class RegistrationScreen : public QWidget, public BackHandler, private SubmissionHost {
     Q_OBJECT
 public:
     ~RegistrationScreen() override;
@@ -85,6 +85,8 @@ public:
 
     // A tap on the entry (code "1", "Entrada") or exit (code "2", "Salida") button.
     void startRecord(const QString& code, const QString& word);
+
+    bool handleBackRequest(BackInput input) override;
 
     // The ready view, once the stored fields are read; nullptr before.
     RegistrationView* view() const { return m_view; }

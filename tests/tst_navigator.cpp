@@ -29,7 +29,7 @@ class HandlingPage : public Page, public BackHandler {
 public:
     using Page::Page;
     int requests = 0;
-    bool handleBackRequest() override {
+    bool handleBackRequest(BackInput) override {
         ++requests;
         return true;
     }

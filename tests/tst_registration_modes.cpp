@@ -457,17 +457,24 @@ void TestRegistrationModes::backRequests() {
     harness->app();
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->view());
     Navigator& navigator = harness->navigator();
 
-    // The ready view stays, and the app goes on: no key or mouse button ends it by accident.
+    // The loading view leaves the request to the stack, where the screen lies alone.
+    QVERIFY(!screen->view());
     sendBackRequest(inputTarget(*harness, screen), input);
     QCOMPARE(quit.count(), 0);
+    QCOMPARE(navigator.top(), screen);
+    QTRY_VERIFY(screen->view());
+
+    // The ready view stays in place; a back request asks the app to end, Escape does nothing.
+    const bool escape = input == QLatin1String("Escape");
+    sendBackRequest(inputTarget(*harness, screen), input);
+    QCOMPARE(quit.count(), escape ? 0 : 1);
     QCOMPARE(navigator.top(), screen);
     QCOMPARE(navigator.depth(), 1);
     QVERIFY(screen->view()->isVisible());
 
-    // The side panel and a page with a back control still close with it.
+    // The side panel and a page with a back control close with every one of them.
     QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
     QCOMPARE(navigator.kindAt(navigator.depth() - 1), Navigator::Kind::Panel);
     sendBackRequest(inputTarget(*harness, navigator.top()), input);
@@ -476,7 +483,7 @@ void TestRegistrationModes::backRequests() {
     QVERIFY(page);
     sendBackRequest(inputTarget(*harness, page), input);
     QCOMPARE(navigator.top(), screen);
-    QCOMPARE(quit.count(), 0);
+    QCOMPARE(quit.count(), escape ? 0 : 1);
 }
 
 void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {

@@ -1,7 +1,8 @@
 #include "app_lifecycle.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <algorithm>
+#include <QApplication>
+#include <QWidget>
 
 AppLifecycle::AppLifecycle(bool followApplication, QObject* parent)
     : QObject(parent), m_quitApplication(followApplication) {
@@ -23,6 +24,12 @@ AppLifecycle::AppLifecycle(bool followApplication, QObject* parent)
 
 void AppLifecycle::requestQuit() {
     emit quitRequested();
-    if (m_quitApplication)
+    if (!m_quitApplication)
+        return;
+    // The way out that closing the window takes: every window gets its close event, and the
+    // last one closed ends the application. A window that refuses to close keeps it running.
+    QApplication::closeAllWindows();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }))
         QCoreApplication::quit();
 }

@@ -11,6 +11,7 @@ public:
     // emit `resumed` themselves.
     explicit AppLifecycle(bool followApplication, QObject* parent = nullptr);
 
+    // Ends the application as closing its window does.
     void requestQuit();
 
 signals:

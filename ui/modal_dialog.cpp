@@ -93,7 +93,7 @@ QPushButton* ModalDialog::cancelButton() const {
     return nullptr;
 }
 
-bool ModalDialog::handleBackRequest() {
+bool ModalDialog::handleBackRequest(BackInput) {
     if (QPushButton* cancel = cancelButton()) {
         cancel->click();
         return true;

@@ -26,7 +26,7 @@ public:
     QPushButton* cancelButton() const;
     QSize sizeHint() const override;
 
-    bool handleBackRequest() override;
+    bool handleBackRequest(BackInput input) override;
 
 signals:
     void buttonClicked(int index);

@@ -142,7 +142,7 @@ void Navigator::removeAt(int index) {
     }
 }
 
-void Navigator::back() {
+void Navigator::back(BackInput input) {
     if (m_entries.empty())
         return;
     const Entry& entry = m_entries.back();
@@ -154,7 +154,7 @@ void Navigator::back() {
         // A dialog may answer it itself (by its "Cancelar"); otherwise dialogs that only their
         // buttons close ignore back requests.
         if (auto* handler = dynamic_cast<BackHandler*>(entry.content.data());
-            handler && handler->handleBackRequest())
+            handler && handler->handleBackRequest(input))
             return;
         if (entry.dismissible)
             pop();
@@ -162,7 +162,7 @@ void Navigator::back() {
     case Kind::Page:
     case Kind::FullScreenDialog:
         if (auto* handler = dynamic_cast<BackHandler*>(entry.content.data());
-            handler && handler->handleBackRequest())
+            handler && handler->handleBackRequest(input))
             return;
         if (m_entries.size() > 1)
             pop();

@@ -7,12 +7,17 @@
 #include <QWidget>
 #include <vector>
 
-// A screen that wants a say in back requests (Escape, Alt+Left, the mouse's back button).
+// What asks the top entry to go back: a back request proper (the Back key, Alt+Left, the
+// mouse's back button), or Escape, which closes what has a back control, a close mark or a
+// "Cancelar", and never more.
+enum class BackInput { BackRequest, Escape };
+
+// A screen that wants a say in back requests and Escape.
 class BackHandler {
 public:
     virtual ~BackHandler() = default;
-    // Returns true when the screen handled the request itself; false lets the stack pop it.
-    virtual bool handleBackRequest() = 0;
+    // Returns true when the screen handled the input itself; false lets the stack pop it.
+    virtual bool handleBackRequest(BackInput input) = 0;
 };
 
 // The one screen stack of the app: pages, full-screen dialog pages, modal dialogs and the side
@@ -47,8 +52,8 @@ public:
     // Closes one given entry wherever it is in the stack.
     void remove(QWidget* content);
 
-    // A back request addressed to the top entry.
-    void back();
+    // A back request or Escape addressed to the top entry.
+    void back(BackInput input = BackInput::BackRequest);
 
     int depth() const { return int(m_entries.size()); }
     QWidget* top() const;

@@ -34,19 +34,18 @@ QWidget* Shell::activeLayer() const {
     return m_navigator->activeLayer();
 }
 
-bool Shell::isBackRequest(QEvent* event) const {
+std::optional<BackInput> Shell::backInputOf(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
-            return true;
-        if (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier)
-            return true;
-        if (key->key() == Qt::Key_Back)
-            return true;
+            return BackInput::Escape;
+        if (key->key() == Qt::Key_Back || key->matches(QKeySequence::Back))
+            return BackInput::BackRequest;
     }
-    if (event->type() == QEvent::MouseButtonPress)
-        return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
-    return false;
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::BackButton)
+        return BackInput::BackRequest;
+    return std::nullopt;
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {
@@ -73,10 +72,10 @@ bool Shell::eventFilter(QObject* watched, QEvent* event) {
     QWidget* layer = activeLayer();
     const bool allowed = layer && (widget == layer || layer->isAncestorOf(widget));
 
-    if (event->type() != QEvent::ShortcutOverride && isBackRequest(event)) {
+    if (const std::optional<BackInput> input = backInputOf(event)) {
         // One back request per press, handled by the stack unless the overlay is up.
         if (!m_overlay->isShowing())
-            m_navigator->back();
+            m_navigator->back(*input);
         return true;
     }
     return !allowed;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "navigator.h"
+
+#include <optional>
 #include <QWidget>
 
-class Navigator;
 class DialogOverlay;
 
 // The root of everything the app shows: the screen stack with the dialog overlay above it.
 // It keeps mouse and keyboard input away from whatever lies beneath the overlay or a modal
-// barrier, and turns Escape, Alt+Left and the mouse's back button into back requests.
+// barrier, and turns the Back key, Alt+Left and the mouse's back button into back requests, and
+// Escape into the narrower request that closes only what has a back control, a close mark or a
+// "Cancelar".
 class Shell : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool isBackRequest(QEvent* event) const;
+    static std::optional<BackInput> backInputOf(QEvent* event);
 
     Navigator* m_navigator;
     DialogOverlay* m_overlay;
