@@ -38,6 +38,11 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList received, 
 }
 
 // The branch list is taken over with the first design read, in the same redraw.
+Layout_Sucursales::~Layout_Sucursales() {
+    if (!m_branchStored)
+        m_context.session.borrar_prefs();
+}
+
 void Layout_Sucursales::designRead() {
     if (!m_entriesPrepared) {
         m_entries = prepareEntries(m_received);
@@ -100,5 +105,6 @@ void Layout_Sucursales::guardar_prefs_sucursales_configuracion(const QString& mo
                                                                const QString& nsucursal,
                                                                std::function<void()> done) {
     m_context.session.saveBranch(mode, sucursal, nsucursal);
+    m_branchStored = true;
     done();
 }

@@ -11,7 +11,8 @@ class QVBoxLayout;
 
 // The branch selection, pushed by the login screen as a full-screen dialog: one card per
 // branch, "Ninguna" first; choosing one stores its mode, identifier and name and opens the
-// registration screen of its mode.
+// registration screen of its mode. Closed without a choice, it signs the employee out again, so
+// that the next start never pairs this employee with the branch of an earlier one.
 class Layout_Sucursales : public DesignedPage {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
 
     // `received`: the branch list of the sign-in answer, already split at "---".
     Layout_Sucursales(AppContext& context, QStringList received, QWidget* parent = nullptr);
+    // Leaving without a choice (the close mark, Escape, a back request, the app ending) takes
+    // the employee that the sign-in stored out again: a session stays whole or goes whole.
+    ~Layout_Sucursales() override;
 
     // The first three segments of the entry shown at `position`; missing segments read as "".
     Branch separar(int position) const;
@@ -43,6 +47,7 @@ private:
     QStringList m_received;
     QStringList m_entries;
     bool m_entriesPrepared = false;
+    bool m_branchStored = false;
 
     QWidget* m_list;
     QVBoxLayout* m_listLayout;

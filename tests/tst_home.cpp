@@ -497,6 +497,54 @@ private slots:
         QVERIFY(home->isVisible());
     }
 
+    void anUnchosenBranchLeavesNoHalfSession_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"close mark", "Escape", "Alt+Left", "app ended"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    // Employee A (one branch) signed out earlier, leaving A's mode and branch; employee B signs
+    // in with several branches and leaves the list without a choice. B's employee goes again, so
+    // the next start shows the form instead of registering B at A's branch; the remembered
+    // sign-in values and the design stay.
+    void anUnchosenBranchLeavesNoHalfSession() {
+        QFETCH(QString, how);
+        server->on(kPath).body = success(QStringLiteral("4"), QStringLiteral("1"),
+                                         QStringLiteral("Centro**3**8---Norte**2**9---"));
+        start({{keys::tipo_checador, QStringLiteral("2")},
+               {keys::sucursal, QStringLiteral("4")},
+               {keys::nsucursal, QStringLiteral("Matriz")}});
+        Home* home = readyHome();
+        QVERIFY(home);
+        type(home, QStringLiteral("bruno"), kPassword, QStringLiteral("12"));
+        home->signInButton()->click();
+        QTRY_VERIFY(qobject_cast<Layout_Sucursales*>(harness->navigator().top()));
+        auto* branches = qobject_cast<Layout_Sucursales*>(harness->navigator().top());
+        QTRY_COMPARE(branches->cards().size(), 3);
+        QCOMPARE(harness->reopenedSettings()->text(keys::usuario), QStringLiteral("77"));
+
+        if (how == QLatin1String("close mark"))
+            branches->titleBar()->leadingButton()->click();
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(branches, Qt::Key_Escape);
+        else if (how == QLatin1String("Alt+Left"))
+            QTest::keyClick(branches, Qt::Key_Left, Qt::AltModifier);
+        if (how != QLatin1String("app ended"))
+            QTRY_COMPARE(harness->navigator().top(), home);
+
+        harness->restart().start();
+        const auto settings = harness->reopenedSettings();
+        QCOMPARE(settings->read(keys::usuario), std::nullopt);
+        QCOMPARE(settings->text(keys::correo), QStringLiteral("bruno"));
+        QCOMPARE(settings->text(keys::cfondo), QStringLiteral("#102030"));
+        Home* next = readyHome();
+        QVERIFY(next);
+        QCOMPARE(harness->navigator().depth(), 1);
+        QCOMPARE(next->userField()->text(), QStringLiteral("bruno"));
+        QCOMPARE(harness->consoleLines.filter(QStringLiteral("usuario:")).last(),
+                 QStringLiteral("usuario: "));
+    }
+
     void oldPasswordKeyMovesToCredentialStore() {
         start({{keys::password, QStringLiteral("viejo")}, {keys::correo, QStringLiteral("ana")}});
         Home* home = readyHome();

@@ -72,6 +72,13 @@ App& AppHarness::app() {
     return *m_app;
 }
 
+App& AppHarness::restart() {
+    m_app.reset();
+    preferences = std::make_unique<SettingsPreferenceStore>(settingsFile());
+    services.preferences = preferences.get();
+    return app();
+}
+
 Navigator& AppHarness::navigator() {
     return app().shell().navigator();
 }

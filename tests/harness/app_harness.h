@@ -45,6 +45,9 @@ public:
 
     // Creates the app (if not created yet) and opens "/home" unless told otherwise.
     App& app();
+    // Ends the app, as closing its window does, and starts it again on the same settings file
+    // and services, as the next start would.
+    App& restart();
     AppContext& context() { return app().context(); }
     Navigator& navigator();
     DialogOverlay& overlay();
