@@ -1,11 +1,11 @@
 #include "session_answers.h"
 
 #include "core/console.h"
-#include "core/platform/url_opener.h"
 #include "core/service_client.h"
 #include "core/session.h"
 #include "registration/screen_mode.h"
 #include "ui/navigator.h"
+#include "ui/web_page.h"
 
 void SessionAnswers::signOut() {
     if (!m_session.borrar_prefs())
@@ -14,13 +14,7 @@ void SessionAnswers::signOut() {
 }
 
 void SessionAnswers::abrirliga() {
-    const QUrl url = m_client.config().httpsUrl(paths::privacy);
-    UrlOpener* opener = m_urlOpener;
-    if (opener && opener->canOpen(url)) {
-        opener->open(url);
-        return;
-    }
-    m_errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
+    openWebPage(m_urlOpener, m_client.config().httpsUrl(paths::privacy), m_errors);
 }
 
 void SessionAnswers::openRegistrationScreen(const RegistrationMode& mode) {

@@ -7,7 +7,7 @@
 #include "screen_mode.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
-#include "ui/promos.h"
+#include "promos.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 

@@ -8,7 +8,7 @@
 #include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
-#include "ui/promos.h"
+#include "registration/promos.h"
 
 #include <QSignalSpy>
 

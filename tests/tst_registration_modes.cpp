@@ -15,7 +15,7 @@
 #include "ui/image_view.h"
 #include "ui/menu.h"
 #include "ui/modal_dialog.h"
-#include "ui/promos.h"
+#include "registration/promos.h"
 #include "ui/title_bar.h"
 
 #include <cmath>

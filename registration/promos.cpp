@@ -1,12 +1,12 @@
 #include "promos.h"
 
-#include "app_context.h"
-#include "app_lifecycle.h"
 #include "core/console.h"
-#include "core/platform/url_opener.h"
 #include "core/service_client.h"
-#include "icons.h"
-#include "theme.h"
+#include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/web_page.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -92,13 +92,8 @@ void Promos::mostrar_promo() {
 }
 
 void Promos::abrirliga() {
-    const QUrl url = m_context.client.config().httpsUrl(paths::discounts);
-    UrlOpener* opener = m_context.urlOpener;
-    if (opener && opener->canOpen(url)) {
-        opener->open(url);
-        return;
-    }
-    m_context.errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
+    openWebPage(m_context.urlOpener, m_context.client.config().httpsUrl(paths::discounts),
+                m_context.errors);
 }
 
 void Promos::redraw() {

@@ -1,0 +1,12 @@
+#include "web_page.h"
+
+#include "core/console.h"
+#include "core/platform/url_opener.h"
+
+void openWebPage(UrlOpener* opener, const QUrl& url, ErrorLog& errors) {
+    if (opener && opener->canOpen(url)) {
+        opener->open(url);
+        return;
+    }
+    errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
+}
