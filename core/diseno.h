@@ -18,11 +18,16 @@ QColor colorOr(const QString& text, const QColor& fallback);
 // colour never turns into a transparent one.
 QColor serviceColor(const QString& text, const QColor& fallback);
 
+// The app's dark blue: the design's default background, and the colour of the app's own bands,
+// focus frames and spinner.
+inline constexpr QRgb appDarkBlue = 0xFF033F75;
+
 // The company design: four colour texts and two image texts with their defaults, and the four
 // colours parsed once from their texts. SessionStore::ver_diseno reads it from the preference
 // store; each holder asks for its own.
 struct Diseno {
-    static inline const QString defaultBackground = QStringLiteral("0xff033f75");
+    static inline const QString defaultBackground =
+        QStringLiteral("0x") + QString::number(appDarkBlue, 16); // "0xff033f75"
     static inline const QString defaultButton = QStringLiteral("0xff18c2b2");
     static inline const QString defaultButtonText = QStringLiteral("0xffffffff");
     static inline const QString defaultIcons = QStringLiteral("0xffffffff");
@@ -42,7 +47,7 @@ struct Diseno {
     QString imglogo;
 
     // The colours of the four texts; a text that is not hexadecimal gives its default's colour.
-    QColor background = QColor::fromRgba(0xFF033F75);
+    QColor background = QColor::fromRgba(appDarkBlue);
     QColor button = QColor::fromRgba(0xFF18C2B2);
     QColor buttonText = QColor::fromRgba(0xFFFFFFFF);
     QColor icons = QColor::fromRgba(0xFFFFFFFF);

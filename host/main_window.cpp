@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include "ui/app_title.h"
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(title);
+    setWindowTitle(appTitle);
     m_view = new QWidget(this);
     m_view->setObjectName(QStringLiteral("contentView"));
     setCentralWidget(m_view);

@@ -8,7 +8,6 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr QRect defaultFrame{QPoint(100, 100), QSize(950, 750)};
-    static inline const QString title = QStringLiteral("Quelvan Desktop");
 
     explicit MainWindow(QWidget* parent = nullptr);
     // Where the app library puts everything it shows.

@@ -80,7 +80,7 @@ public:
     // Modes without photo: the submission's subir_registro. Run by the confirmation's
     // "Aceptar", once it is closed.
     void subir_registro(const QString& word);
-    // The message dialog "Quelvan Desktop" with `text` and "Aceptar"; returns at once.
+    // The message dialog titled with the app's name, with `text` and "Aceptar"; returns at once.
     void mensaje_final(const QString& text) override;
 
     // A tap on the entry (code "1", "Entrada") or exit (code "2", "Salida") button.

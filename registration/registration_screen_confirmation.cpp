@@ -5,13 +5,13 @@
 #include "core/upload.h"
 #include "registration_screen.h"
 #include "ui/app_context.h"
+#include "ui/app_title.h"
 #include "ui/modal_dialog.h"
 
 #include <QFile>
 #include <QTimer>
 
 namespace {
-const QString kTitle = QStringLiteral("Quelvan Desktop");
 const QString kAccept = QStringLiteral("Aceptar");
 const QString kCancel = QStringLiteral("Cancelar");
 // After the message's "Aceptar" the form modes remove an overlay still shown this much later.
@@ -42,7 +42,7 @@ void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) 
     QPointer<RegistrationScreen> self(this);
     QPointer<Navigator> nav(&stack);
     // The dialog is closed before its handler runs; only its buttons close it.
-    showModalDialog(stack, kTitle, QStringLiteral("Realmente quieres registrar tu ") + word,
+    showModalDialog(stack, appTitle, QStringLiteral("Realmente quieres registrar tu ") + word,
                     {kAccept, kCancel}, false, [self, nav, word](int button) {
                         if (!self || !nav)
                             return;
@@ -77,7 +77,7 @@ void RegistrationScreen::mensaje_final(const QString& text) {
     if (removesLoading)
         hideLoading();
     QPointer<RegistrationScreen> self(this);
-    showModalDialog(m_context.navigator, kTitle, text, {kAccept}, false,
+    showModalDialog(m_context.navigator, appTitle, text, {kAccept}, false,
                     [self, removesLoading](int) {
                         if (!self || !removesLoading)
                             return;

@@ -8,6 +8,7 @@
 #include "layout_sucursales.h"
 #include "remembered_password.h"
 #include "ui/app_context.h"
+#include "ui/app_title.h"
 #include "ui/dialog_overlay.h"
 #include "ui/icons.h"
 #include "ui/image_view.h"
@@ -29,7 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTitle = QStringLiteral("Quelvan Desktop");
 // How long the stored values wait for the spinner's first picture: a screen that is not
 // painted (a window still hidden or minimised) reads them all the same.
 constexpr std::chrono::milliseconds kPaintWait{500};
@@ -315,7 +315,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
 
 void Home::showFailure(const QString& text) {
     DialogOverlay* overlay = &m_context.overlay;
-    showModalDialog(m_context.navigator, kTitle, text, {QStringLiteral("Aceptar")}, false,
+    showModalDialog(m_context.navigator, appTitle, text, {QStringLiteral("Aceptar")}, false,
                     [overlay](int) { overlay->dismissTop(); });
 }
 

@@ -11,7 +11,7 @@ class QPushButton;
 // A modal dialog's card: a title, a text in a scrollable area and a row of buttons. The
 // Navigator places it behind a barrier; the owner decides what each button does. Enter and Space
 // press the focused button; Enter presses the first (default) button only when no button has
-// the focus. A back request (Escape) presses "Cancelar" where the dialog has one; otherwise the
+// the focus. Escape or a back request presses "Cancelar" where the dialog has one; otherwise the
 // stack decides.
 class ModalDialog : public QFrame, public BackHandler {
     Q_OBJECT

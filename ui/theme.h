@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/diseno.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -13,7 +15,7 @@ class QWidget;
 namespace theme {
 
 // The app's dark blue: the default title bar and login page, titles and marks.
-inline const QColor darkBlue{0xFF033F75};
+inline const QColor darkBlue = QColor::fromRgba(appDarkBlue);
 // The default colour of the sign-in button.
 inline const QColor teal{0xFF18C2B2};
 inline const QColor white{0xFFFFFFFF};
