@@ -3,11 +3,11 @@
 #include "camera_box.h"
 #include "core/registration_mode.h"
 #include "image_button.h"
+#include "promos.h"
 #include "registration_state.h"
 #include "screen_mode.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
-#include "promos.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 

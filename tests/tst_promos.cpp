@@ -4,11 +4,11 @@
 
 #include "core/service_client.h"
 #include "registration/image_button.h"
+#include "registration/promos.h"
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
-#include "registration/promos.h"
 
 #include <QSignalSpy>
 

@@ -7,6 +7,7 @@
 #include "registration/camera_box.h"
 #include "registration/held_photo.h"
 #include "registration/image_button.h"
+#include "registration/promos.h"
 #include "registration/registration_view.h"
 #include "registration/twelve_column_row.h"
 #include "registration_fixture.h"
@@ -15,7 +16,6 @@
 #include "ui/image_view.h"
 #include "ui/menu.h"
 #include "ui/modal_dialog.h"
-#include "registration/promos.h"
 #include "ui/title_bar.h"
 
 #include <cmath>
