@@ -54,10 +54,10 @@ struct HttpRequest {
     qint64 maxAnswerBytes = 0;
 };
 
-// Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
-// redirect is followed, and every complete status (a 3xx too) delivers its body; answers are
-// read up to their limit, which also bounds what is buffered while the interface thread is
-// busy; an answer is asked for and accepted uncompressed only, and one shorter than its
+// Sends requests over HTTP/1.1, plain or over TLS (never HTTP/2), for the service client. Every
+// answer is untrusted: no redirect is followed, and every complete status (a 3xx too) delivers its
+// body; answers are read up to their limit, which also bounds what is buffered while the interface
+// thread is busy; an answer is asked for and accepted uncompressed only, and one shorter than its
 // Content-Length is a failure, never a complete answer; a time-out, the deadline or a refusal
 // aborts the request so that its connection is freed, and a POST body is never sent twice.
 // No cookies, no cache, no headers beyond the body's type and "Accept-Encoding: identity".

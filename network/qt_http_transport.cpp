@@ -113,15 +113,21 @@ QNetworkRequest QtHttpTransport::networkRequest(const HttpRequest& request) {
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::ManualRedirectPolicy);
+    // The service speaks HTTP/1.1, and the send-once body, the read bound and the checks of a
+    // cut-off answer are built on it: HTTP/2 is neither offered by ALPN nor spoken directly.
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setAttribute(QNetworkRequest::Http2DirectAttribute, false);
+    // ALPN says so too: HTTP/1.1 is the one protocol offered.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
     if (!request.extraCertificates.isEmpty()) {
         if (request.extraCertificates != m_pem) {
             m_pem = request.extraCertificates;
             m_certificates = QSslCertificate::fromData(m_pem, QSsl::Pem);
         }
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(m_certificates);
-        req.setSslConfiguration(tls);
     }
+    req.setSslConfiguration(tls);
     if (!request.contentType.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     // Without it Qt asks for gzip, deflate or brotli and inflates the answer itself, past any

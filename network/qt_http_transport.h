@@ -10,7 +10,7 @@ class QNetworkReply;
 class QNetworkRequest;
 
 // The transport on QtNetwork: one QNetworkAccessManager without cookies, cache, strict
-// transport security or redirects, made on the first request (a child of the transport). A
+// transport security, HTTP/2 or redirects, made on the first request (a child of the transport). A
 // POST body is a OneShotBody, so that Qt's silent resend on a connection that closed before
 // the answer fails instead of sending the record twice.
 class QtHttpTransport : public HttpTransport {
