@@ -315,7 +315,7 @@ private slots:
         std::optional<HttpResult> answer;
         auto done = [&answer](HttpResult result) { answer = std::move(result); };
         if (kind == Kind::Image)
-            client->get(far->url(kPath), false, AnswerKind::Image, this, done);
+            client->getPicture(far->url(kPath), this, done);
         else if (kind == Kind::Promotions)
             client->get(far->url(kPath), true, AnswerKind::Text, this, done);
         else if (kind == Kind::RecordMultipart)
@@ -693,7 +693,7 @@ private:
             client->get(server->url(target), true, AnswerKind::Text, this, done);
             break;
         case Kind::Image:
-            client->get(server->url(target), false, AnswerKind::Image, this, done);
+            client->getPicture(server->url(target), this, done);
             break;
         }
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
