@@ -1,9 +1,10 @@
-// The service client against a faulty or hostile service: redirects are not followed and a
-// 3xx is an answer, every status delivers its body, hanging and trickling requests end and
-// free their connections, answers have size limits that hold while the interface thread is
-// busy, compressed or cut-off answers are failures, a POST reaches the service at most once,
-// the extra authority vouches for the service host only, and every request is spoken in
-// HTTP/1.1 even to a server that offers HTTP/2.
+// The service client against a faulty or hostile service: the service's requests follow no
+// redirect and take a 3xx as their answer (pictures follow them: tst_picture_redirects), every
+// status delivers its body, hanging and trickling requests end and free their connections,
+// answers have size limits that hold while the interface thread is busy, compressed or cut-off
+// answers are failures, a POST reaches the service at most once, the extra authority vouches
+// for the service host only, and every request is spoken in HTTP/1.1 even to a server that
+// offers HTTP/2.
 
 #include "core/console.h"
 #include "core/notice_answer.h"
