@@ -52,12 +52,27 @@ struct HttpRequest {
     // An answer longer than this is refused, and no more than this is ever buffered for it.
     // The service client sets all the limits from its own.
     qint64 maxAnswerBytes = 0;
+
+    // What a redirect answer (301, 302, 303, 307 or 308) is to this request.
+    enum class RedirectPolicy {
+        // The answer, read like any other: nothing is followed.
+        Answer,
+        // Followed to the address its Location names (relative to the hop's own address), for
+        // at most `maxRedirects` hops, each to http or https only. The chain is one request: its
+        // time-out, inactivity limit and deadline run across all its hops, `maxAnswerBytes`
+        // bounds the bytes read over all of them, and the extra certificates go only to hops on
+        // the first address's host. Only for GETs.
+        Follow,
+    };
+    RedirectPolicy redirects = RedirectPolicy::Answer;
+    int maxRedirects = 0;
 };
 
-// Sends requests over HTTP and HTTPS for the service client. Every answer is untrusted: no
-// redirect is followed, and every complete status (a 3xx too) delivers its body; answers are
-// read up to their limit, which also bounds what is buffered while the interface thread is
-// busy; an answer is asked for and accepted uncompressed only, and one shorter than its
+// Sends requests over HTTP/1.1, plain or over TLS (never HTTP/2), for the service client. Every
+// answer is untrusted: no redirect is followed unless the request says so (RedirectPolicy::
+// Follow, within its hops and limits), and every complete status (a 3xx too) delivers its body;
+// answers are read up to their limit, which also bounds what is buffered while the interface
+// thread is busy; an answer is asked for and accepted uncompressed only, and one shorter than its
 // Content-Length is a failure, never a complete answer; a time-out, the deadline or a refusal
 // aborts the request so that its connection is freed, and a POST body is never sent twice.
 // No cookies, no cache, no headers beyond the body's type and "Accept-Encoding: identity".
@@ -72,6 +87,6 @@ public:
 
 signals:
     // A request has ended on the wire: answered, failed, or aborted by its time-out or a
-    // refusal (`aborted`).
+    // refusal (`aborted`). Each hop of a followed redirect is a request on the wire of its own.
     void requestEnded(const QUrl& url, bool aborted);
 };

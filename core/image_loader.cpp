@@ -43,28 +43,25 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
         return;
     }
     QPointer<ImageLoader> self(this);
-    m_client.get(
-        url, false, AnswerKind::Image, context,
-        [self, key, maxWidth, context, done](HttpResult result) {
-            if (!self || !result.answered() || result.status < 200 || result.status >= 300) {
-                done(QImage());
-                return;
-            }
-            // Decoded on the loader's thread. The watcher belongs to the context: once the
-            // context is gone, nobody hears the result, and a decoding not yet begun is dropped.
-            using Watcher = QFutureWatcher<service_image::Decoded>;
-            auto* watcher = new Watcher(context);
-            QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
-                const QImage image = watcher->result().image;
-                watcher->deleteLater();
-                if (self && !image.isNull())
-                    self->m_cache.insert(key, new QImage(image), costOf(image));
-                done(image);
-            });
-            QFuture<service_image::Decoded> decoding =
-                QtConcurrent::run(&self->m_decoders, &service_image::decode, result.body, maxWidth);
-            QObject::connect(watcher, &QObject::destroyed,
-                             [decoding]() mutable { decoding.cancel(); });
-            watcher->setFuture(decoding);
+    m_client.getPicture(url, context, [self, key, maxWidth, context, done](HttpResult result) {
+        if (!self || !result.answered() || result.status < 200 || result.status >= 300) {
+            done(QImage());
+            return;
+        }
+        // Decoded on the loader's thread. The watcher belongs to the context: once the
+        // context is gone, nobody hears the result, and a decoding not yet begun is dropped.
+        using Watcher = QFutureWatcher<service_image::Decoded>;
+        auto* watcher = new Watcher(context);
+        QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
+            const QImage image = watcher->result().image;
+            watcher->deleteLater();
+            if (self && !image.isNull())
+                self->m_cache.insert(key, new QImage(image), costOf(image));
+            done(image);
         });
+        QFuture<service_image::Decoded> decoding =
+            QtConcurrent::run(&self->m_decoders, &service_image::decode, result.body, maxWidth);
+        QObject::connect(watcher, &QObject::destroyed, [decoding]() mutable { decoding.cancel(); });
+        watcher->setFuture(decoding);
+    });
 }

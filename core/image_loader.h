@@ -12,8 +12,9 @@ class ServiceClient;
 // Loads the pictures that the service names through the service client, decodes them on a
 // thread of its own (service_image::decode: PNG, JPEG, GIF or WebP, checked before decoding) and
 // keeps the decoded images in memory, within kCacheBytes, until the cache is emptied. Only http
-// and https addresses are fetched; an answer over the image size limit, a picture over 4096
-// pixels a side or one that does not decode gives a null image.
+// and https addresses are fetched, through up to ServiceClient::kMaxPictureRedirects redirects
+// to http or https; an answer over the image size limit (over the whole chain), a picture over
+// 4096 pixels a side or one that does not decode gives a null image.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:

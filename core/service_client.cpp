@@ -52,6 +52,17 @@ void ServiceClient::get(const QUrl& url, bool timed, AnswerKind kind, QObject* c
                       std::move(done));
 }
 
+void ServiceClient::getPicture(const QUrl& url, QObject* context, Callback done) {
+    HttpRequest req = request(HttpRequest::Method::Get, url, false, AnswerKind::Image);
+    req.redirects = HttpRequest::RedirectPolicy::Follow;
+    req.maxRedirects = kMaxPictureRedirects;
+    // A picture on the service host may move to HTTPS there: the transport gives the extra
+    // authority to the hops on this host only, and Qt uses it for HTTPS only.
+    if (url.host().compare(m_config.host, Qt::CaseInsensitive) == 0)
+        req.extraCertificates = m_config.extraCertificates;
+    m_transport->send(req, context, std::move(done));
+}
+
 void ServiceClient::postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
                                   QObject* context, Callback done) {
     HttpRequest req =

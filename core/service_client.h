@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::milliseconds defaultDeadline{300'000};
     static constexpr qint64 kMaxTextBytes = qint64(1) << 20;
     static constexpr qint64 kMaxImageBytes = qint64(8) << 20;
+    // The most redirects a picture's address may lead through.
+    static constexpr int kMaxPictureRedirects = 5;
     using Callback = std::function<void(HttpResult)>;
 
     ServiceClient(ServiceConfig config, std::unique_ptr<HttpTransport> transport,
@@ -76,6 +78,10 @@ public:
     void postForm(const QString& path, const FormFields& fields, bool timed, QObject* context,
                   Callback done);
     void get(const QUrl& url, bool timed, AnswerKind kind, QObject* context, Callback done);
+    // A picture that an answer or the design names: a GET without a time-out and with the image
+    // limits, which alone follows redirects (kMaxPictureRedirects hops, to http or https only,
+    // the limits holding for the whole chain). Every other request takes a 3xx as its answer.
+    void getPicture(const QUrl& url, QObject* context, Callback done);
     // A multipart/form-data body of `parts`, in order.
     void postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
                        QObject* context, Callback done);

@@ -1,8 +1,10 @@
-// The service client against a faulty or hostile service: redirects are not followed and a
-// 3xx is an answer, every status delivers its body, hanging and trickling requests end and
-// free their connections, answers have size limits that hold while the interface thread is
-// busy, compressed or cut-off answers are failures, a POST reaches the service at most once,
-// and the extra authority vouches for the service host only.
+// The service client against a faulty or hostile service: the service's requests follow no
+// redirect and take a 3xx as their answer (pictures follow them: tst_picture_redirects), every
+// status delivers its body, hanging and trickling requests end and free their connections,
+// answers have size limits that hold while the interface thread is busy, compressed or cut-off
+// answers are failures, a POST reaches the service at most once, the extra authority vouches
+// for the service host only, and every request is spoken in HTTP/1.1 even to a server that
+// offers HTTP/2.
 
 #include "core/console.h"
 #include "core/notice_answer.h"
@@ -22,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -313,7 +316,7 @@ private slots:
         std::optional<HttpResult> answer;
         auto done = [&answer](HttpResult result) { answer = std::move(result); };
         if (kind == Kind::Image)
-            client->get(far->url(kPath), false, AnswerKind::Image, this, done);
+            client->getPicture(far->url(kPath), this, done);
         else if (kind == Kind::Promotions)
             client->get(far->url(kPath), true, AnswerKind::Text, this, done);
         else if (kind == Kind::RecordMultipart)
@@ -411,6 +414,31 @@ private slots:
         for (const auto& [name, value] : request.headers)
             count += name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
         QCOMPARE(count, 1);
+    }
+
+    // The send-once body, the read bound and the cut-off checks are built on HTTP/1.1: a server
+    // that offers HTTP/2 first by ALPN is spoken to in HTTP/1.1 all the same, by every request.
+    void everyRequestIsHttp11_data() {
+        QTest::addColumn<Kind>("kind");
+        for (const auto& [kind, name] : kKinds)
+            QTest::newRow(name) << kind;
+    }
+
+    void everyRequestIsHttp11() {
+        QFETCH(Kind, kind);
+        server->setOfferedProtocols({QByteArray(QSslConfiguration::ALPNProtocolHTTP2),
+                                     QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+        server->unscripted().status = 200;
+        server->unscripted().body = validAnswer(kind);
+        const HttpResult result = send(kind);
+        QVERIFY2(result.answered(), qPrintable(result.error));
+        QCOMPARE(result.body, validAnswer(kind));
+        QCOMPARE(server->requests().size(), 1);
+        const RecordedRequest request = server->requests().first();
+        QCOMPARE(request.negotiatedProtocol, QByteArray("http/1.1"));
+        const QByteArray method = kind == Kind::Promotions || kind == Kind::Image ? "GET" : "POST";
+        const QByteArray line = method + ' ' + pathOf(kind).toUtf8() + " HTTP/1.1\r\n";
+        QVERIFY2(request.raw.startsWith(line), request.raw.left(80).constData());
     }
 
     // An answer is complete only when it arrived whole and as it is: a compressed body, whole
@@ -666,7 +694,7 @@ private:
             client->get(server->url(target), true, AnswerKind::Text, this, done);
             break;
         case Kind::Image:
-            client->get(server->url(target), false, AnswerKind::Image, this, done);
+            client->getPicture(server->url(target), this, done);
             break;
         }
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))

@@ -214,6 +214,7 @@ struct TestHttpServer::Connection {
 
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent) {
     qRegisterMetaType<RecordedRequest>();
+    m_protocols = {QByteArray(QSslConfiguration::NextProtocolHttp1_1)};
     m_unscripted.status = 404;
     m_unscripted.reason = "Not Found";
     startServer(new QTcpServer(this));
@@ -240,7 +241,7 @@ bool TestHttpServer::listenTls(const QSslCertificate& cert, const QSslKey& key,
     config.setLocalCertificateChain(QList<QSslCertificate>{cert} + chain);
     config.setPrivateKey(key);
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    config.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+    config.setAllowedNextProtocols(m_protocols);
     server->setSslConfiguration(config);
     connect(server, &QSslServer::errorOccurred, this,
             [this](QSslSocket* socket, QAbstractSocket::SocketError) {
@@ -250,6 +251,15 @@ bool TestHttpServer::listenTls(const QSslCertificate& cert, const QSslKey& key,
     startServer(server);
     m_tls = true;
     return server->isListening();
+}
+
+void TestHttpServer::setOfferedProtocols(const QList<QByteArray>& protocols) {
+    m_protocols = protocols;
+    if (auto* server = qobject_cast<QSslServer*>(m_server)) {
+        QSslConfiguration config = server->sslConfiguration();
+        config.setAllowedNextProtocols(m_protocols);
+        server->setSslConfiguration(config);
+    }
 }
 
 void TestHttpServer::close() {
@@ -410,6 +420,8 @@ void TestHttpServer::processBuffer(QTcpSocket* socket) {
     }
 
     request.raw = connection.buffer.left(end);
+    if (const auto* tls = qobject_cast<QSslSocket*>(socket))
+        request.negotiatedProtocol = tls->sslConfiguration().nextNegotiatedProtocol();
     connection.buffer.remove(0, end);
     connection.continueSent = false;
     connection.busy = true;

@@ -34,6 +34,9 @@ struct RecordedRequest {
     HttpHeaderList headers; // in order of arrival, names in their original case
     QByteArray body;        // decoded when the request was sent in chunks
     QByteArray raw;         // the exact bytes of the request as they were received
+    // Over HTTPS, the protocol that client and server agreed on by ALPN ("http/1.1"); empty
+    // over plain HTTP or when none was agreed.
+    QByteArray negotiatedProtocol;
 
     // The value of the first header with this name (compared case-insensitively), or an empty
     // array when there is none.
@@ -111,6 +114,9 @@ public:
     // new port. The chain, when given, is sent after the certificate.
     bool listenTls(const QSslCertificate& cert, const QSslKey& key,
                    const QList<QSslCertificate>& chain = {});
+    // The protocols offered by ALPN to HTTPS clients, the server's preferred first: "http/1.1"
+    // alone unless set. Applies to the connections accepted from now on.
+    void setOfferedProtocols(const QList<QByteArray>& protocols);
     // Stops listening and drops every open connection; later connections are refused.
     void close();
 
@@ -172,6 +178,7 @@ private:
 
     QTcpServer* m_server = nullptr;
     bool m_tls = false;
+    QList<QByteArray> m_protocols;
     int m_connectionCount = 0;
     std::atomic<qint64> m_endlessBytes = 0;
     std::map<QString, std::deque<Response>> m_scripts;
