@@ -3,15 +3,17 @@
 // the caret in its first field. Against it, a bare Qt Widgets window of the same size with a
 // small form (three fields, a check box, a button) and the caret in its first field, started
 // the same way; 15 runs each, alternating. Each program writes, one turn of the event loop after
-// its focused field has been painted, the monotonic time and its peak resident memory so far to
-// a pipe (QUELVAN_READY_FD, the same code in both: ReadyForInputExit), then ends one turn later
-// (QUELVAN_EXIT_WHEN_READY=1).
+// its focused field has been painted, the monotonic time, its peak resident memory and its
+// processor time so far to a pipe (QUELVAN_READY_FD, the same code in both: ReadyForInputExit),
+// then ends one turn later (QUELVAN_EXIT_WHEN_READY=1).
 //
-// Reports the medians of the time from fork to ready and of the peak memory up to it, with
-// their ratios: the target is QuelvanDesktop at most 1.5 times the bare window. Also reported,
+// Reports the medians of the time from fork to ready, of the processor time and of the peak
+// memory up to it, with their ratios: the targets are QuelvanDesktop at most 1.5 times the bare
+// window's time and processor time, and at most 1.2 times its peak memory. Also reported,
 // not judged: the time until the process has ended and its peak memory over its whole life
 // (ru_maxrss), which include the process's exit.
-// Exits 0 when both ratios are within the target, 1 when one is over, 2 when a run failed.
+// Exits 0 when the three ratios are within their targets, 1 when one is over, 2 when a run
+// failed.
 //
 //   bench_startup [runs] [name=library[:library...]]...
 //
@@ -31,22 +33,28 @@
 #include <vector>
 
 namespace {
+// The targets: the app's time and processor time to ready at most 1.5 times the bare window's,
+// its peak memory by then at most 1.2 times.
+constexpr double kTimeTarget = 1.5;
+constexpr double kMemoryTarget = 1.2;
+
 struct Run {
-    double readyMs = 0;   // fork to ready for input
-    long readyPeakKb = 0; // peak resident memory up to it
-    double wallMs = 0;    // fork to the end of the process
-    long maxRssKb = 0;    // peak resident memory of the whole process
+    double readyMs = 0;    // fork to ready for input
+    long readyPeakKb = 0;  // peak resident memory up to it
+    double readyCpuMs = 0; // processor time up to it, all threads
+    double wallMs = 0;     // fork to the end of the process
+    long maxRssKb = 0;     // peak resident memory of the whole process
     bool ok = false;
 };
 
-// The child's line "<monotonic ns> <peak kB>", or false.
-bool readReadyReport(int fd, long long& ns, long& kb) {
+// The child's line "<monotonic ns> <peak kB> <processor µs>", or false.
+bool readReadyReport(int fd, long long& ns, long& kb, long long& cpuUs) {
     char line[128] = {};
     size_t used = 0;
     ssize_t got = 0;
     while (used < sizeof line - 1 && (got = read(fd, line + used, sizeof line - 1 - used)) > 0)
         used += static_cast<size_t>(got);
-    return std::sscanf(line, "%lld %ld", &ns, &kb) == 2;
+    return std::sscanf(line, "%lld %ld %lld", &ns, &kb, &cpuUs) == 3;
 }
 
 Run runOnce(const char* program, const std::vector<std::string>& environment) {
@@ -87,7 +95,8 @@ Run runOnce(const char* program, const std::vector<std::string>& environment) {
     const auto end = std::chrono::steady_clock::now();
     long long readyNs = 0;
     long readyKb = 0;
-    const bool reported = readReadyReport(report[0], readyNs, readyKb);
+    long long readyCpuUs = 0;
+    const bool reported = readReadyReport(report[0], readyNs, readyKb, readyCpuUs);
     close(report[0]);
     if (waited != pid || !reported)
         return run;
@@ -96,6 +105,7 @@ Run runOnce(const char* program, const std::vector<std::string>& environment) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     run.readyMs = (readyNs - startNs) / 1e6;
     run.readyPeakKb = readyKb;
+    run.readyCpuMs = readyCpuUs / 1e3;
     run.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     run.maxRssKb = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -109,18 +119,19 @@ template <class T> T median(std::vector<T> values) {
 }
 
 struct Medians {
-    double readyMs, readyPeakMb, wallMs, maxRssMb;
+    double readyMs, readyCpuMs, readyPeakMb, wallMs, maxRssMb;
 };
 
 Medians medians(const std::vector<Run>& runs) {
-    std::vector<double> ready, readyPeak, wall, maxRss;
+    std::vector<double> ready, readyCpu, readyPeak, wall, maxRss;
     for (const Run& run : runs) {
         ready.push_back(run.readyMs);
+        readyCpu.push_back(run.readyCpuMs);
         readyPeak.push_back(run.readyPeakKb / 1024.0);
         wall.push_back(run.wallMs);
         maxRss.push_back(run.maxRssKb / 1024.0);
     }
-    return {median(ready), median(readyPeak), median(wall), median(maxRss)};
+    return {median(ready), median(readyCpu), median(readyPeak), median(wall), median(maxRss)};
 }
 } // namespace
 
@@ -156,18 +167,25 @@ int main(int argc, char* argv[]) {
 
     const Medians app = medians(appRuns), bare = medians(bareRuns);
     const double timeRatio = app.readyMs / bare.readyMs;
+    const double cpuRatio = app.readyCpuMs / bare.readyCpuMs;
     const double memoryRatio = app.readyPeakMb / bare.readyPeakMb;
     std::printf("start-up, %d runs each, alternating, offscreen (medians)\n", runs);
-    std::printf("%-16s %14s %14s %14s %14s\n", "", "ready ms", "peak MB then", "ended ms",
-                "peak MB all");
+    std::printf("%-16s %12s %12s %14s %12s %12s\n", "", "ready ms", "cpu ms then", "peak MB then",
+                "ended ms", "peak MB all");
     for (const auto& [name, m] : {std::pair{"QuelvanDesktop", app}, std::pair{"bare window", bare}})
-        std::printf("%-16s %14.1f %14.1f %14.1f %14.1f\n", name, m.readyMs, m.readyPeakMb, m.wallMs,
-                    m.maxRssMb);
-    std::printf("ratio            %13.2fx %13.2fx %13.2fx %13.2fx\n", timeRatio, memoryRatio,
-                app.wallMs / bare.wallMs, app.maxRssMb / bare.maxRssMb);
-    std::printf("ready for input, target at most 1.50x: time %s, memory %s\n",
-                timeRatio <= 1.5 ? "within target" : "OVER target",
-                memoryRatio <= 1.5 ? "within target" : "OVER target");
+        std::printf("%-16s %12.1f %12.1f %14.1f %12.1f %12.1f\n", name, m.readyMs, m.readyCpuMs,
+                    m.readyPeakMb, m.wallMs, m.maxRssMb);
+    std::printf("ratio            %11.2fx %11.2fx %13.2fx %11.2fx %11.2fx\n", timeRatio, cpuRatio,
+                memoryRatio, app.wallMs / bare.wallMs, app.maxRssMb / bare.maxRssMb);
+    auto verdict = [](double ratio, double target) {
+        return ratio <= target ? "within target" : "OVER target";
+    };
+    const bool within =
+        timeRatio <= kTimeTarget && cpuRatio <= kTimeTarget && memoryRatio <= kMemoryTarget;
+    std::printf("ready for input, targets %.2fx time, %.2fx memory: time %s, processor time %s, "
+                "memory %s\n",
+                kTimeTarget, kMemoryTarget, verdict(timeRatio, kTimeTarget),
+                verdict(cpuRatio, kTimeTarget), verdict(memoryRatio, kMemoryTarget));
 
     if (argc > 2)
         std::printf("\nlibrary groups loaded into the bare window (ready), %d runs each, "
@@ -198,5 +216,5 @@ int main(int argc, char* argv[]) {
                     a.readyMs - b.readyMs, a.readyPeakMb - b.readyPeakMb);
     }
     rmdir(stateDir);
-    return timeRatio <= 1.5 && memoryRatio <= 1.5 ? 0 : 1;
+    return within ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <QHash>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -74,12 +73,32 @@ QUrl makeUrl(const QString& scheme, const QString& host, std::optional<quint16> 
     return url;
 }
 
+// Whether every character of `text` is one of the ASCII letters, digits and marks `allowed`
+// accepts, and there is at least one.
+template <class Allowed> bool onlyAscii(QStringView text, Allowed allowed) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f || !allowed(char(c.unicode())))
+            return false;
+    }
+    return true;
+}
+
+bool isAsciiAlnum(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 // A host name or an IPv4 address, or an IPv6 address in brackets; nothing else (a scheme, a
-// path, a port, spaces).
+// path, a port, spaces). Checked character by character: a regular expression would bring its
+// compiler into every start for this one check.
 bool usableHost(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
-    return pattern.match(text).hasMatch();
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        return onlyAscii(QStringView(text).sliced(1, text.size() - 2), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+                   c == ':' || c == '.';
+        });
+    return onlyAscii(text, [](char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; });
 }
 
 // A port is one to five decimal digits naming 1 to 65535; empty is the scheme's own port.

@@ -1,5 +1,8 @@
 #include "keychain_credential_store.h"
 
+#include "secret_service_lookup.h"
+
+#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -25,6 +28,32 @@ KeychainCredentialStore::KeychainCredentialStore(QString service, QObject* paren
 
 void KeychainCredentialStore::readSecret(const QString& account, QObject* context,
                                          std::function<void(ReadResult)> done) {
+    if (!secret_service::keychainUsesSecretService()) {
+        readThroughKeychain(account, context, std::move(done));
+        return;
+    }
+    // Straight over the session bus where QtKeychain would ask the Secret Service too; a
+    // locked item goes through QtKeychain, which can have the collection unlocked.
+    QPointer<KeychainCredentialStore> self(this);
+    secret_service::lookUp(m_service, account, context,
+                           [self, account, context, done](const secret_service::Lookup& found) {
+                               using Outcome = secret_service::Lookup::Outcome;
+                               ReadResult result;
+                               if (found.outcome == Outcome::Found)
+                                   result.value = found.value;
+                               else if (found.outcome == Outcome::Failed)
+                                   result.error = found.error;
+                               else if (found.outcome == Outcome::HandOver && self)
+                                   return self->readThroughKeychain(account, context, done);
+                               else if (found.outcome == Outcome::HandOver)
+                                   result.error =
+                                       QStringLiteral("el almacén de credenciales ya no existe");
+                               done(result);
+                           });
+}
+
+void KeychainCredentialStore::readThroughKeychain(const QString& account, QObject* context,
+                                                  std::function<void(ReadResult)> done) {
     auto* job = makeJob<QKeychain::ReadPasswordJob>(m_service, account, this);
     connect(job, &QKeychain::Job::finished, context, [done](QKeychain::Job* finished) {
         auto* read = static_cast<QKeychain::ReadPasswordJob*>(finished);

@@ -5,7 +5,9 @@
 // The credential store on the platform's secure store through QtKeychain (the login keychain
 // on macOS, the secret service on Linux, the credential manager on Windows). Each account is
 // one generic item under the app's service name. There is no plaintext fallback: when the
-// secure store cannot be reached, every call answers with an error.
+// secure store cannot be reached, every call answers with an error. Where QtKeychain keeps its
+// items in the Secret Service, a read asks the service over the session bus itself
+// (secret_service_lookup.h), which keeps libsecret out of the start.
 class KeychainCredentialStore : public CredentialStore {
     Q_OBJECT
 public:
@@ -23,5 +25,8 @@ public:
                       std::function<void(QString error)> done) override;
 
 private:
+    void readThroughKeychain(const QString& account, QObject* context,
+                             std::function<void(ReadResult)> done);
+
     QString m_service;
 };

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,15 @@ long peakResidentKb() {
     return kb;
 }
 
+// The processor time of the whole process so far, all its threads, user and system, in µs.
+long long processorMicroseconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    auto micro = [](const timeval& t) { return t.tv_sec * 1'000'000LL + t.tv_usec; };
+    return micro(usage.ru_utime) + micro(usage.ru_stime);
+}
+
 void writeReport() {
     const char* fdText = std::getenv("QUELVAN_READY_FD");
     if (!fdText || !*fdText)
@@ -37,10 +47,11 @@ void writeReport() {
         return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    char line[64];
-    const int length = std::snprintf(
-        line, sizeof line, "%lld %ld\n",
-        static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec, peakResidentKb());
+    char line[96];
+    const int length =
+        std::snprintf(line, sizeof line, "%lld %ld %lld\n",
+                      static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec,
+                      peakResidentKb(), processorMicroseconds());
     if (length > 0 && write(static_cast<int>(fd), line, static_cast<size_t>(length)) < 0)
         return; // the benchmark reports a run without its line
 }

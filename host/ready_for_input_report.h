@@ -8,9 +8,10 @@
 //
 // ReadyForInputExit watches for that paint. One turn of the event loop after it (the picture is
 // out), it writes one line to the file descriptor that QUELVAN_READY_FD names, "<monotonic clock
-// in ns> <peak resident kB>", and one turn later ends the application. The benchmark compares
-// the time with the moment it started the process; the peak (VmHWM) is the memory the process
-// needed up to then. The app and the bare window it is compared with both use this class, so
+// in ns> <peak resident kB> <processor µs>", and one turn later ends the application. The
+// benchmark compares the time with the moment it started the process; the peak (VmHWM) is the
+// memory the process needed up to then, and the processor time (user and system, all threads)
+// the work it did. The app and the bare window it is compared with both use this class, so
 // both are measured by the same code at the same step.
 class ReadyForInputExit : public QObject {
     Q_OBJECT

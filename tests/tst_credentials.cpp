@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,7 +78,25 @@ private slots:
         QCOMPARE(KeychainCredentialStore().service(), QStringLiteral("QuelvanDesktop"));
     }
 
+    // Where QtKeychain keeps its items in the Secret Service the store reads the item over the
+    // session bus itself; in a KDE session it reads through QtKeychain. Both find what
+    // QtKeychain wrote.
+    void writeReadDeleteRoundTrip_data() {
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::newRow("read over the session bus") << QByteArray("GNOME");
+        QTest::newRow("read through QtKeychain") << QByteArray("KDE");
+    }
+
     void writeReadDeleteRoundTrip() {
+        QFETCH(QByteArray, desktop);
+        const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        const auto restore = qScopeGuard([before] {
+            if (before.isNull())
+                qunsetenv("XDG_CURRENT_DESKTOP");
+            else
+                qputenv("XDG_CURRENT_DESKTOP", before);
+        });
         const QString secret = QStringLiteral("contraseña con ñ, € y 😀 & = +");
         QCOMPARE(write(QStringLiteral("password"), secret), QString());
         QCOMPARE(read(QStringLiteral("password")).value, std::optional<QString>(secret));

@@ -99,6 +99,10 @@ private slots:
         }
         QCOMPARE(home->signInButton()->width(), home->width() / 2);
         QCOMPARE(home->loginImage()->width(), home->width() / 3);
+        // In the app's 950-wide window the asset's pixels are the size it is drawn at: painting
+        // it scales nothing.
+        QCOMPARE(home->width(), 950);
+        QCOMPARE(home->loginImage()->image().size(), home->loginImage()->size());
         const int centre = home->width() / 2;
         for (QWidget* row : std::initializer_list<QWidget*>{home->userField(), home->signInButton(),
                                                             home->loginImage()}) {

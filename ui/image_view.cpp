@@ -2,6 +2,7 @@
 
 #include "core/image_loader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -17,6 +18,18 @@ void openByName(QImageReader& reader, const QString& path) {
     reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
 }
+
+// The app's own pictures are stored at the size they are shown, which costs no scaling when
+// painted, and at twice that ("name@2x.png") for high-density screens where there is one.
+QString fileForScreen(const QString& path, qreal pixelRatio) {
+    if (pixelRatio <= 1)
+        return path;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return path;
+    const QString doubled = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+    return QFile::exists(doubled) ? doubled : path;
+}
 } // namespace
 
 ImageView::ImageView(int width, int placeholderHeight, QWidget* parent)
@@ -26,11 +39,11 @@ ImageView::ImageView(int width, int placeholderHeight, QWidget* parent)
 
 void ImageView::setResource(const QString& path) {
     m_source = path;
+    m_pending = fileForScreen(path, devicePixelRatioF());
     // Only the header is read here, for the size; the pixels when they are first needed.
     QImageReader reader;
-    openByName(reader, path);
+    openByName(reader, m_pending);
     m_pendingSize = reader.size();
-    m_pending = path;
     m_image = QImage();
     setFixedSize(sizeHint());
     update();

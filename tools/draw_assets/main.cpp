@@ -164,10 +164,15 @@ QImage drawLogo() {
     return image;
 }
 
-// login.png: a clock face with an employee badge, above the login form
+// login.png: a clock face with an employee badge, above the login form. Drawn 300 by 200 and
+// stored at the size the form shows it, a third of the window's 950 (316 pixels wide), and at
+// twice that for high-density screens (login@2x.png), so that showing it scales nothing.
+constexpr QSize kLoginPixels(316, 211);
 
-QImage drawLogin() {
-    QImage image = canvas(300, 200);
+QImage drawLogin(int factor) {
+    QImage image(kLoginPixels * factor, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(qreal(image.width()) / 300);
+    image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
@@ -503,19 +508,21 @@ int main(int argc, char* argv[]) {
     const QString out = parser.isSet(outOption) ? parser.value(outOption)
                                                 : assets.filePath(QStringLiteral("images"));
     QDir().mkpath(out);
-    const QImage login = drawLogin();
+    const QImage login = drawLogin(1);
+    const QImage login2x = drawLogin(2);
     const QImage logo = drawLogo();
     const QImage entryImage = drawButton(QStringLiteral("Entrada"), QColor(0x3C, 0xC2, 0x78),
                                          QColor(0x17, 0x85, 0x4A), true);
     const QImage exitImage = drawButton(QStringLiteral("Salida"), QColor(0xF7, 0x7A, 0x3A),
                                         QColor(0xD2, 0x34, 0x2B), false);
     bool ok = save(login, out, QStringLiteral("login.png")) &&
+              save(login2x, out, QStringLiteral("login@2x.png")) &&
               save(logo, out, QStringLiteral("logo.png")) &&
               save(entryImage, out, QStringLiteral("btnentrada.png")) &&
               save(exitImage, out, QStringLiteral("btnsalida.png"));
 
     if (ok && parser.isSet(previewOption)) {
-        ok = drawPreview(login, logo, entryImage, exitImage)
+        ok = drawPreview(login2x, logo, entryImage, exitImage)
                  .save(parser.value(previewOption), "PNG");
         std::printf("wrote %s\n", qPrintable(parser.value(previewOption)));
     }
