@@ -65,6 +65,22 @@ QString nestedTables(int levels, const QString& inner) {
            repeated(QStringLiteral("</td></tr></table>"), levels);
 }
 
+// A table as a spreadsheet pastes it: a row of shaded headings, then a name and a shift a cell.
+QString shiftTable(int columns, int rows) {
+    QString table = QStringLiteral("<table border=1 cellspacing=0><tr>");
+    for (int column = 0; column < columns; ++column)
+        table +=
+            QStringLiteral("<th style='background:#D9E1F2;font-weight:700'>D%1</th>").arg(column);
+    table += QStringLiteral("</tr>");
+    for (int row = 0; row < rows; ++row) {
+        table += QStringLiteral("<tr><td>Empleado %1</td>").arg(row);
+        for (int column = 1; column < columns; ++column)
+            table += QStringLiteral("<td align=center>08-16</td>");
+        table += QStringLiteral("</tr>");
+    }
+    return table + QStringLiteral("</table>");
+}
+
 QString words(qsizetype characters) {
     return repeated(QStringLiteral("palabra "), characters / 8);
 }
@@ -73,31 +89,20 @@ QString words(qsizetype characters) {
 QString toBudget(const std::function<QString(int)>& make) {
     int low = 1; // kept
     int high = 2;
-    while (!notice_markup::rebuild(make(high)).plain && high < (1 << 20))
+    while (!notice_markup::rebuild(make(high)).cut && high < (1 << 20))
         low = high, high *= 2;
     while (high - low > 1) {
         const int middle = low + (high - low) / 2;
-        (notice_markup::rebuild(make(middle)).plain ? high : low) = middle;
+        (notice_markup::rebuild(make(middle)).cut ? high : low) = middle;
     }
     return make(low);
 }
 
-struct Message {
-    const char* name;
-    QString markup;
-    bool slowAsItComes; // Qt takes seconds or minutes with it as it comes
-};
+using Maker = std::pair<const char*, std::function<QString(int)>>;
 
-std::vector<Message> messages() {
-    std::vector<Message> all;
-    // The two the review found: exponential layout of nested tables.
-    all.push_back({"tables nested 14 deep", nestedTables(14, QStringLiteral("x")), false});
-    all.push_back({"tables nested 18 deep", nestedTables(18, QStringLiteral("x")), true});
-
-    // Within the budget, each kind of content as much as it allows.
-    const QString picture =
-        QStringLiteral("<img src=\"http://127.0.0.1:9/a.png\" width=4096 height=4096>");
-    const std::vector<std::pair<const char*, std::function<QString(int)>>> within = {
+// Each kind of content, `n` times over.
+std::vector<Maker> withinTheBudget() {
+    return {
         {"text", [](int n) { return words(n); }},
         {"one word", [](int n) { return QString(n, u'm'); }},
         {"Latin and Arabic, alternating every letter",
@@ -155,7 +160,29 @@ std::vector<Message> messages() {
              return grid(grid(words(n)));
          }},
     };
-    for (const auto& [name, make] : within)
+}
+
+struct Message {
+    const char* name;
+    QString markup;
+    bool slowAsItComes; // Qt takes seconds or minutes with it as it comes
+};
+
+std::vector<Message> messages() {
+    std::vector<Message> all;
+    // The two the review found: exponential layout of nested tables.
+    all.push_back({"tables nested 14 deep", nestedTables(14, QStringLiteral("x")), false});
+    all.push_back({"tables nested 18 deep", nestedTables(18, QStringLiteral("x")), true});
+
+    // The shift table a spreadsheet gives: 10 columns, 200 rows of short text, shaded headings.
+    all.push_back({"shift table, 10 x 200 cells", shiftTable(10, 200), false});
+    all.push_back({"shift table, 10 x 400 cells", shiftTable(10, 400), false});
+    all.push_back({"shift table, 20 x 400 cells", shiftTable(20, 400), false});
+
+    // Within the budget, each kind of content as much as it allows.
+    const QString picture =
+        QStringLiteral("<img src=\"http://127.0.0.1:9/a.png\" width=4096 height=4096>");
+    for (const auto& [name, make] : withinTheBudget())
         all.push_back({name, toBudget(make), false});
     // Pictures past the budget of pictures are dropped, not counted.
     all.push_back(
@@ -230,7 +257,7 @@ int main(int argc, char** argv) {
             view.setFragment(message.markup);
             shown.push_back(threadMs() - start);
             wall.push_back(timer.nsecsElapsed() / 1e6);
-            plain = view.isPlain();
+            plain = view.isCut();
             start = threadMs();
             (void)notice_markup::rebuild(message.markup);
             rebuilt.push_back(threadMs() - start);
