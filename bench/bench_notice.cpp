@@ -1,12 +1,14 @@
 // The notice's layout: the worst messages we know how to build within the 1 MiB answer limit,
 // each shown by the notice view at the notice's width (rebuilt from the allow-list, set into the
-// document, laid out), against the same markup handed to Qt as it comes, as the view did before.
-// Target: every message shown in under 100 ms of the interface thread's processor time (the
-// machine's wall time is printed too; on a shared machine it mostly measures the wait for a
-// processor). Prints, per message, its size, the median and the worst processor time of the runs
-// shown, the median wall time, the rebuild alone, and the processor time Qt takes with the markup
-// as it comes (once; the slowest of those only with --slow). Exits with 1 when a median misses the
-// target.
+// document, laid out), against the same markup handed to Qt as it comes, as the view did before;
+// and the shift table a spreadsheet gives (10 columns, 200 rows of short text), which must be laid
+// out as a table. Target: every message shown in under 100 ms of the interface thread's processor
+// time (the machine's wall time is printed too; on a shared machine it mostly measures the wait
+// for a processor). Prints, per message, its size, whether the budget cut it (its formatted part
+// shown, the rest as plain text), the median and the worst processor time of the runs shown, the
+// median wall time, the rebuild alone, and the processor time Qt takes with the markup as it comes
+// (once; the slowest of those only with --slow). Exits with 1 when a median misses the target or
+// the shift table is not a table.
 //
 //   bench_notice [--runs N] [--slow]
 
@@ -27,6 +29,8 @@
 #include <functional>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTextFrame>
+#include <QTextTable>
 #include <vector>
 
 namespace {
@@ -150,6 +154,27 @@ std::vector<Maker> withinTheBudget() {
         {"empty tables", [](int n) { return repeated(QStringLiteral("<table></table>"), n); }},
         {"tables nested 3 deep, text innermost",
          [](int n) { return nestedTables(kMaxTableNesting, words(n)); }},
+        {"styled spans (colour, background, size, family, weight)",
+         [](int n) {
+             return repeated(QStringLiteral("<span style='color:rgb(192,0,0);background:#fff2cc;"
+                                            "font-size:14pt;font-family:Georgia;"
+                                            "font-weight:bold'>x</span> "),
+                             n);
+         }},
+        {"preformatted lines",
+         [](int n) { return "<pre>" + repeated(QStringLiteral("L-V  09:00\n"), n) + "</pre>"; }},
+        {"rules", [](int n) { return repeated(QStringLiteral("<hr width=50%>"), n); }},
+        {"one table, square, shaded cells with widths",
+         [](int n) {
+             return "<table border=1><col width=40>" +
+                    repeated("<tr>" +
+                                 repeated(QStringLiteral("<td bgcolor=#D9E1F2 align=center "
+                                                         "style='width:30px'>x</td>"),
+                                          n) +
+                                 "</tr>",
+                             n) +
+                    "</table>";
+         }},
         {"tables nested 2 deep, 2 x 2 cells at each level",
          [](int n) {
              auto grid = [](const QString& cell) {
@@ -188,7 +213,8 @@ std::vector<Message> messages() {
     all.push_back(
         {"pictures 4096 x 4096 in one paragraph", repeated(picture, kMaxPictureElements), false});
 
-    // Past the budget, up to the answer limit: shown as plain text, cut at the budget.
+    // Past the budget, up to the answer limit: the formatted part that fits, then the rest as
+    // plain text, cut at the budget.
     all.push_back({"1 MiB of text", toLimit({}, QStringLiteral("palabra ")), false});
     all.push_back({"1 MiB, one word", QString(kAnswerLimit, u'm'), true});
     all.push_back({"1 MiB of line breaks", toLimit({}, QStringLiteral("x<br>")), true});
@@ -203,6 +229,16 @@ std::vector<Message> messages() {
                    true});
     all.push_back({"1 MiB of references", toLimit({}, QStringLiteral("&eacute;&#x1F600;")), true});
     all.push_back(
+        {"1 MiB of styled spans",
+         toLimit({}, QStringLiteral("<span style='color:#c00000;font-size:18px'>x</span>")), true});
+    all.push_back(
+        {"1 MiB of shift table rows, cut between rows",
+         toLimit("<table border=1>",
+                 QStringLiteral("<tr><td>Ana</td><td bgcolor=#C6EFCE>08-16</td></tr>"), "</table>"),
+         true});
+    all.push_back({"1 MiB of preformatted lines",
+                   toLimit("<pre>", QStringLiteral("L-V  09:00\n"), "</pre>"), true});
+    all.push_back(
         {"1 MiB of attributes", toLimit("<b", QStringLiteral(" title=x"), ">x</b>"), true});
     return all;
 }
@@ -216,6 +252,14 @@ double asItComes(const QString& markup) {
     document.setTextWidth(kViewWidth - 2 * kMargin - 2 * document.documentMargin());
     (void)document.size();
     return threadMs() - start;
+}
+
+// The rows and columns of the first table the view shows; 0 x 0 without one.
+QSize tableShape(const InertHtmlView& view) {
+    for (QTextFrame* frame : view.document()->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return {table->columns(), table->rows()};
+    return {};
 }
 
 } // namespace
@@ -241,7 +285,7 @@ int main(int argc, char** argv) {
     // Warm the fonts and the layout engine once.
     view.setFragment(QStringLiteral("<p>Hola <b>equipo</b></p>"));
 
-    std::printf("%-45s %8s %5s %10s %9s %9s %10s %10s\n", "message", "bytes", "plain", "median ms",
+    std::printf("%-45s %8s %5s %10s %9s %9s %10s %10s\n", "message", "bytes", "cut", "median ms",
                 "worst ms", "wall ms", "rebuild ms", "as-is ms");
     double worstMedian = 0;
     QElapsedTimer timer;
@@ -249,7 +293,7 @@ int main(int argc, char** argv) {
         std::vector<double> shown;
         std::vector<double> wall;
         std::vector<double> rebuilt;
-        bool plain = false;
+        bool cut = false;
         for (int i = 0; i < runs; ++i) {
             view.setFragment(QString()); // a fresh document each run
             timer.start();
@@ -257,7 +301,7 @@ int main(int argc, char** argv) {
             view.setFragment(message.markup);
             shown.push_back(threadMs() - start);
             wall.push_back(timer.nsecsElapsed() / 1e6);
-            plain = view.isCut();
+            cut = view.isCut();
             start = threadMs();
             (void)notice_markup::rebuild(message.markup);
             rebuilt.push_back(threadMs() - start);
@@ -268,12 +312,19 @@ int main(int argc, char** argv) {
         if (!message.slowAsItComes || slow)
             std::snprintf(before, sizeof before, "%.1f", asItComes(message.markup));
         std::printf("%-45s %8lld %5s %10.1f %9.1f %9.1f %10.1f %10s\n", message.name,
-                    static_cast<long long>(message.markup.toUtf8().size()), plain ? "yes" : "no",
+                    static_cast<long long>(message.markup.toUtf8().size()), cut ? "yes" : "no",
                     median, *std::max_element(shown.begin(), shown.end()), bench::median(wall),
                     bench::median(rebuilt), before);
         std::fflush(stdout);
     }
     std::printf("slowest median shown: %.1f ms of processor time (target under %.0f ms)\n",
                 worstMedian, kTargetMs);
-    return worstMedian < kTargetMs ? 0 : 1;
+    // The shift table a spreadsheet gives is laid out as a table, whole.
+    view.setFragment(shiftTable(10, 200));
+    const QSize shape = tableShape(view);
+    const bool asTable = !view.isCut() && shape == QSize(10, 201);
+    std::printf("shift table 10 x 200: %s (%d columns, %d rows)\n",
+                asTable ? "laid out as a table" : "NOT laid out as a table", shape.width(),
+                shape.height());
+    return worstMedian < kTargetMs && asTable ? 0 : 1;
 }
