@@ -164,6 +164,17 @@ std::vector<Maker> withinTheBudget() {
         {"preformatted lines",
          [](int n) { return "<pre>" + repeated(QStringLiteral("L-V  09:00\n"), n) + "</pre>"; }},
         {"rules", [](int n) { return repeated(QStringLiteral("<hr width=50%>"), n); }},
+        {"10 columns, rows of cells of four words",
+         [](int n) {
+             return "<table border=1>" +
+                    repeated(
+                        "<tr>" +
+                            repeated(QStringLiteral("<td>palabra palabra palabra palabra</td>"),
+                                     10) +
+                            "</tr>",
+                        n) +
+                    "</table>";
+         }},
         {"one table, square, shaded cells with widths",
          [](int n) {
              return "<table border=1><col width=40>" +

@@ -180,6 +180,17 @@ std::optional<QByteArray> dataBytes(QStringView source) {
     return std::move(decoded.decoded);
 }
 
+// The properties that rebuilt attributes set: each declaration of the style, each width, height,
+// colour and size.
+int propertiesOf(const QString& attributes) {
+    int count = 0;
+    for (const char16_t* name : {u" width=\"", u" height=\"", u" color=\"", u" size=\""})
+        count += int(attributes.count(QStringView(name)));
+    if (const qsizetype style = attributes.indexOf(u" style=\""); style >= 0)
+        count += int(QStringView(attributes).mid(style).count(u':'));
+    return count;
+}
+
 void addAttribute(QString& markup, QStringView name, const QString& value) {
     if (value.isEmpty())
         return;
@@ -269,8 +280,9 @@ void Builder::closeAll() {
         pop();
 }
 
-bool Builder::admit(Tag tag) {
-    const qint64 weight = weightOf(tag) * (isGridPart(tag) ? partFactor() : factor());
+bool Builder::admit(Tag tag, const QString& attributes) {
+    const qint64 weight = (weightOf(tag) + kPropertyWeight * propertiesOf(attributes)) *
+                          (isGridPart(tag) ? partFactor() : factor());
     if (m_elements + 1 > kMaxElements || m_weight + weight > kMaxLayoutWeight) {
         m_over = true;
         return false;
@@ -295,7 +307,7 @@ void Builder::push(Tag tag, const QString& attributes) {
     }
     if (table)
         m_tables.emplace_back();
-    if (!admit(tag)) {
+    if (!admit(tag, attributes)) {
         if (table)
             m_tables.pop_back();
         return;
@@ -338,7 +350,7 @@ void Builder::pop() {
 }
 
 void Builder::emitVoid(Tag tag, const QString& attributes) {
-    if (m_over || !admit(tag))
+    if (m_over || !admit(tag, attributes))
         return;
     m_run = 0;
     m_space = false;

@@ -126,7 +126,7 @@ private:
         return m_tables.empty() ? 1 : qint64(1) << (int(m_tables.size()) - 1);
     }
     // Counts an element that is about to be written; false, and nothing counted, past the budget.
-    bool admit(Tag tag);
+    bool admit(Tag tag, const QString& attributes);
     void blockEdge();
     bool inPre() const { return m_pre > 0; }
 

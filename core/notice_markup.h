@@ -61,22 +61,27 @@ inline constexpr int kMaxElements = 4000;
 // adds is about what it costs Qt to lay it out, measured against that: a character from U+0300 on,
 // an inline element (b, font, a ...), a block (p, div, a heading, a list, a table, a row, br,
 // img), a list item, a table cell (and each position of a table's grid that no cell of the
-// markup takes, which Qt fills with an empty one), and a position covered by a spanning cell.
-inline constexpr qint64 kMaxLayoutWeight = 140'000;
+// markup takes, which Qt fills with an empty one), a position covered by a spanning cell, and each
+// property an element sets.
+inline constexpr qint64 kMaxLayoutWeight = 136'000;
 inline constexpr int kComplexCharWeight = 8;
 inline constexpr int kInlineWeight = 16;
 inline constexpr int kBlockWeight = 64;
 inline constexpr int kItemWeight = 128;
-inline constexpr int kCellWeight = 40;
+inline constexpr int kCellWeight = 46;
 inline constexpr int kSpanWeight = 64;
+// Each property an element's markup sets (a style declaration, a width, a height, a font's colour
+// or size; alignment costs nothing measurable): Qt resolves a format for it.
+inline constexpr int kPropertyWeight = 12;
 // Past the budget, the plain text that follows the formatted part weighs what the formatted part
 // left of the budget, and at least this.
 inline constexpr qint64 kMinPlainWeight = kMaxLayoutWeight / 8;
 // What is inside `tables` tables weighs this many times over: Qt lays a table's cells out to
-// measure them and again to place them, at every level. (A table's own cells, rows and grid weigh
-// twice over for each table around the table.)
+// measure them and again to place them, at every level (measured: text in one, two and three
+// tables took 2, 3.7 and 7.5 times what it takes outside). (A table's own cells, rows and grid
+// weigh twice over for each table around the table.)
 constexpr qint64 layoutFactor(int tables) {
-    return tables <= 0 ? 1 : qint64(3) << (tables - 1);
+    return tables <= 0 ? 1 : qint64(2) << (tables - 1);
 }
 // Distinct picture addresses, and picture elements: Qt's layout of a paragraph takes time in
 // the square of the pictures in it. Pictures past either are dropped.
