@@ -104,8 +104,8 @@ QString toBudget(const std::function<QString(int)>& make) {
 
 using Maker = std::pair<const char*, std::function<QString(int)>>;
 
-// Each kind of content, `n` times over.
-std::vector<Maker> withinTheBudget() {
+// Each kind of text and inline content, `n` times over.
+std::vector<Maker> textWithinTheBudget() {
     return {
         {"text", [](int n) { return words(n); }},
         {"one word", [](int n) { return QString(n, u'm'); }},
@@ -119,6 +119,12 @@ std::vector<Maker> withinTheBudget() {
         {"emoji", [](int n) { return repeated(QStringLiteral("\U0001F600"), n); }},
         {"text at font size 7, bigger thrice",
          [](int n) { return "<font size=7><big><big><big>" + words(n); }},
+    };
+}
+
+// Blocks and lists, `n` times over.
+std::vector<Maker> blocksWithinTheBudget() {
+    return {
         {"headings",
          [](int n) { return repeated(QStringLiteral("<h1>Aviso importante</h1>"), n); }},
         {"inline elements", [](int n) { return repeated(QStringLiteral("<b>x</b>"), n); }},
@@ -139,6 +145,12 @@ std::vector<Maker> withinTheBudget() {
              return repeated(QStringLiteral("<ol><li>"), 5) + "<ol>" +
                     repeated(QStringLiteral("<li>x"), n) + "</ol>";
          }},
+    };
+}
+
+// Tables, `n` times over.
+std::vector<Maker> tablesWithinTheBudget() {
+    return {
         {"one table, square, cells",
          [](int n) {
              return "<table border=1>" +
@@ -218,8 +230,10 @@ std::vector<Message> messages() {
     // Within the budget, each kind of content as much as it allows.
     const QString picture =
         QStringLiteral("<img src=\"http://127.0.0.1:9/a.png\" width=4096 height=4096>");
-    for (const auto& [name, make] : withinTheBudget())
-        all.push_back({name, toBudget(make), false});
+    for (const auto& kinds :
+         {textWithinTheBudget(), blocksWithinTheBudget(), tablesWithinTheBudget()})
+        for (const auto& [name, make] : kinds)
+            all.push_back({name, toBudget(make), false});
     // Pictures past the budget of pictures are dropped, not counted.
     all.push_back(
         {"pictures 4096 x 4096 in one paragraph", repeated(picture, kMaxPictureElements), false});
@@ -271,6 +285,17 @@ QSize tableShape(const InertHtmlView& view) {
         if (auto* table = qobject_cast<QTextTable*>(frame))
             return {table->columns(), table->rows()};
     return {};
+}
+
+// The shift table a spreadsheet gives is laid out as a table, whole.
+bool showsTheShiftTable(InertHtmlView& view) {
+    view.setFragment(shiftTable(10, 200));
+    const QSize shape = tableShape(view);
+    const bool asTable = !view.isCut() && shape == QSize(10, 201);
+    std::printf("shift table 10 x 200: %s (%d columns, %d rows)\n",
+                asTable ? "laid out as a table" : "NOT laid out as a table", shape.width(),
+                shape.height());
+    return asTable;
 }
 
 } // namespace
@@ -330,12 +355,5 @@ int main(int argc, char** argv) {
     }
     std::printf("slowest median shown: %.1f ms of processor time (target under %.0f ms)\n",
                 worstMedian, kTargetMs);
-    // The shift table a spreadsheet gives is laid out as a table, whole.
-    view.setFragment(shiftTable(10, 200));
-    const QSize shape = tableShape(view);
-    const bool asTable = !view.isCut() && shape == QSize(10, 201);
-    std::printf("shift table 10 x 200: %s (%d columns, %d rows)\n",
-                asTable ? "laid out as a table" : "NOT laid out as a table", shape.width(),
-                shape.height());
-    return worstMedian < kTargetMs && asTable ? 0 : 1;
+    return worstMedian < kTargetMs && showsTheShiftTable(view) ? 0 : 1;
 }
