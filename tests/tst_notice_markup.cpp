@@ -1,6 +1,6 @@
 // The notice's message, rebuilt from an allow-list of elements and attributes within a budget:
-// what each kind of markup becomes, the pictures it names, and where the budget sends the notice
-// to plain text.
+// what each kind of markup and formatting becomes, the pictures it names, and where the budget
+// ends the formatted part and shows the rest as plain text.
 
 #include "core/notice_markup.h"
 
@@ -452,7 +452,8 @@ void TestNoticeMarkup::pictures() {
     QCOMPARE(notice.html.count(QStringLiteral("<img")), elements);
 }
 
-// Each budget: just within it the markup is rebuilt, one step past it the notice is plain text.
+// Each budget: just within it the markup is rebuilt whole, one step past it the formatted part
+// ends there.
 void TestNoticeMarkup::budgets_data() {
     QTest::addColumn<QString>("within");
     QTest::addColumn<QString>("past");
