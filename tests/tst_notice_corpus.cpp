@@ -5,6 +5,7 @@
 
 #include "core/notice_markup.h"
 
+#include <memory>
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
