@@ -1,12 +1,14 @@
 // The notice's layout: the worst messages we know how to build within the 1 MiB answer limit,
 // each shown by the notice view at the notice's width (rebuilt from the allow-list, set into the
-// document, laid out), against the same markup handed to Qt as it comes, as the view did before.
-// Target: every message shown in under 100 ms of the interface thread's processor time (the
-// machine's wall time is printed too; on a shared machine it mostly measures the wait for a
-// processor). Prints, per message, its size, the median and the worst processor time of the runs
-// shown, the median wall time, the rebuild alone, and the processor time Qt takes with the markup
-// as it comes (once; the slowest of those only with --slow). Exits with 1 when a median misses the
-// target.
+// document, laid out), against the same markup handed to Qt as it comes, as the view did before;
+// and the shift table a spreadsheet gives (10 columns, 200 rows of short text), which must be laid
+// out as a table. Target: every message shown in under 100 ms of the interface thread's processor
+// time (the machine's wall time is printed too; on a shared machine it mostly measures the wait
+// for a processor). Prints, per message, its size, whether the budget cut it (its formatted part
+// shown, the rest as plain text), the median and the worst processor time of the runs shown, the
+// median wall time, the rebuild alone, and the processor time Qt takes with the markup as it comes
+// (once; the slowest of those only with --slow). Exits with 1 when a median misses the target or
+// the shift table is not a table.
 //
 //   bench_notice [--runs N] [--slow]
 
@@ -27,6 +29,8 @@
 #include <functional>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTextFrame>
+#include <QTextTable>
 #include <vector>
 
 namespace {
@@ -65,6 +69,22 @@ QString nestedTables(int levels, const QString& inner) {
            repeated(QStringLiteral("</td></tr></table>"), levels);
 }
 
+// A table as a spreadsheet pastes it: a row of shaded headings, then a name and a shift a cell.
+QString shiftTable(int columns, int rows) {
+    QString table = QStringLiteral("<table border=1 cellspacing=0><tr>");
+    for (int column = 0; column < columns; ++column)
+        table +=
+            QStringLiteral("<th style='background:#D9E1F2;font-weight:700'>D%1</th>").arg(column);
+    table += QStringLiteral("</tr>");
+    for (int row = 0; row < rows; ++row) {
+        table += QStringLiteral("<tr><td>Empleado %1</td>").arg(row);
+        for (int column = 1; column < columns; ++column)
+            table += QStringLiteral("<td align=center>08-16</td>");
+        table += QStringLiteral("</tr>");
+    }
+    return table + QStringLiteral("</table>");
+}
+
 QString words(qsizetype characters) {
     return repeated(QStringLiteral("palabra "), characters / 8);
 }
@@ -73,31 +93,20 @@ QString words(qsizetype characters) {
 QString toBudget(const std::function<QString(int)>& make) {
     int low = 1; // kept
     int high = 2;
-    while (!notice_markup::rebuild(make(high)).plain && high < (1 << 20))
+    while (!notice_markup::rebuild(make(high)).cut && high < (1 << 20))
         low = high, high *= 2;
     while (high - low > 1) {
         const int middle = low + (high - low) / 2;
-        (notice_markup::rebuild(make(middle)).plain ? high : low) = middle;
+        (notice_markup::rebuild(make(middle)).cut ? high : low) = middle;
     }
     return make(low);
 }
 
-struct Message {
-    const char* name;
-    QString markup;
-    bool slowAsItComes; // Qt takes seconds or minutes with it as it comes
-};
+using Maker = std::pair<const char*, std::function<QString(int)>>;
 
-std::vector<Message> messages() {
-    std::vector<Message> all;
-    // The two the review found: exponential layout of nested tables.
-    all.push_back({"tables nested 14 deep", nestedTables(14, QStringLiteral("x")), false});
-    all.push_back({"tables nested 18 deep", nestedTables(18, QStringLiteral("x")), true});
-
-    // Within the budget, each kind of content as much as it allows.
-    const QString picture =
-        QStringLiteral("<img src=\"http://127.0.0.1:9/a.png\" width=4096 height=4096>");
-    const std::vector<std::pair<const char*, std::function<QString(int)>>> within = {
+// Each kind of text and inline content, `n` times over.
+std::vector<Maker> textWithinTheBudget() {
+    return {
         {"text", [](int n) { return words(n); }},
         {"one word", [](int n) { return QString(n, u'm'); }},
         {"Latin and Arabic, alternating every letter",
@@ -110,6 +119,12 @@ std::vector<Message> messages() {
         {"emoji", [](int n) { return repeated(QStringLiteral("\U0001F600"), n); }},
         {"text at font size 7, bigger thrice",
          [](int n) { return "<font size=7><big><big><big>" + words(n); }},
+    };
+}
+
+// Blocks and lists, `n` times over.
+std::vector<Maker> blocksWithinTheBudget() {
+    return {
         {"headings",
          [](int n) { return repeated(QStringLiteral("<h1>Aviso importante</h1>"), n); }},
         {"inline elements", [](int n) { return repeated(QStringLiteral("<b>x</b>"), n); }},
@@ -130,6 +145,12 @@ std::vector<Message> messages() {
              return repeated(QStringLiteral("<ol><li>"), 5) + "<ol>" +
                     repeated(QStringLiteral("<li>x"), n) + "</ol>";
          }},
+    };
+}
+
+// Tables, `n` times over.
+std::vector<Maker> tablesWithinTheBudget() {
+    return {
         {"one table, square, cells",
          [](int n) {
              return "<table border=1>" +
@@ -145,6 +166,38 @@ std::vector<Message> messages() {
         {"empty tables", [](int n) { return repeated(QStringLiteral("<table></table>"), n); }},
         {"tables nested 3 deep, text innermost",
          [](int n) { return nestedTables(kMaxTableNesting, words(n)); }},
+        {"styled spans (colour, background, size, family, weight)",
+         [](int n) {
+             return repeated(QStringLiteral("<span style='color:rgb(192,0,0);background:#fff2cc;"
+                                            "font-size:14pt;font-family:Georgia;"
+                                            "font-weight:bold'>x</span> "),
+                             n);
+         }},
+        {"preformatted lines",
+         [](int n) { return "<pre>" + repeated(QStringLiteral("L-V  09:00\n"), n) + "</pre>"; }},
+        {"rules", [](int n) { return repeated(QStringLiteral("<hr width=50%>"), n); }},
+        {"10 columns, rows of cells of four words",
+         [](int n) {
+             return "<table border=1>" +
+                    repeated(
+                        "<tr>" +
+                            repeated(QStringLiteral("<td>palabra palabra palabra palabra</td>"),
+                                     10) +
+                            "</tr>",
+                        n) +
+                    "</table>";
+         }},
+        {"one table, square, shaded cells with widths",
+         [](int n) {
+             return "<table border=1><col width=40>" +
+                    repeated("<tr>" +
+                                 repeated(QStringLiteral("<td bgcolor=#D9E1F2 align=center "
+                                                         "style='width:30px'>x</td>"),
+                                          n) +
+                                 "</tr>",
+                             n) +
+                    "</table>";
+         }},
         {"tables nested 2 deep, 2 x 2 cells at each level",
          [](int n) {
              auto grid = [](const QString& cell) {
@@ -155,13 +208,38 @@ std::vector<Message> messages() {
              return grid(grid(words(n)));
          }},
     };
-    for (const auto& [name, make] : within)
-        all.push_back({name, toBudget(make), false});
+}
+
+struct Message {
+    const char* name;
+    QString markup;
+    bool slowAsItComes; // Qt takes seconds or minutes with it as it comes
+};
+
+std::vector<Message> messages() {
+    std::vector<Message> all;
+    // The two the review found: exponential layout of nested tables.
+    all.push_back({"tables nested 14 deep", nestedTables(14, QStringLiteral("x")), false});
+    all.push_back({"tables nested 18 deep", nestedTables(18, QStringLiteral("x")), true});
+
+    // The shift table a spreadsheet gives: 10 columns, 200 rows of short text, shaded headings.
+    all.push_back({"shift table, 10 x 200 cells", shiftTable(10, 200), false});
+    all.push_back({"shift table, 10 x 400 cells", shiftTable(10, 400), false});
+    all.push_back({"shift table, 20 x 400 cells", shiftTable(20, 400), false});
+
+    // Within the budget, each kind of content as much as it allows.
+    const QString picture =
+        QStringLiteral("<img src=\"http://127.0.0.1:9/a.png\" width=4096 height=4096>");
+    for (const auto& kinds :
+         {textWithinTheBudget(), blocksWithinTheBudget(), tablesWithinTheBudget()})
+        for (const auto& [name, make] : kinds)
+            all.push_back({name, toBudget(make), false});
     // Pictures past the budget of pictures are dropped, not counted.
     all.push_back(
         {"pictures 4096 x 4096 in one paragraph", repeated(picture, kMaxPictureElements), false});
 
-    // Past the budget, up to the answer limit: shown as plain text, cut at the budget.
+    // Past the budget, up to the answer limit: the formatted part that fits, then the rest as
+    // plain text, cut at the budget.
     all.push_back({"1 MiB of text", toLimit({}, QStringLiteral("palabra ")), false});
     all.push_back({"1 MiB, one word", QString(kAnswerLimit, u'm'), true});
     all.push_back({"1 MiB of line breaks", toLimit({}, QStringLiteral("x<br>")), true});
@@ -176,6 +254,16 @@ std::vector<Message> messages() {
                    true});
     all.push_back({"1 MiB of references", toLimit({}, QStringLiteral("&eacute;&#x1F600;")), true});
     all.push_back(
+        {"1 MiB of styled spans",
+         toLimit({}, QStringLiteral("<span style='color:#c00000;font-size:18px'>x</span>")), true});
+    all.push_back(
+        {"1 MiB of shift table rows, cut between rows",
+         toLimit("<table border=1>",
+                 QStringLiteral("<tr><td>Ana</td><td bgcolor=#C6EFCE>08-16</td></tr>"), "</table>"),
+         true});
+    all.push_back({"1 MiB of preformatted lines",
+                   toLimit("<pre>", QStringLiteral("L-V  09:00\n"), "</pre>"), true});
+    all.push_back(
         {"1 MiB of attributes", toLimit("<b", QStringLiteral(" title=x"), ">x</b>"), true});
     return all;
 }
@@ -189,6 +277,25 @@ double asItComes(const QString& markup) {
     document.setTextWidth(kViewWidth - 2 * kMargin - 2 * document.documentMargin());
     (void)document.size();
     return threadMs() - start;
+}
+
+// The rows and columns of the first table the view shows; 0 x 0 without one.
+QSize tableShape(const InertHtmlView& view) {
+    for (QTextFrame* frame : view.document()->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return {table->columns(), table->rows()};
+    return {};
+}
+
+// The shift table a spreadsheet gives is laid out as a table, whole.
+bool showsTheShiftTable(InertHtmlView& view) {
+    view.setFragment(shiftTable(10, 200));
+    const QSize shape = tableShape(view);
+    const bool asTable = !view.isCut() && shape == QSize(10, 201);
+    std::printf("shift table 10 x 200: %s (%d columns, %d rows)\n",
+                asTable ? "laid out as a table" : "NOT laid out as a table", shape.width(),
+                shape.height());
+    return asTable;
 }
 
 } // namespace
@@ -214,7 +321,7 @@ int main(int argc, char** argv) {
     // Warm the fonts and the layout engine once.
     view.setFragment(QStringLiteral("<p>Hola <b>equipo</b></p>"));
 
-    std::printf("%-45s %8s %5s %10s %9s %9s %10s %10s\n", "message", "bytes", "plain", "median ms",
+    std::printf("%-45s %8s %5s %10s %9s %9s %10s %10s\n", "message", "bytes", "cut", "median ms",
                 "worst ms", "wall ms", "rebuild ms", "as-is ms");
     double worstMedian = 0;
     QElapsedTimer timer;
@@ -222,7 +329,7 @@ int main(int argc, char** argv) {
         std::vector<double> shown;
         std::vector<double> wall;
         std::vector<double> rebuilt;
-        bool plain = false;
+        bool cut = false;
         for (int i = 0; i < runs; ++i) {
             view.setFragment(QString()); // a fresh document each run
             timer.start();
@@ -230,7 +337,7 @@ int main(int argc, char** argv) {
             view.setFragment(message.markup);
             shown.push_back(threadMs() - start);
             wall.push_back(timer.nsecsElapsed() / 1e6);
-            plain = view.isPlain();
+            cut = view.isCut();
             start = threadMs();
             (void)notice_markup::rebuild(message.markup);
             rebuilt.push_back(threadMs() - start);
@@ -241,12 +348,12 @@ int main(int argc, char** argv) {
         if (!message.slowAsItComes || slow)
             std::snprintf(before, sizeof before, "%.1f", asItComes(message.markup));
         std::printf("%-45s %8lld %5s %10.1f %9.1f %9.1f %10.1f %10s\n", message.name,
-                    static_cast<long long>(message.markup.toUtf8().size()), plain ? "yes" : "no",
+                    static_cast<long long>(message.markup.toUtf8().size()), cut ? "yes" : "no",
                     median, *std::max_element(shown.begin(), shown.end()), bench::median(wall),
                     bench::median(rebuilt), before);
         std::fflush(stdout);
     }
     std::printf("slowest median shown: %.1f ms of processor time (target under %.0f ms)\n",
                 worstMedian, kTargetMs);
-    return worstMedian < kTargetMs ? 0 : 1;
+    return worstMedian < kTargetMs && showsTheShiftTable(view) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "core/image_decoding.h"
 #include "core/service_client.h"
 
+#include <QCryptographicHash>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -48,20 +49,39 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
             done(QImage());
             return;
         }
-        // Decoded on the loader's thread. The watcher belongs to the context: once the
-        // context is gone, nobody hears the result, and a decoding not yet begun is dropped.
-        using Watcher = QFutureWatcher<service_image::Decoded>;
-        auto* watcher = new Watcher(context);
-        QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
-            const QImage image = watcher->result().image;
-            watcher->deleteLater();
-            if (self && !image.isNull())
-                self->m_cache.insert(key, new QImage(image), costOf(image));
-            done(image);
-        });
-        QFuture<service_image::Decoded> decoding =
-            QtConcurrent::run(&self->m_decoders, &service_image::decode, result.body, maxWidth);
-        QObject::connect(watcher, &QObject::destroyed, [decoding]() mutable { decoding.cancel(); });
-        watcher->setFuture(decoding);
+        self->startDecoding(key, result.body, maxWidth, context, done);
     });
+}
+
+void ImageLoader::decode(const QByteArray& bytes, int maxWidth, QObject* context,
+                         std::function<void(QImage)> done) {
+    const QString key =
+        QString::number(maxWidth) + QStringLiteral(" data ") +
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    if (const QImage* cached = m_cache.object(key)) {
+        const QImage image = *cached;
+        QTimer::singleShot(0, context, [done, image] { done(image); });
+        return;
+    }
+    startDecoding(key, bytes, maxWidth, context, std::move(done));
+}
+
+// Decoded on the loader's thread. The watcher belongs to the context: once the context is gone,
+// nobody hears the result, and a decoding not yet begun is dropped.
+void ImageLoader::startDecoding(const QString& key, const QByteArray& bytes, int maxWidth,
+                                QObject* context, std::function<void(QImage)> done) {
+    using Watcher = QFutureWatcher<service_image::Decoded>;
+    auto* watcher = new Watcher(context);
+    QPointer<ImageLoader> self(this);
+    QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
+        const QImage image = watcher->result().image;
+        watcher->deleteLater();
+        if (self && !image.isNull())
+            self->m_cache.insert(key, new QImage(image), costOf(image));
+        done(image);
+    });
+    QFuture<service_image::Decoded> decoding =
+        QtConcurrent::run(&m_decoders, &service_image::decode, bytes, maxWidth);
+    QObject::connect(watcher, &QObject::destroyed, [decoding]() mutable { decoding.cancel(); });
+    watcher->setFuture(decoding);
 }

@@ -28,12 +28,19 @@ public:
     // `context` is gone (a decoding under way is then left to finish unheard; one not yet begun
     // is dropped).
     void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done);
+    // As load(), for a picture whose bytes are at hand (a notice's data: pictures): decoded by the
+    // same decoder, within the same limits, on the same thread.
+    void decode(const QByteArray& bytes, int maxWidth, QObject* context,
+                std::function<void(QImage)> done);
     // Empties the cache of decoded images.
     void clear() { m_cache.clear(); }
     // Whether a picture is being decoded now.
     bool decoding() const { return m_decoders.activeThreadCount() > 0; }
 
 private:
+    void startDecoding(const QString& key, const QByteArray& bytes, int maxWidth, QObject* context,
+                       std::function<void(QImage)> done);
+
     ServiceClient& m_client;
     QCache<QString, QImage> m_cache;
     // The pictures are decoded one at a time on a pool of their own, never on Qt's global pool:

@@ -3,10 +3,11 @@
 //  - the rebuild and the layout of its result at the notice's width take less than a time budget
 //    of processor time, so a layout that grows out of bounds (as nested tables once did) fails;
 //  - rebuilt markup is well formed: every tag and attribute on the allow-list, every attribute
-//    quoted, every '<' a tag's, and rebuilding it again gives it back unchanged;
+//    quoted, every style declaration in its canonical form, every '<' a tag's, and rebuilding
+//    markup within the budget gives it back unchanged;
 //  - its pictures are http(s) addresses, each once, at most the budget, and the only resources
 //    the document asks for; no text carries a tool tip, and every link is http(s) or mailto;
-//  - plain text is cut at the budget.
+//  - past the budget, the formatted part is closed and the rest follows as plain text.
 
 #include "core/notice_markup.h"
 #include "fuzz_support.h"
@@ -58,39 +59,65 @@ protected:
 };
 
 const QHash<QString, QSet<QString>>& allowed() {
+    static const QSet<QString> block = {"align", "style"};
     static const QHash<QString, QSet<QString>> tags = {
-        {"b", {}},
-        {"strong", {}},
-        {"i", {}},
-        {"em", {}},
-        {"u", {}},
-        {"s", {}},
-        {"small", {}},
-        {"big", {}},
-        {"sub", {}},
-        {"sup", {}},
-        {"font", {"color", "size"}},
+        {"b", {"style"}},
+        {"strong", {"style"}},
+        {"i", {"style"}},
+        {"em", {"style"}},
+        {"u", {"style"}},
+        {"s", {"style"}},
+        {"small", {"style"}},
+        {"big", {"style"}},
+        {"sub", {"style"}},
+        {"sup", {"style"}},
+        {"code", {"style"}},
+        {"font", {"color", "size", "style"}},
         {"span", {"style"}},
-        {"p", {"align"}},
-        {"div", {"align"}},
-        {"h1", {"align"}},
-        {"h2", {"align"}},
-        {"h3", {"align"}},
-        {"h4", {"align"}},
-        {"h5", {"align"}},
-        {"h6", {"align"}},
+        {"p", block},
+        {"div", block},
+        {"h1", block},
+        {"h2", block},
+        {"h3", block},
+        {"h4", block},
+        {"h5", block},
+        {"h6", block},
+        {"blockquote", block},
+        {"pre", block},
+        {"dl", {"style"}},
+        {"dt", block},
+        {"dd", block},
         {"br", {}},
-        {"ul", {}},
-        {"ol", {}},
-        {"li", {}},
-        {"table", {"border", "cellpadding", "cellspacing"}},
-        {"tr", {}},
-        {"td", {"colspan", "rowspan", "align"}},
-        {"th", {"colspan", "rowspan", "align"}},
-        {"a", {"href"}},
+        {"hr", {"width"}},
+        {"ul", {"style"}},
+        {"ol", {"style"}},
+        {"li", block},
+        {"table", {"border", "cellpadding", "cellspacing", "width", "align", "style"}},
+        {"tr", {"style"}},
+        {"td", {"colspan", "rowspan", "align", "width", "style"}},
+        {"th", {"colspan", "rowspan", "align", "width", "style"}},
+        {"a", {"href", "style"}},
         {"img", {"src", "width", "height", "alt"}},
     };
     return tags;
+}
+
+// Every declaration of a style is one of the list, its value in canonical form.
+void checkStyle(const QString& style) {
+    static const QRegularExpression declaration(QStringLiteral(
+        R"re(^(color|background-color):(#[0-9a-f]{6}|rgba\(\d{1,3},\d{1,3},\d{1,3},[01]\.\d{3}\))$)re"
+        R"re(|^font-family:('[^'"<>;:]{1,64}'|serif|sans-serif|monospace|cursive|fantasy)$)re"
+        R"re(|^font-size:\d{1,2}px$|^font-weight:[1-9]00$|^font-style:(italic|normal)$)re"
+        R"re(|^text-decoration:(none|underline|line-through|underline line-through)$)re"));
+    for (const QString& each : style.split(u';'))
+        FUZZ_CHECK(declaration.match(each).hasMatch());
+}
+
+bool isPictureSource(const QString& source) {
+    static const QRegularExpression data(
+        QStringLiteral(R"re(^data:image/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/]+=*$)re"));
+    return source.startsWith(u"http://") || source.startsWith(u"https://") ||
+           data.match(source).hasMatch();
 }
 
 void checkMarkup(const notice_markup::Notice& notice) {
@@ -115,8 +142,9 @@ void checkMarkup(const notice_markup::Notice& notice) {
             const QRegularExpressionMatch each = attributes.next();
             FUZZ_CHECK(allowed().value(name).contains(each.captured(1)));
             if (each.captured(1) == u"src")
-                FUZZ_CHECK(each.captured(2).startsWith(u"http://") ||
-                           each.captured(2).startsWith(u"https://"));
+                FUZZ_CHECK(isPictureSource(each.captured(2)));
+            if (each.captured(1) == u"style")
+                checkStyle(each.captured(2));
         }
         at = match.capturedEnd();
     }
@@ -126,17 +154,20 @@ void checkMarkup(const notice_markup::Notice& notice) {
     QSet<QString> addresses;
     for (const notice_markup::Picture& picture : notice.pictures) {
         const QString address = picture.url.toString(QUrl::FullyEncoded);
-        FUZZ_CHECK(picture.url.scheme() == u"http" || picture.url.scheme() == u"https");
-        FUZZ_CHECK(!picture.url.host().isEmpty());
+        const bool data = picture.url.scheme() == u"data";
+        FUZZ_CHECK(data || picture.url.scheme() == u"http" || picture.url.scheme() == u"https");
+        FUZZ_CHECK(data ? !picture.data.isEmpty() : !picture.url.host().isEmpty());
         FUZZ_CHECK(!addresses.contains(address));
         FUZZ_CHECK(html.contains(QStringLiteral("src=\"%1\"").arg(address.toHtmlEscaped())));
         addresses.insert(address);
     }
 
-    // Taken again, it is the same markup.
-    const notice_markup::Notice again = notice_markup::rebuild(html);
-    FUZZ_CHECK(!again.plain);
-    FUZZ_CHECK(again.html == html);
+    // Taken again, markup within the budget is the same markup.
+    if (!notice.cut) {
+        const notice_markup::Notice again = notice_markup::rebuild(html);
+        FUZZ_CHECK(!again.cut);
+        FUZZ_CHECK(again.html == html);
+    }
 }
 
 void checkDocument(const RecordingDocument& document, const notice_markup::Notice& notice) {
@@ -169,26 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFont font;
     font.setPixelSize(16);
     document.setDefaultFont(font);
-    if (notice.plain)
-        document.setPlainText(notice.text);
-    else
-        document.setHtml(notice.html);
+    document.setHtml(notice.html);
     document.setTextWidth(kNoticeTextWidth);
     (void)document.documentLayout()->documentSize();
 
     const double spent = threadMs() - start;
     FUZZ_CHECK(spent <= kBudgetMs);
-
-    if (notice.plain) {
-        FUZZ_CHECK(notice.html.isEmpty() && notice.pictures.isEmpty());
-        // Cut at the budget: a character weighs at least what it takes (a pair of surrogates
-        // is one character), with a break opportunity in every run and the ellipsis.
-        using namespace notice_markup;
-        FUZZ_CHECK(notice.text.size() <=
-                   kMaxLayoutWeight + kMaxLayoutWeight / kMaxRun + kComplexCharWeight + 2);
-    } else {
-        checkMarkup(notice);
-    }
+    checkMarkup(notice);
     checkDocument(document, notice);
     return 0;
 }

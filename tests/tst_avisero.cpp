@@ -22,7 +22,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -515,6 +517,7 @@ void TestAvisero::noticePictures_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QByteArray>("picture"); // what the servers hold at /aviso.png
     QTest::addColumn<int>("delayMs");
+    // Handed to the image loader: fetched over http(s), or decoded from the markup's data.
     QTest::addColumn<bool>("requested");
     QTest::addColumn<bool>("shown");
 
@@ -528,7 +531,18 @@ void TestAvisero::noticePictures_data() {
     QTest::newRow("relative path") << "aviso.png" << red << 0 << false << false;
     QTest::newRow("data") << QStringLiteral("data:image/png;base64,") +
                                  QString::fromLatin1(red.toBase64())
-                          << red << 0 << false << false;
+                          << red << 0 << true << true;
+    QTest::newRow("data, an svg")
+        << QStringLiteral("data:image/png;base64,") +
+               QString::fromLatin1(
+                   QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
+                              "height=\"20\"><rect width=\"40\" height=\"20\" fill=\"red\"/></svg>")
+                       .toBase64())
+        << red << 0 << false << false;
+    QTest::newRow("data, too many pixels")
+        << QStringLiteral("data:image/png;base64,") +
+               QString::fromLatin1(png({4097, 4}, Qt::red).toBase64())
+        << red << 0 << true << false;
     QByteArray heavy = red;
     heavy.append(int(ServiceClient::kMaxImageBytes - red.size() + 1), '\0');
     QTest::newRow("too large") << "%1/aviso.png" << heavy << 0 << true << false;
@@ -541,8 +555,9 @@ void TestAvisero::noticePictures_data() {
                             << 0 << true << false;
 }
 
-// A notice's pictures: over http(s) through the app's image loader, shown in place once they
-// arrive; any other source stays blank and is never opened. The text never waits for them. A
+// A notice's pictures: over http(s) through the app's image loader, or as data: in the markup
+// decoded by it, shown in place once they arrive; any other source stays blank and is never
+// opened. The text never waits for them. A
 // blue picture over http closes each notice, so that its arrival tells the others have had
 // their turn.
 void TestAvisero::noticePictures() {
@@ -582,10 +597,11 @@ void TestAvisero::noticePictures() {
     QTRY_VERIFY(view->isVisible());
     QCOMPARE(loaded.size(), 0);
 
+    const bool data = source.startsWith(QStringLiteral("data:"));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), requested ? 2 : 1, 20000);
     const int requests = int(httpServer->requestsTo(QStringLiteral("/aviso.png")).size() +
                              server->requestsTo(QStringLiteral("/aviso.png")).size());
-    QCOMPARE(requests, requested ? 1 : 0);
+    QCOMPARE(requests, requested && !data ? 1 : 0);
     for (const QList<QVariant>& each : loaded) {
         const bool isLast = each.at(0).toUrl() == QUrl(last);
         QCOMPARE(each.at(1).toBool(), isLast || shown);
@@ -638,15 +654,25 @@ void TestAvisero::toolTipsNeverComeFromTheMarkup() {
 }
 
 // Markup past the budget (here, tables nested fourteen deep, 733 bytes that took Qt over a
-// second to lay out) is shown as its text, plain.
+// second to lay out) keeps the formatted part that fits, and shows the rest as its text, plain.
 void TestAvisero::aNoticePastTheBudgetShowsItsText() {
     QString mensaje = QStringLiteral("Aviso anidado");
     for (int i = 0; i < 14; ++i)
         mensaje = QStringLiteral("<table border=1><tr><td>%1</td></tr></table>").arg(mensaje);
+    mensaje = QStringLiteral("<h1 style=\"color:#c00000\">Turnos</h1>") + mensaje;
     Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    QVERIFY(noticeScreen->messageView()->isPlain());
-    QCOMPARE(noticeScreen->messageView()->toPlainText(), QStringLiteral("Aviso anidado"));
-    QTRY_VERIFY(noticeScreen->messageView()->isVisible());
+    InertHtmlView* view = noticeScreen->messageView();
+    QVERIFY(view->isCut());
+    QVERIFY(view->toPlainText().startsWith(QStringLiteral("Turnos")));
+    QVERIFY(view->toPlainText().trimmed().endsWith(QStringLiteral("Aviso anidado")));
+    QTextCursor heading = view->document()->find(QStringLiteral("Turnos"));
+    QCOMPARE(heading.charFormat().foreground().color(), QColor(0xc0, 0x00, 0x00));
+    int tables = 0;
+    for (QTextFrame* frame : view->document()->rootFrame()->childFrames())
+        for (; frame; frame = frame->childFrames().value(0))
+            ++tables;
+    QCOMPARE(tables, notice_markup::kMaxTableNesting);
+    QTRY_VERIFY(view->isVisible());
 }
 
 QTEST_MAIN(TestAvisero)

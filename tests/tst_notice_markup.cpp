@@ -1,6 +1,6 @@
 // The notice's message, rebuilt from an allow-list of elements and attributes within a budget:
-// what each kind of markup becomes, the pictures it names, and where the budget sends the notice
-// to plain text.
+// what each kind of markup and formatting becomes, the pictures it names, and where the budget
+// ends the formatted part and shows the rest as plain text.
 
 #include "core/notice_markup.h"
 
@@ -30,17 +30,20 @@ class TestNoticeMarkup : public QObject {
 private slots:
     void elements_data();
     void elements();
+    void formatting_data();
+    void formatting();
     void pictures_data();
     void pictures();
     void budgets_data();
     void budgets();
+    void theFormattedPartThatFitsIsKept_data();
+    void theFormattedPartThatFitsIsKept();
     void plainTextPastTheBudget();
 };
 
-void TestNoticeMarkup::elements_data() {
-    QTest::addColumn<QString>("markup");
-    QTest::addColumn<QString>("rebuilt");
-
+namespace {
+// Text formatting, blocks and lists.
+void addTextAndBlockRows() {
     // Text formatting.
     for (const char* tag : {"b", "strong", "i", "em", "u", "s", "small", "big", "sub", "sup"}) {
         const QString name = QString::fromLatin1(tag);
@@ -48,7 +51,7 @@ void TestNoticeMarkup::elements_data() {
         QTest::newRow(tag) << same << same;
     }
     QTest::newRow("font colour and size")
-        << R"(<font color="Red" size="+2" face="x" style="font-size:90px">x</font>)"
+        << R"(<font color="Red" size="+2" face="x" style="width:9px">x</font>)"
         << R"(<font color="#ff0000" size="+2">x</font>)";
     QTest::newRow("font #rgb, size out of range") << "<font color=#0aF size=9>x</font>"
                                                   << R"(<font color="#00aaff">x</font>)";
@@ -58,8 +61,9 @@ void TestNoticeMarkup::elements_data() {
     QTest::newRow("span, its colour kept")
         << R"(<span style="background-image: url(/etc/passwd); COLOR: #1E88E5" class="c">x</span>)"
         << R"(<span style="color:#1e88e5">x</span>)";
-    QTest::newRow("span without a colour") << R"(<span style="font-size: 900px">x</span>)"
-                                           << "<span>x</span>";
+    QTest::newRow("span without formatting")
+        << R"_(<span style="position: fixed; behavior: url(x.htc)">x</span>)_"
+        << "<span>x</span>";
 
     // Blocks.
     QTest::newRow("paragraph aligned") << R"(<p align="CENTER" dir="rtl">x</p>)"
@@ -88,16 +92,19 @@ void TestNoticeMarkup::elements_data() {
                                          << "<ul><li>a</li></ul>";
     QTest::newRow("text straight in a list") << "<ul> a </ul>"
                                              << "<ul><li> a </li></ul>";
+}
 
+// Tables, links and pictures.
+void addTableLinkAndPictureRows() {
     // Tables.
     QTest::newRow("simple table")
-        << "<table border=1 cellpadding=4 width=100% bgcolor=red><tr><th>h<td colspan=2 "
+        << "<table border=1 cellpadding=4 summary=x><tr><th>h<td colspan=2 "
            "rowspan=3 align=right>a</table>"
         << R"(<table border="1" cellpadding="4"><tr><th>h</th><td colspan="2" rowspan="3" )"
            R"(align="right">a</td></tr></table>)";
-    QTest::newRow("sections and caption dropped, their text kept")
-        << "<table><caption>c</caption><tbody><tr><td>a</td></tr></tbody></table>"
-        << "<table><tr><td>c</td></tr><tr><td>a</td></tr></table>";
+    QTest::newRow("a caption after the rows dropped, its text kept")
+        << "<table><tr><td>a</td></tr><caption>c</caption></table>"
+        << "<table><tr><td>a</td></tr><tr><td>c</td></tr></table>";
     QTest::newRow("spans out of bounds")
         << "<table><tr><td colspan=17 rowspan=0>a</td></tr></table>"
         << "<table><tr><td>a</td></tr></table>";
@@ -125,7 +132,7 @@ void TestNoticeMarkup::elements_data() {
 
     // Pictures: over http(s) only.
     QTest::newRow("picture over http")
-        << R"(<img src="http://h.example/a.png" width=40 height="30px" alt="A" title="T">)"
+        << R"(<img src="http://h.example/a.png" width=40 height="3O" alt="A" title="T">)"
         << R"(<img src="http://h.example/a.png" width="40" alt="A">)";
     QTest::newRow("picture by file address") << R"(a<img src="file:///etc/passwd">b)"
                                              << "ab";
@@ -135,9 +142,15 @@ void TestNoticeMarkup::elements_data() {
                                      << "ab";
     QTest::newRow("picture by relative path") << R"(a<img src="logo.png">b)"
                                               << "ab";
-    QTest::newRow("picture as data") << R"(a<img src="data:image/png;base64,iVBORw0KGgo=">b)"
-                                     << "ab";
+    QTest::newRow("picture as data that is no picture")
+        << R"(a<img src="data:image/png;base64,PHN2Zz48L3N2Zz4=">b)"
+        << "ab";
+    QTest::newRow("picture as data, not base64") << R"(a<img src="data:image/png,%89PNG">b)"
+                                                 << "ab";
+}
 
+// What is off the list, and text.
+void addOffTheListAndTextRows() {
     // Everything else: dropped, its text kept; scripts and styles dropped whole.
     QTest::newRow("script") << R"(a<script>document.write("<b>x</b>")</script>b)"
                             << "ab";
@@ -160,7 +173,7 @@ void TestNoticeMarkup::elements_data() {
 
     // Attributes not on the list.
     QTest::newRow("tool tip, class, id, style, handler")
-        << R"(<p class="a" id="b" title="<img src=/etc/passwd>" style="color:red" onclick="x">t</p>)"
+        << R"(<p class="a" id="b" title="<img src=/etc/passwd>" style="content:'x'" onclick="x">t</p>)"
         << "<p>t</p>";
     QTest::newRow("tool tip on text") << R"(<b title="<img src='/etc/passwd'>">t</b>)"
                                       << "<b>t</b>";
@@ -183,14 +196,188 @@ void TestNoticeMarkup::elements_data() {
     QTest::newRow("a long word gets break opportunities")
         << QString(40, u'a') << QString(32, u'a') + QChar(0x200b) + QString(8, u'a');
 }
+} // namespace
+
+void TestNoticeMarkup::elements_data() {
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("rebuilt");
+
+    addTextAndBlockRows();
+    addTableLinkAndPictureRows();
+    addOffTheListAndTextRows();
+}
 
 void TestNoticeMarkup::elements() {
     QFETCH(QString, markup);
     QFETCH(QString, rebuilt);
     const notice_markup::Notice notice = rebuild(markup);
-    QVERIFY(!notice.plain);
+    QVERIFY(!notice.cut);
     QCOMPARE(notice.html, rebuilt);
     // What comes out is taken as it is.
+    QCOMPARE(rebuild(notice.html).html, notice.html);
+}
+
+namespace {
+// Alignment, and colours in every syntax on text, blocks, tables and cells.
+void addAlignmentAndColourRows() {
+    // Alignment.
+    QTest::newRow("text-align on a heading") << R"(<h1 style="TEXT-ALIGN: center">x</h1>)"
+                                             << R"(<h1 align="center">x</h1>)";
+    QTest::newRow("align on a div, style over attribute")
+        << R"(<div align="right" style="text-align:justify">x</div>)"
+        << R"(<div align="justify">x</div>)";
+    QTest::newRow("center") << "<center>x</center>"
+                            << R"(<div align="center">x</div>)";
+    QTest::newRow("align on a cell")
+        << "<table><tr><td style='text-align:right'>1</td></tr></table>"
+        << R"(<table><tr><td align="right">1</td></tr></table>)";
+
+    // Colours, in every syntax, on text, blocks, tables and cells.
+    const std::pair<const char*, const char*> colours[] = {
+        {"#ABC", "#aabbcc"},
+        {"#1e88e5", "#1e88e5"},
+        {"#11223380", "rgba(17,34,51,0.502)"},
+        {"#f008", "rgba(255,0,0,0.533)"},
+        {"rgb(255, 0, 0)", "#ff0000"},
+        {"rgb(10%,20%,30%)", "#1a334d"},
+        {"rgb(0 128 0 / 50%)", "rgba(0,128,0,0.502)"},
+        {"rgba(0,0,255,.5)", "rgba(0,0,255,0.502)"},
+        {"rgb(300,-5,0)", "#ff0000"},
+        {"hsl(120, 100%, 25%)", "#008000"},
+        {"hsla(0deg 100% 50% / 0.25)", "rgba(255,0,0,0.251)"},
+        {"DarkOrange", "#ff8c00"},
+        {"transparent", "rgba(0,0,0,0.000)"},
+    };
+    for (const auto& [given, canonical] : colours) {
+        QTest::newRow(qPrintable(QStringLiteral("colour %1").arg(given)))
+            << QStringLiteral(R"(<span style="color: %1">x</span>)").arg(given)
+            << QStringLiteral(R"(<span style="color:%1">x</span>)").arg(canonical);
+    }
+    for (const char* notColour : {"url(/etc/passwd)", "expression(alert(1))", "#12345", "rgb(1,2)",
+                                  "hsl(1,2,3)", "red !x", "rgb(1,2,3,4,5)", "nocolour"}) {
+        QTest::newRow(qPrintable(QStringLiteral("no colour %1").arg(notColour)))
+            << QStringLiteral(R"(<span style="color: %1">x</span>)").arg(notColour)
+            << "<span>x</span>";
+    }
+    QTest::newRow("font colour in rgb()") << "<font color='rgb(0,0,255)'>x</font>"
+                                          << R"(<font color="#0000ff">x</font>)";
+    QTest::newRow("background of a paragraph")
+        << R"(<p style="background-color:#FF0; color:navy">x</p>)"
+        << R"(<p style="color:#000080;background-color:#ffff00">x</p>)";
+    QTest::newRow("bgcolor of a table, a row and a cell")
+        << "<table bgcolor=#eeeeee><tr bgcolor=silver><td bgcolor='#D9D9D9'>x</td></tr></table>"
+        << R"(<table style="background-color:#eeeeee"><tr style="background-color:#c0c0c0">)"
+           R"(<td style="background-color:#d9d9d9">x</td></tr></table>)";
+    QTest::newRow("background shorthand with a picture")
+        << R"_(<span style="background: #fff url(/etc/passwd)">x</span>)_"
+        << "<span>x</span>";
+}
+
+void addFontRows() {
+    // Fonts.
+    const std::pair<const char*, const char*> sizes[] = {
+        {"12pt", "16px"},    {"13px", "13px"},  {"2em", "32px"},   {"150%", "24px"},
+        {"x-large", "24px"}, {"small", "13px"}, {"900px", "64px"}, {"1px", "8px"},
+    };
+    for (const auto& [given, canonical] : sizes) {
+        QTest::newRow(qPrintable(QStringLiteral("font-size %1").arg(given)))
+            << QStringLiteral(R"(<span style="font-size:%1">x</span>)").arg(given)
+            << QStringLiteral(R"(<span style="font-size:%1">x</span>)").arg(canonical);
+    }
+    for (const char* notSize : {"-3px", "calc(10px)", "larger", "12", "1e9px"}) {
+        QTest::newRow(qPrintable(QStringLiteral("no font-size %1").arg(notSize)))
+            << QStringLiteral(R"(<span style="font-size:%1">x</span>)").arg(notSize)
+            << "<span>x</span>";
+    }
+    QTest::newRow("font size in pixels over the attribute")
+        << R"(<font size="7" style="font-size:10pt">x</font>)"
+        << R"(<font style="font-size:13px">x</font>)";
+    QTest::newRow("weight, style, decoration")
+        << "<span style='font-weight:bold;font-style:oblique;text-decoration:underline "
+           "overline line-through'>x</span>"
+        << R"(<span style="font-weight:700;font-style:italic;)"
+           R"(text-decoration:underline line-through">x</span>)";
+    QTest::newRow("weight as a number, no decoration")
+        << "<b style='font-weight:550;text-decoration:none'>x</b>"
+        << R"(<b style="font-weight:600;text-decoration:none">x</b>)";
+    QTest::newRow("blink is no decoration") << "<u style='text-decoration:blink'>x</u>"
+                                            << "<u>x</u>";
+    QTest::newRow("families: the first known one, generic")
+        << R"(<span style="font-family: Wingdings, 'Times New Roman', serif">x</span>)"
+        << R"(<span style="font-family:serif">x</span>)";
+    QTest::newRow("font face") << R"(<font face="Courier New">x</font>)"
+                               << R"(<font style="font-family:monospace">x</font>)";
+    QTest::newRow("family that is no name")
+        << R"_(<span style="font-family: url(x.ttf), &quot;a;b&quot;">x</span>)_"
+        << "<span>x</span>";
+}
+
+void addElementRows() {
+    // Elements.
+    QTest::newRow("struck out") << "<strike>a</strike><del>b</del><s>c</s>"
+                                << "<s>a</s><s>b</s><s>c</s>";
+    QTest::newRow("inserted") << "<ins>a</ins>"
+                              << "<u>a</u>";
+    QTest::newRow("code") << "<tt>a</tt><kbd>b</kbd><code>c</code>"
+                          << "<code>a</code><code>b</code><code>c</code>";
+    QTest::newRow("mark") << "<mark>a</mark><mark style='background:#0f0'>b</mark>"
+                          << R"(<span style="background-color:#ffff00">a</span>)"
+                             R"(<span style="background-color:#00ff00">b</span>)";
+    QTest::newRow("rule") << "a<hr size=3 width=50%>b<hr style='width:200px'>"
+                          << R"(a<hr width="50%">b<hr width="200">)";
+    QTest::newRow("quote") << "<blockquote cite='http://a.example/'>q</blockquote>"
+                           << "<blockquote>q</blockquote>";
+    QTest::newRow("preformatted: spaces and lines kept")
+        << "<pre>\nL-V  09:00\r\n  S  09:00\n</pre>"
+        << "<pre>L-V  09:00<br>  S  09:00<br></pre>";
+    QTest::newRow("definitions") << "<dl><dt>a</dt><dd>b</dd></dl>"
+                                 << "<dl><dt>a</dt><dd>b</dd></dl>";
+    QTest::newRow("table sections: their rows")
+        << "<table><thead bgcolor=red><tr><th>h</th></tr></thead><tbody><tr><td>a</td></tr>"
+           "</tbody><tfoot><tr><td>f</td></tr></tfoot></table>"
+        << "<table><tr><th>h</th></tr><tr><td>a</td></tr><tr><td>f</td></tr></table>";
+    QTest::newRow("caption first: before the table")
+        << "<table border=1><caption style='color:red'>Turnos</caption><tr><td>a</td></tr></table>"
+        << R"(<div align="center" style="color:#ff0000">Turnos</div>)"
+           R"(<table border="1"><tr><td>a</td></tr></table>)";
+    QTest::newRow("col widths on the cells of their columns")
+        << "<table><col width=120><col span=2 style='width:10%'><tr><td>a<td width=7>b<td>c"
+           "<td>d</table>"
+        << R"(<table><tr><td width="120">a</td><td width="7">b</td><td width="10%">c</td>)"
+           R"(<td>d</td></tr></table>)";
+    QTest::newRow("colgroup widths, its cols over them")
+        << "<table><colgroup span=2 width=50></colgroup><colgroup width=9><col width=80>"
+           "</colgroup><tr><td>a<td>b<td>c</table>"
+        << R"(<table><tr><td width="50">a</td><td width="50">b</td><td width="80">c</td>)"
+           R"(</tr></table>)";
+    QTest::newRow("widths clamped")
+        << "<table width=99999 style='width:150%'><tr><td width=0>a</td></tr></table>"
+        << R"(<table width="100%"><tr><td>a</td></tr></table>)";
+    QTest::newRow("picture size in the style")
+        << R"(<img src="http://h.example/a.png" style="width:120px;height:12pt">)"
+        << R"(<img src="http://h.example/a.png" width="120" height="16">)";
+    QTest::newRow("link with formatting")
+        << R"(<a href="https://a.example/" style="color:#f00;cursor:pointer">l</a>)"
+        << R"(<a href="https://a.example/" style="color:#ff0000">l</a>)";
+}
+} // namespace
+
+// What survives of each element and attribute of the formatting, and in what canonical form.
+void TestNoticeMarkup::formatting_data() {
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("rebuilt");
+
+    addAlignmentAndColourRows();
+    addFontRows();
+    addElementRows();
+}
+
+void TestNoticeMarkup::formatting() {
+    QFETCH(QString, markup);
+    QFETCH(QString, rebuilt);
+    const notice_markup::Notice notice = rebuild(markup);
+    QVERIFY(!notice.cut);
+    QCOMPARE(notice.html, rebuilt);
     QCOMPARE(rebuild(notice.html).html, notice.html);
 }
 
@@ -243,7 +430,7 @@ void TestNoticeMarkup::pictures() {
     QFETCH(QList<int>, widths);
     QFETCH(int, elements);
     const notice_markup::Notice notice = rebuild(markup);
-    QVERIFY(!notice.plain);
+    QVERIFY(!notice.cut);
     QStringList found;
     QList<int> foundWidths;
     for (const notice_markup::Picture& picture : notice.pictures) {
@@ -265,7 +452,8 @@ void TestNoticeMarkup::pictures() {
     QCOMPARE(notice.html.count(QStringLiteral("<img")), elements);
 }
 
-// Each budget: just within it the markup is rebuilt, one step past it the notice is plain text.
+// Each budget: just within it the markup is rebuilt whole, one step past it the formatted part
+// ends there.
 void TestNoticeMarkup::budgets_data() {
     QTest::addColumn<QString>("within");
     QTest::addColumn<QString>("past");
@@ -315,36 +503,69 @@ void TestNoticeMarkup::budgets() {
     QFETCH(QString, within);
     QFETCH(QString, past);
     const notice_markup::Notice kept = rebuild(within);
-    QVERIFY(!kept.plain);
+    QVERIFY(!kept.cut);
     QVERIFY(!kept.html.isEmpty());
-    const notice_markup::Notice plain = rebuild(past);
-    QVERIFY(plain.plain);
-    QVERIFY(plain.html.isEmpty());
-    QVERIFY(plain.pictures.isEmpty());
+    const notice_markup::Notice cut = rebuild(past);
+    QVERIFY(cut.cut);
+    // The part before the element or character that passes the budget keeps its formatting.
+    QVERIFY(cut.html.startsWith(kept.html.left(kept.html.indexOf(u'>') + 1)));
+}
+
+// Past the budget, the formatted part that fits is kept and closed, and the rest follows as plain
+// text: its words, a line break where a block ends, no markup, no picture.
+void TestNoticeMarkup::theFormattedPartThatFitsIsKept_data() {
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("rebuilt");
+
+    using namespace notice_markup;
+    const QString open12 = repeated(QStringLiteral("<b>"), kMaxDepth);
+    const QString close12 = repeated(QStringLiteral("</b>"), kMaxDepth);
+    QTest::newRow("depth") << open12 + "<b>x <i>y</i></b>" << open12 + close12 + "<p>x y</p>";
+    QTest::newRow("tables in tables")
+        << "<p align=center>Turnos</p>" + nestedTables(kMaxTableNesting + 1, "x")
+        << R"(<p align="center">Turnos</p>)" +
+               nestedTables(kMaxTableNesting, {}).replace(u'x', QString()) + "<p>x</p>";
+    const QString deep = repeated(QStringLiteral("<div>"), kMaxDepth);
+    QTest::newRow("blocks and pictures after the cut")
+        << deep + "<div><p>Uno <b>y</b>\n  dos</p><script>alert(1)</script><img "
+                  "src=\"http://a.example/1.png\"><ul><li>tres &amp; cuatro<li>cinco</ul>"
+        << deep + repeated(QStringLiteral("</div>"), kMaxDepth) +
+               "<p>Uno y dos<br>tres &amp; cuatro<br>cinco</p>";
+    const QString row = QStringLiteral("<tr><td>08:00</td><td>Ana</td></tr>");
+    const int rows = 2000;
+    QString table = "<table border=1>" + repeated(row, rows) + "</table><p>Fin</p>";
+    QTest::newRow("a long table, its first rows") << table << QString();
+}
+
+void TestNoticeMarkup::theFormattedPartThatFitsIsKept() {
+    QFETCH(QString, markup);
+    QFETCH(QString, rebuilt);
+    const notice_markup::Notice notice = rebuild(markup);
+    QVERIFY(notice.cut);
+    QVERIFY(notice.pictures.isEmpty() || !markup.contains(QStringLiteral("<img")));
+    if (!rebuilt.isEmpty()) {
+        QCOMPARE(notice.html, rebuilt);
+        return;
+    }
+    // A table cut between its rows: the rows that fit, closed, then the rest as text.
+    const qsizetype end = notice.html.indexOf(QStringLiteral("</table>"));
+    QVERIFY(end > 0);
+    QVERIFY(notice.html.left(end).count(QStringLiteral("<tr>")) > 10);
+    QVERIFY(notice.html.mid(end).startsWith(QStringLiteral("</table><p>")));
+    QVERIFY(notice.html.endsWith(QStringLiteral("</p>")));
+    QVERIFY(!notice.html.mid(end + 8).contains(QStringLiteral("<td")));
 }
 
 void TestNoticeMarkup::plainTextPastTheBudget() {
-    // Past the budget: the text content, a line break where a block ends, no markup.
-    const QString deep = repeated(QStringLiteral("<div>"), notice_markup::kMaxDepth + 1);
-    const notice_markup::Notice notice =
-        rebuild(deep + QStringLiteral("<p>Uno <b>y</b>\n  dos</p><script>alert(1)</script>"
-                                      "<img src=\"http://a.example/1.png\"><ul><li>tres &amp; "
-                                      "cuatro<li>cinco</ul>"));
-    QVERIFY(notice.plain);
-    QCOMPARE(notice.text, QStringLiteral("Uno y dos\ntres & cuatro\ncinco"));
-
     // A text of 1 MiB is cut at the budget.
     const notice_markup::Notice huge = rebuild(QString(1 << 20, u'a'));
-    QVERIFY(huge.plain);
-    QVERIFY(huge.text.endsWith(u'…'));
-    QCOMPARE(huge.text.size() - huge.text.count(QChar(0x200b)),
-             notice_markup::kMaxLayoutWeight + 1);
+    QVERIFY(huge.cut);
+    QVERIFY(huge.html.endsWith(QStringLiteral("…</p>")));
     // As is 1 MiB of the service's zero-width spaces.
     const notice_markup::Notice invisible = rebuild(QString(1 << 20, QChar(0x200b)));
-    QVERIFY(invisible.plain);
-    QVERIFY(invisible.text.endsWith(u'…'));
-    QCOMPARE(invisible.text.size(),
-             notice_markup::kMaxLayoutWeight / notice_markup::kComplexCharWeight + 1);
+    QVERIFY(invisible.cut);
+    QVERIFY(invisible.html.endsWith(QStringLiteral("…</p>")));
+    QVERIFY(invisible.html.size() < 2 * notice_markup::kMaxLayoutWeight);
 }
 
 QTEST_GUILESS_MAIN(TestNoticeMarkup)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QImage>
 #include <QScrollBar>
 #include <QTimer>
@@ -47,6 +48,17 @@ InertHtmlView::InertHtmlView(ImageLoader& images, QWidget* parent)
             &InertHtmlView::fitHeight);
 }
 
+// The font families a notice may name, by their lower-case names; read once.
+const notice_markup::Families& InertHtmlView::installedFamilies() {
+    static const notice_markup::Families families = [] {
+        notice_markup::Families all;
+        for (const QString& family : QFontDatabase::families())
+            all.insert(family.toLower(), family);
+        return all;
+    }();
+    return families;
+}
+
 InertTextDocument* InertHtmlView::inertDocument() const {
     return static_cast<InertTextDocument*>(document());
 }
@@ -54,14 +66,11 @@ InertTextDocument* InertHtmlView::inertDocument() const {
 void InertHtmlView::setFragment(const QString& html) {
     ++m_generation;
     inertDocument()->clearPictures();
-    const notice_markup::Notice notice = notice_markup::rebuild(html);
-    m_plain = notice.plain;
+    const notice_markup::Notice notice = notice_markup::rebuild(html, installedFamilies());
+    m_cut = notice.cut;
     m_pending = notice.pictures;
     document()->setDefaultFont(font());
-    if (notice.plain)
-        setPlainText(notice.text);
-    else
-        setHtml(notice.html);
+    setHtml(notice.html);
     setAccessibleDescription(document()->toPlainText());
     fitHeight();
     if (isVisible())
@@ -79,7 +88,7 @@ void InertHtmlView::loadPictures() {
     for (const notice_markup::Picture& picture : pictures) {
         const int width = picture.width > 0 ? qMin(picture.width, available) : available;
         const QUrl url = picture.url;
-        m_images.load(url, width, this, [this, generation, url](QImage image) {
+        auto arrived = [this, generation, url](QImage image) {
             if (generation != m_generation)
                 return;
             if (!image.isNull()) {
@@ -87,7 +96,11 @@ void InertHtmlView::loadPictures() {
                 relayoutSoon();
             }
             emit pictureLoaded(url, !image.isNull());
-        });
+        };
+        if (picture.data.isEmpty())
+            m_images.load(url, width, this, arrived);
+        else
+            m_images.decode(picture.data, width, this, arrived);
     }
 }
 

@@ -29,21 +29,22 @@ private:
 };
 
 // Shows the notice's message, an HTML fragment from the service: rebuilt from the allow-list
-// (notice_markup) and rendered by an InertTextDocument, or, past the rebuild's budget, its text
-// as plain text. Read-only; its links drawn as links but leading nowhere; no tool tip and no
-// "what's this" at all; as tall as its text at the width it is given. The text is shown at once;
-// the pictures (http and https only) load through the app's image loader once the view has its
-// width, decoded at the width they are shown, and take their place as each arrives. (The height
-// follows the document's own layout: a copy of the document would be a plain one, which loads
-// what the markup names.)
+// (notice_markup) and rendered by an InertTextDocument; past the rebuild's budget, the formatted
+// part that fits and the rest as plain text. Read-only; its links drawn as links but leading
+// nowhere; no tool tip and no "what's this" at all; as tall as its text at the width it is given.
+// The text is shown at once; the pictures (http and https, or data: in the markup) load through the
+// app's image loader once the view has its width, decoded at the width they are shown, and take
+// their place as each arrives. (The height follows the document's own layout: a copy of the
+// document would be a plain one, which loads what the markup names.)
 class InertHtmlView : public QTextEdit {
     Q_OBJECT
 public:
     explicit InertHtmlView(ImageLoader& images, QWidget* parent = nullptr);
 
     void setFragment(const QString& html);
-    // The fragment was past the budget and is shown as plain text.
-    bool isPlain() const { return m_plain; }
+    // The fragment was past the budget: its formatted part is shown, then the rest as plain text.
+    bool isCut() const { return m_cut; }
+    static const notice_markup::Families& installedFamilies();
 
 signals:
     // A picture of the message has been loaded: `shown` in its place, or left blank when it
@@ -67,6 +68,6 @@ private:
     QList<notice_markup::Picture> m_pending;
     // A new message leaves the pictures of the last one unheard.
     int m_generation = 0;
-    bool m_plain = false;
+    bool m_cut = false;
     bool m_relayoutQueued = false;
 };
