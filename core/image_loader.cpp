@@ -1,5 +1,6 @@
 #include "image_loader.h"
 
+#include "core/freed_memory.h"
 #include "core/image_decoding.h"
 #include "core/service_client.h"
 
@@ -57,6 +58,8 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
             QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
                 const QImage image = watcher->result().image;
                 watcher->deleteLater();
+                // What the decoder used on the way has been freed on the loader's thread.
+                freed_memory::returnToSystemSoon();
                 if (self && !image.isNull())
                     self->m_cache.insert(key, new QImage(image), costOf(image));
                 done(image);

@@ -1,6 +1,7 @@
 #include "photo_capture.h"
 
 #include "core/console.h"
+#include "core/freed_memory.h"
 #include "core/platform/folder_service.h"
 #include "ui/app_context.h"
 #include "ui/platform/camera_service.h"
@@ -98,6 +99,8 @@ void PhotoCapture::prepare(const CapturedPicture& captured,
     connect(watcher, &QFutureWatcher<photo::SavedPhoto>::finished, this, [this, watcher, done] {
         const photo::SavedPhoto saved = watcher->result();
         watcher->deleteLater();
+        // The decoded capture has been freed on the worker.
+        freed_memory::returnToSystemSoon();
         if (!m_active()) {
             // Nobody will hold or send this photo: it does not stay behind.
             if (saved.ok())
