@@ -11,7 +11,8 @@
 // a record within 1.2 times the ready view, and no growth per record after the warm-up (the
 // slope of a least-squares line over records 10 to the last, at most kGrowthTargetKiB per
 // record). Also printed: what the allocator keeps (mallinfo2: in use, free but kept in the
-// arenas, mapped on its own) at the ready view and at the end.
+// arenas, mapped on its own) at the ready view and at the end, and the slope of the heap in use
+// alone, which tells memory the program still holds from memory the allocator keeps.
 //
 // Usage: bench_soak [--records N]    (default 100, at least 20)
 // Exits with 0 when both targets are met, 1 when one is not, 2 on a setup failure.
@@ -58,6 +59,12 @@ long residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// What the program has allocated and not freed, in KiB.
+double heapInUseKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1024;
 }
 
 void printAllocator(const char* when) {
@@ -204,6 +211,7 @@ bool Soak::record() {
 struct Readings {
     long ready = 0;
     std::vector<long> afterRecord;
+    std::vector<double> heapAfterRecord; // what the program holds, in KiB
 };
 
 int report(const Readings& readings) {
@@ -214,6 +222,8 @@ int report(const Readings& readings) {
     const std::vector<double> tail(readings.afterRecord.begin() + kWarmUpRecords - 1,
                                    readings.afterRecord.end());
     const double growth = slope(tail);
+    const double heapGrowth = slope(std::vector<double>(
+        readings.heapAfterRecord.begin() + kWarmUpRecords - 1, readings.heapAfterRecord.end()));
     const double ratio = double(highest) / double(readings.ready);
     auto mib = [](long kib) { return double(kib) / 1024; };
     std::printf("resident memory at the ready view:      %.1f MiB\n", mib(readings.ready));
@@ -228,6 +238,7 @@ int report(const Readings& readings) {
     std::printf("growth per record, records %d to %d:    %.1f KiB (target at most %.0f KiB): %s\n",
                 kWarmUpRecords, int(readings.afterRecord.size()), growth, kGrowthTargetKiB,
                 growth <= kGrowthTargetKiB ? "met" : "MISSED");
+    std::printf("of which the heap in use (mallinfo2):   %.1f KiB per record\n", heapGrowth);
     return ratio <= kPlateauTargetRatio && growth <= kGrowthTargetKiB ? 0 : 1;
 }
 
@@ -255,6 +266,7 @@ int main(int argc, char** argv) {
         }
         settle(kSettleMs);
         readings.afterRecord.push_back(residentKiB());
+        readings.heapAfterRecord.push_back(heapInUseKiB());
         if (n == 1 || n % 10 == 0)
             std::printf("record %3d: %.1f MiB\n", n, double(readings.afterRecord.back()) / 1024);
     }
