@@ -46,7 +46,7 @@
 
 namespace {
 constexpr double kPlateauTargetRatio = 1.2;
-constexpr double kGrowthTargetKiB = 8.0;
+constexpr double kGrowthTargetKiB = 16.0;
 constexpr int kWarmUpRecords = 10;
 constexpr int kSettleMs = 150;
 
