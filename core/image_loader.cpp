@@ -58,11 +58,11 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
             QObject::connect(watcher, &Watcher::finished, context, [self, key, watcher, done] {
                 const QImage image = watcher->result().image;
                 watcher->deleteLater();
-                // What the decoder used on the way has been freed on the loader's thread.
-                freed_memory::returnToSystemSoon();
                 if (self && !image.isNull())
                     self->m_cache.insert(key, new QImage(image), costOf(image));
                 done(image);
+                // What the decoder used on the way has been freed on the loader's thread.
+                freed_memory::returnToSystemSoon();
             });
             QFuture<service_image::Decoded> decoding =
                 QtConcurrent::run(&self->m_decoders, &service_image::decode, result.body, maxWidth);

@@ -99,15 +99,16 @@ void PhotoCapture::prepare(const CapturedPicture& captured,
     connect(watcher, &QFutureWatcher<photo::SavedPhoto>::finished, this, [this, watcher, done] {
         const photo::SavedPhoto saved = watcher->result();
         watcher->deleteLater();
-        // The decoded capture has been freed on the worker.
-        freed_memory::returnToSystemSoon();
         if (!m_active()) {
             // Nobody will hold or send this photo: it does not stay behind.
             if (saved.ok())
                 QFile::remove(saved.path);
-            return;
+        } else {
+            done(saved);
         }
-        done(saved);
+        // The decoded capture has been freed on the worker; its pages go back once the photo is
+        // held and its confirmation open, so that the trimming holds neither up.
+        freed_memory::returnToSystemSoon();
     });
     m_preparation = QtConcurrent::run(prepareInBackground, captured, folder);
     watcher->setFuture(m_preparation);
