@@ -48,7 +48,9 @@ namespace {
 constexpr double kPlateauTargetRatio = 1.2;
 constexpr double kGrowthTargetKiB = 16.0;
 constexpr int kWarmUpRecords = 10;
-constexpr int kSettleMs = 150;
+// An employee's records are minutes apart; the app returns freed memory to the system a second
+// after the last picture.
+constexpr int kSettleMs = 1500;
 
 // The process's resident memory now, in KiB; 0 when it cannot be read.
 long residentKiB() {

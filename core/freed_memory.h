@@ -6,10 +6,10 @@
 // larger for the rest of the day.
 namespace freed_memory {
 
-// Hands the unused pages of every arena back to the system, on a thread of its own: it takes a
-// few milliseconds, which neither the interface thread nor the photo's way to its file should
-// wait for. A call while one is still pending adds nothing. Call it once a large picture has
-// been freed.
+// Hands the unused pages of every arena back to the system, a second later and on a thread of
+// its own: it takes a few milliseconds, which neither the interface thread nor the photo's way
+// to its file should wait for. A call while one is still pending adds nothing. Call it on the
+// interface thread once a large picture has been freed.
 void returnToSystemSoon();
 
 } // namespace freed_memory

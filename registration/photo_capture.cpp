@@ -106,8 +106,7 @@ void PhotoCapture::prepare(const CapturedPicture& captured,
         } else {
             done(saved);
         }
-        // The decoded capture has been freed on the worker; its pages go back once the photo is
-        // held and its confirmation open, so that the trimming holds neither up.
+        // The decoded capture has been freed on the worker.
         freed_memory::returnToSystemSoon();
     });
     m_preparation = QtConcurrent::run(prepareInBackground, captured, folder);
