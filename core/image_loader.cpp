@@ -1,5 +1,6 @@
 #include "image_loader.h"
 
+#include "core/freed_memory.h"
 #include "core/image_decoding.h"
 #include "core/service_client.h"
 
@@ -79,6 +80,8 @@ void ImageLoader::startDecoding(const QString& key, const QByteArray& bytes, int
         if (self && !image.isNull())
             self->m_cache.insert(key, new QImage(image), costOf(image));
         done(image);
+        // What the decoder used on the way has been freed on the loader's thread.
+        freed_memory::returnToSystemSoon();
     });
     QFuture<service_image::Decoded> decoding =
         QtConcurrent::run(&m_decoders, &service_image::decode, bytes, maxWidth);

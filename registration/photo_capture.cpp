@@ -1,6 +1,7 @@
 #include "photo_capture.h"
 
 #include "core/console.h"
+#include "core/freed_memory.h"
 #include "core/platform/folder_service.h"
 #include "ui/app_context.h"
 #include "ui/platform/camera_service.h"
@@ -102,9 +103,11 @@ void PhotoCapture::prepare(const CapturedPicture& captured,
             // Nobody will hold or send this photo: it does not stay behind.
             if (saved.ok())
                 QFile::remove(saved.path);
-            return;
+        } else {
+            done(saved);
         }
-        done(saved);
+        // The decoded capture has been freed on the worker.
+        freed_memory::returnToSystemSoon();
     });
     m_preparation = QtConcurrent::run(prepareInBackground, captured, folder);
     watcher->setFuture(m_preparation);
