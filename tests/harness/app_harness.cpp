@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLayout>
 
 AppHarness::AppHarness() : AppHarness(Options{}) {}
 
@@ -74,6 +75,7 @@ App& AppHarness::app() {
 
 App& AppHarness::restart() {
     m_app.reset();
+    delete view.layout(); // the next app lays its shell into the view afresh
     preferences = std::make_unique<SettingsPreferenceStore>(settingsFile());
     services.preferences = preferences.get();
     return app();
