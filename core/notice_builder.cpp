@@ -206,6 +206,48 @@ void addNumber(QString& markup, QStringView name, int value) {
         addAttribute(markup, name, QString::number(value));
 }
 
+// Elements that leave the font of their text as it is around them, unless their attributes set
+// one.
+bool keepsFont(Tag tag) {
+    switch (tag) {
+    case Tag::U:
+    case Tag::S:
+    case Tag::Span:
+    case Tag::Mark:
+    case Tag::A:
+    case Tag::P:
+    case Tag::Div:
+    case Tag::Center:
+    case Tag::Blockquote:
+    case Tag::Dl:
+    case Tag::Dd:
+    case Tag::Ul:
+    case Tag::Ol:
+    case Tag::Li:
+    case Tag::Table:
+    case Tag::Caption:
+    case Tag::Tr:
+    case Tag::Td:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The script a character's font is made for; characters of every script (spaces, digits,
+// punctuation, marks) are set in the font of the text around them, counted as Latin.
+int scriptOf(char32_t c) {
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Common || script == QChar::Script_Inherited ||
+                   script == QChar::Script_Unknown
+               ? int(QChar::Script_Latin)
+               : int(script);
+}
+
+std::size_t fontKey(std::size_t font, int script) {
+    return qHashMulti(0, font, script);
+}
+
 } // namespace
 
 Tag tagOf(QStringView name) {
@@ -280,9 +322,10 @@ void Builder::closeAll() {
         pop();
 }
 
-bool Builder::admit(Tag tag, const QString& attributes) {
+bool Builder::admit(Tag tag, const QString& attributes, qint64 extra) {
     const qint64 weight = (weightOf(tag) + kPropertyWeight * propertiesOf(attributes)) *
-                          (isGridPart(tag) ? partFactor() : factor());
+                              (isGridPart(tag) ? partFactor() : factor()) +
+                          extra;
     if (m_elements + 1 > kMaxElements || m_weight + weight > kMaxLayoutWeight) {
         m_over = true;
         return false;
@@ -290,6 +333,29 @@ bool Builder::admit(Tag tag, const QString& attributes) {
     ++m_elements;
     m_weight += weight;
     return true;
+}
+
+std::size_t Builder::fontOf(Tag tag, const QString& attributes) const {
+    QString own;
+    for (const char16_t* name :
+         {u"font-family:", u"font-size:", u"font-weight:", u"font-style:", u" size=\""}) {
+        const qsizetype from = attributes.indexOf(QStringView(name));
+        if (from < 0)
+            continue;
+        qsizetype to = from + QStringView(name).size();
+        while (to < attributes.size() && attributes[to] != u';' && attributes[to] != u'"')
+            ++to;
+        own += QStringView(attributes).mid(from, to - from);
+    }
+    if (own.isEmpty() && keepsFont(tag))
+        return currentFont();
+    return qHashMulti(0, currentFont(), int(tag), own);
+}
+
+qint64 Builder::fontCost(std::size_t font, int script) const {
+    const bool known =
+        (font == 0 && script == QChar::Script_Latin) || m_fontsSeen.contains(fontKey(font, script));
+    return known ? 0 : kFontWeight;
 }
 
 void Builder::blockEdge() {
@@ -307,7 +373,10 @@ void Builder::push(Tag tag, const QString& attributes) {
     }
     if (table)
         m_tables.emplace_back();
-    if (!admit(tag, attributes)) {
+    // A block is as tall as its font's line even with no text, so its font is made for it.
+    const std::size_t font = fontOf(tag, attributes);
+    const std::size_t latinFont = fontKey(font, QChar::Script_Latin);
+    if (!admit(tag, attributes, fontCost(font, QChar::Script_Latin))) {
         if (table)
             m_tables.pop_back();
         return;
@@ -318,7 +387,9 @@ void Builder::push(Tag tag, const QString& attributes) {
         m_tables.back().beginRow();
     if (isBlock(tag))
         blockEdge();
+    m_fontsSeen.insert(latinFont);
     m_stack.push_back(tag);
+    m_fonts.push_back(font);
     m_html += u'<';
     m_html += tagName(tag);
     m_html += attributes;
@@ -347,6 +418,7 @@ void Builder::pop() {
         m_tables.pop_back();
     }
     m_stack.pop_back();
+    m_fonts.pop_back();
 }
 
 void Builder::emitVoid(Tag tag, const QString& attributes) {
@@ -605,6 +677,7 @@ void Builder::startCaption(const Attributes& attributes) {
     m_captionTable = m_tables.back().attributes;
     m_tables.pop_back();
     m_stack.pop_back();
+    m_fonts.pop_back();
     push(Tag::Caption, blockAttributes(Tag::Caption, formatOf(Tag::Caption, attributes)));
     if (top() == Tag::Caption)
         m_captionAt = int(m_stack.size()) - 1;
@@ -741,13 +814,33 @@ void Builder::flowText(QStringView text) {
         m_preStart = false;
         const bool space = c == u' ' || c == u'\n';
         const bool weighed = space ? !m_space || inPre() : !c.isLowSurrogate();
-        const qint64 weight = space ? each : each * charWeight(c);
+        qint64 weight = space ? each : each * charWeight(c);
+        std::size_t font = m_lastFont;
+        std::size_t glyph = 0;
+        if (weighed && !space) {
+            const bool pair =
+                c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const int script =
+                scriptOf(pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode());
+            font = fontKey(currentFont(), script);
+            if (font != m_lastFont)
+                weight += fontCost(currentFont(), script);
+            glyph =
+                qHashMulti(0, font, pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode());
+            if (!m_glyphsSeen.contains(glyph))
+                weight += kGlyphWeight;
+        }
         if (weighed && m_weight + weight > kMaxLayoutWeight) {
             m_over = true;
             return plainText(text.mid(i));
         }
         if (weighed)
             m_weight += weight;
+        if (font != m_lastFont)
+            m_fontsSeen.insert(font);
+        if (glyph != 0)
+            m_glyphsSeen.insert(glyph);
+        m_lastFont = font;
         m_space = space;
         if (space || c == kBreakOpportunity) { // the service's own: a break, weighed as any other
             m_run = 0;

@@ -468,16 +468,38 @@ void TestNoticeMarkup::budgets_data() {
         << nestedTables(kMaxTableNesting) << nestedTables(kMaxTableNesting + 1);
     QTest::newRow("elements") << repeated(QStringLiteral("<b>x</b>"), kMaxElements)
                               << repeated(QStringLiteral("<b>x</b>"), kMaxElements + 1);
-    QTest::newRow("text") << QString(kMaxLayoutWeight, u'a') << QString(kMaxLayoutWeight + 1, u'a');
+    // A character weighs once more the first time in its font: Qt loads its glyph.
+    const qint64 letters = kMaxLayoutWeight - kGlyphWeight;
+    QTest::newRow("text") << QString(letters, u'a') << QString(letters + 1, u'a');
+    QString alphabet;
+    for (char16_t c = 0x100; c < 0x200; ++c)
+        alphabet += QChar(c);
+    const qint64 beforeAlphabet = letters - alphabet.size() * (1 + kGlyphWeight);
+    QTest::newRow("characters new to their font")
+        << QString(beforeAlphabet, u'a') + alphabet << QString(beforeAlphabet + 1, u'a') + alphabet;
+    // Each font that text is set in weighs: every size and weight here is another one.
+    auto fonts = [](int count) {
+        QString markup;
+        for (int i = 0; i < count; ++i)
+            markup += QStringLiteral("<span style='font-size:%1px;font-weight:%2'>x</span>")
+                          .arg(notice_styles::kMinFontPx + i % 57)
+                          .arg(100 * (1 + i / 57));
+        return markup;
+    };
+    const qint64 styledSpan = kInlineWeight + 2 * kPropertyWeight + kFontWeight + kGlyphWeight + 1;
+    QTest::newRow("fonts") << fonts(int(kMaxLayoutWeight / styledSpan))
+                           << fonts(int(kMaxLayoutWeight / styledSpan) + 1);
+    // Arabic text is set in a font of its own, which weighs once.
+    const qint64 arabic = (kMaxLayoutWeight - kFontWeight - kGlyphWeight) / kComplexCharWeight;
     QTest::newRow("characters from U+0300 on")
-        << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x0628))
-        << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x0628));
+        << QString(arabic, QChar(0x0628)) << QString(arabic + 1, QChar(0x0628));
     // The service's zero-width spaces weigh as they cost Qt, unlike the ones the rebuild adds.
+    const qint64 spaces = (kMaxLayoutWeight - kGlyphWeight) / kComplexCharWeight;
     QTest::newRow("zero-width spaces")
-        << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x200b))
-        << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x200b));
+        << QString(spaces, QChar(0x200b)) << QString(spaces + 1, QChar(0x200b));
     // Text in a table counts several times over, and the table, its row and its cell count too.
-    const qint64 inTable = (kMaxLayoutWeight - (2 * kBlockWeight + kCellWeight)) / layoutFactor(1);
+    const qint64 inTable =
+        (kMaxLayoutWeight - (2 * kBlockWeight + kCellWeight) - kGlyphWeight) / layoutFactor(1);
     QTest::newRow("text in a table")
         << nestedTables(1, QString(inTable, u'a')) << nestedTables(1, QString(inTable + 1, u'a'));
     // A table's grid counts every position: those a spanning cell covers, and those its rows
