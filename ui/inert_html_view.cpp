@@ -85,6 +85,7 @@ void InertHtmlView::loadPictures() {
     const int available =
         qMax(1, viewport()->width() - 2 * int(std::ceil(document()->documentMargin())));
     const int generation = m_generation;
+    const qint64 pixels = kMaxPicturePixels / pictures.size();
     for (const notice_markup::Picture& picture : pictures) {
         const int width = picture.width > 0 ? qMin(picture.width, available) : available;
         const QUrl url = picture.url;
@@ -98,9 +99,9 @@ void InertHtmlView::loadPictures() {
             emit pictureLoaded(url, !image.isNull());
         };
         if (picture.data.isEmpty())
-            m_images.load(url, width, this, arrived);
+            m_images.load(url, width, this, arrived, pixels);
         else
-            m_images.decode(picture.data, width, this, arrived);
+            m_images.decode(picture.data, width, this, arrived, pixels);
     }
 }
 

@@ -39,6 +39,11 @@ private:
 class InertHtmlView : public QTextEdit {
     Q_OBJECT
 public:
+    // The pixels that the pictures of one message may take once decoded, shared out evenly
+    // among them (16 MiB at 4 bytes a pixel): however many and however large they are, they
+    // hold no more memory than that.
+    static constexpr qint64 kMaxPicturePixels = qint64(4) << 20;
+
     explicit InertHtmlView(ImageLoader& images, QWidget* parent = nullptr);
 
     void setFragment(const QString& html);
