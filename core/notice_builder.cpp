@@ -353,9 +353,33 @@ std::size_t Builder::fontOf(Tag tag, const QString& attributes) const {
 }
 
 qint64 Builder::fontCost(std::size_t font, int script) const {
-    const bool known =
-        (font == 0 && script == QChar::Script_Latin) || m_fontsSeen.contains(fontKey(font, script));
-    return known ? 0 : kFontWeight;
+    if ((font == 0 && script == QChar::Script_Latin) || m_fontsSeen.contains(fontKey(font, script)))
+        return 0;
+    const bool knownScript = script == QChar::Script_Latin || m_scriptsSeen.contains(script);
+    return kFontWeight + (knownScript ? 0 : kScriptWeight);
+}
+
+Builder::CharFont Builder::fontWeightOf(std::size_t font, QStringView text, qsizetype i,
+                                        std::size_t last) const {
+    const QChar c = text[i];
+    const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+    CharFont out;
+    out.script = scriptOf(code);
+    out.key = fontKey(font, out.script);
+    if (out.key != last)
+        out.weight += fontCost(font, out.script);
+    out.glyph = qHashMulti(0, out.key, code);
+    if (!m_glyphsSeen.contains(out.glyph))
+        out.weight += kGlyphWeight;
+    return out;
+}
+
+std::size_t Builder::remember(const CharFont& font) {
+    m_fontsSeen.insert(font.key);
+    m_scriptsSeen.insert(font.script);
+    m_glyphsSeen.insert(font.glyph);
+    return font.key;
 }
 
 void Builder::blockEdge() {
@@ -815,20 +839,10 @@ void Builder::flowText(QStringView text) {
         const bool space = c == u' ' || c == u'\n';
         const bool weighed = space ? !m_space || inPre() : !c.isLowSurrogate();
         qint64 weight = space ? each : each * charWeight(c);
-        std::size_t font = m_lastFont;
-        std::size_t glyph = 0;
+        CharFont font;
         if (weighed && !space) {
-            const bool pair =
-                c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-            const int script =
-                scriptOf(pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode());
-            font = fontKey(currentFont(), script);
-            if (font != m_lastFont)
-                weight += fontCost(currentFont(), script);
-            glyph =
-                qHashMulti(0, font, pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode());
-            if (!m_glyphsSeen.contains(glyph))
-                weight += kGlyphWeight;
+            font = fontWeightOf(currentFont(), text, i, m_lastFont);
+            weight += font.weight;
         }
         if (weighed && m_weight + weight > kMaxLayoutWeight) {
             m_over = true;
@@ -836,11 +850,8 @@ void Builder::flowText(QStringView text) {
         }
         if (weighed)
             m_weight += weight;
-        if (font != m_lastFont)
-            m_fontsSeen.insert(font);
-        if (glyph != 0)
-            m_glyphsSeen.insert(glyph);
-        m_lastFont = font;
+        if (font.key != 0)
+            m_lastFont = remember(font);
         m_space = space;
         if (space || c == kBreakOpportunity) { // the service's own: a break, weighed as any other
             m_run = 0;
@@ -881,7 +892,9 @@ void Builder::plainText(QStringView text) {
                 }
                 ++m_plainRun;
             }
-            m_plainWeight += charWeight(c);
+            const CharFont font = fontWeightOf(0, text, i, m_plainLastFont);
+            m_plainLastFont = remember(font);
+            m_plainWeight += charWeight(c) + font.weight;
         }
         m_plain += c;
         if (m_plainWeight >= std::max(kMaxLayoutWeight - m_weight, kMinPlainWeight) &&

@@ -133,8 +133,21 @@ private:
     // h1, code ...) and by the font properties its rebuilt attributes set.
     std::size_t fontOf(Tag tag, const QString& attributes) const;
     std::size_t currentFont() const { return m_fonts.empty() ? 0 : m_fonts.back(); }
-    // The weight of `font` in `script`: kFontWeight the first time, nothing after.
+    // The weight of `font` in `script`: kFontWeight the first time, and kScriptWeight too the
+    // first time any font is in that script; nothing after.
     qint64 fontCost(std::size_t font, int script) const;
+    // A character in a font: the font's key in the character's script, its glyph's key, and what
+    // they weigh besides the character (nothing once both are known, or when `last`, the key of
+    // the character before, is the font's and the glyph is known).
+    struct CharFont {
+        std::size_t key = 0;
+        std::size_t glyph = 0;
+        int script = 0;
+        qint64 weight = 0;
+    };
+    CharFont fontWeightOf(std::size_t font, QStringView text, qsizetype i, std::size_t last) const;
+    // Notes a character's font, script and glyph as known; the font's key.
+    std::size_t remember(const CharFont& font);
     void blockEdge();
     bool inPre() const { return m_pre > 0; }
 
@@ -169,6 +182,8 @@ private:
     QSet<std::size_t> m_fontsSeen;    // each font and script text has been set in
     std::size_t m_lastFont = 0;       // the font and script of the last character weighed
     QSet<std::size_t> m_glyphsSeen;   // each character in each font and script
+    QSet<int> m_scriptsSeen;          // each script text has been written in
+    std::size_t m_plainLastFont = 0;  // as m_lastFont, in the plain text past the budget
     std::vector<TableGrid> m_tables;
     int m_elements = 0;
     qint64 m_weight = 0;

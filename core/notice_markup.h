@@ -79,6 +79,9 @@ inline constexpr int kPropertyWeight = 12;
 // what the elements around the text say of it (an element that sets none keeps its parent's), so
 // one font may be counted twice, never two as one.
 inline constexpr int kFontWeight = 512;
+// Each script the first time (besides Latin, and characters common to all scripts): Qt looks for
+// the fonts that have it (measured: about 2 ms a script where the system has few).
+inline constexpr int kScriptWeight = 3072;
 // Each character the first time in a font: Qt loads its glyph to measure it (measured: about
 // 4 microseconds, several times what the same glyph costs again).
 inline constexpr int kGlyphWeight = 8;

@@ -4,6 +4,7 @@
 
 #include "core/notice_markup.h"
 
+#include <algorithm>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -477,6 +478,10 @@ void TestNoticeMarkup::budgets_data() {
     const qint64 beforeAlphabet = letters - alphabet.size() * (1 + kGlyphWeight);
     QTest::newRow("characters new to their font")
         << QString(beforeAlphabet, u'a') + alphabet << QString(beforeAlphabet + 1, u'a') + alphabet;
+    const qint64 beforeArabic =
+        letters - (kComplexCharWeight + kFontWeight + kScriptWeight + kGlyphWeight);
+    QTest::newRow("a script new to the notice") << QString(beforeArabic, u'a') + QChar(0x0628)
+                                                << QString(beforeArabic + 1, u'a') + QChar(0x0628);
     // Each font that text is set in weighs: every size and weight here is another one.
     auto fonts = [](int count) {
         QString markup;
@@ -489,8 +494,9 @@ void TestNoticeMarkup::budgets_data() {
     const qint64 styledSpan = kInlineWeight + 2 * kPropertyWeight + kFontWeight + kGlyphWeight + 1;
     QTest::newRow("fonts") << fonts(int(kMaxLayoutWeight / styledSpan))
                            << fonts(int(kMaxLayoutWeight / styledSpan) + 1);
-    // Arabic text is set in a font of its own, which weighs once.
-    const qint64 arabic = (kMaxLayoutWeight - kFontWeight - kGlyphWeight) / kComplexCharWeight;
+    // Arabic text is set in a font of its own, in a script of its own, which weigh once.
+    const qint64 arabic =
+        (kMaxLayoutWeight - kFontWeight - kScriptWeight - kGlyphWeight) / kComplexCharWeight;
     QTest::newRow("characters from U+0300 on")
         << QString(arabic, QChar(0x0628)) << QString(arabic + 1, QChar(0x0628));
     // The service's zero-width spaces weigh as they cost Qt, unlike the ones the rebuild adds.
@@ -588,6 +594,22 @@ void TestNoticeMarkup::plainTextPastTheBudget() {
     QVERIFY(invisible.cut);
     QVERIFY(invisible.html.endsWith(QStringLiteral("…</p>")));
     QVERIFY(invisible.html.size() < 2 * notice_markup::kMaxLayoutWeight);
+    // The plain text weighs its scripts and fonts as the formatted part does: a letter of each of
+    // twelve scripts past the budget is cut after the few that fit.
+    QString scripts;
+    for (char16_t c :
+         {0x3b1, 0x430, 0x5d0, 0x628, 0x915, 0xe01, 0x10d0, 0x1200, 0x6f22, 0xac00, 0x531, 0xb95})
+        scripts += QStringLiteral(" ") + QChar(c);
+    const notice_markup::Notice mixed =
+        rebuild(QString(notice_markup::kMaxLayoutWeight, u'a') + scripts);
+    QVERIFY(mixed.cut);
+    const qsizetype shown =
+        std::count_if(mixed.html.begin(), mixed.html.end(),
+                      [&scripts](QChar c) { return c != u' ' && scripts.contains(c); });
+    QVERIFY2(shown <= notice_markup::kMinPlainWeight /
+                              (notice_markup::kFontWeight + notice_markup::kScriptWeight) +
+                          2, // the last one that passes, and the ellipsis
+             qPrintable(QString::number(shown)));
 }
 
 QTEST_GUILESS_MAIN(TestNoticeMarkup)
