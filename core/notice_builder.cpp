@@ -335,6 +335,25 @@ bool Builder::admit(Tag tag, const QString& attributes, qint64 extra) {
     return true;
 }
 
+namespace {
+// The family that rebuilt attributes name; empty when they name none.
+QString familyIn(const QString& attributes) {
+    constexpr QStringView name = u"font-family:";
+    const qsizetype from = attributes.indexOf(name);
+    if (from < 0)
+        return {};
+    qsizetype to = from + name.size();
+    while (to < attributes.size() && attributes[to] != u';' && attributes[to] != u'"')
+        ++to;
+    return attributes.mid(from + name.size(), to - from - name.size());
+}
+} // namespace
+
+qint64 Builder::familyCost(const QString& attributes) const {
+    const QString family = familyIn(attributes);
+    return family.isEmpty() || m_familiesSeen.contains(family) ? 0 : kFamilyWeight;
+}
+
 std::size_t Builder::fontOf(Tag tag, const QString& attributes) const {
     QString own;
     for (const char16_t* name :
@@ -400,7 +419,7 @@ void Builder::push(Tag tag, const QString& attributes) {
     // A block is as tall as its font's line even with no text, so its font is made for it.
     const std::size_t font = fontOf(tag, attributes);
     const std::size_t latinFont = fontKey(font, QChar::Script_Latin);
-    if (!admit(tag, attributes, fontCost(font, QChar::Script_Latin))) {
+    if (!admit(tag, attributes, fontCost(font, QChar::Script_Latin) + familyCost(attributes))) {
         if (table)
             m_tables.pop_back();
         return;
@@ -412,6 +431,8 @@ void Builder::push(Tag tag, const QString& attributes) {
     if (isBlock(tag))
         blockEdge();
     m_fontsSeen.insert(latinFont);
+    if (const QString family = familyIn(attributes); !family.isEmpty())
+        m_familiesSeen.insert(family);
     m_stack.push_back(tag);
     m_fonts.push_back(font);
     m_html += u'<';

@@ -133,6 +133,8 @@ private:
     // h1, code ...) and by the font properties its rebuilt attributes set.
     std::size_t fontOf(Tag tag, const QString& attributes) const;
     std::size_t currentFont() const { return m_fonts.empty() ? 0 : m_fonts.back(); }
+    // The weight of the family that rebuilt attributes name: kFamilyWeight the first time.
+    qint64 familyCost(const QString& attributes) const;
     // The weight of `font` in `script`: kFontWeight the first time, and kScriptWeight too the
     // first time any font is in that script; nothing after.
     qint64 fontCost(std::size_t font, int script) const;
@@ -183,6 +185,7 @@ private:
     std::size_t m_lastFont = 0;       // the font and script of the last character weighed
     QSet<std::size_t> m_glyphsSeen;   // each character in each font and script
     QSet<int> m_scriptsSeen;          // each script text has been written in
+    QSet<QString> m_familiesSeen;     // each family an element has named
     std::size_t m_plainLastFont = 0;  // as m_lastFont, in the plain text past the budget
     std::vector<TableGrid> m_tables;
     int m_elements = 0;

@@ -79,6 +79,9 @@ inline constexpr int kPropertyWeight = 12;
 // what the elements around the text say of it (an element that sets none keeps its parent's), so
 // one font may be counted twice, never two as one.
 inline constexpr int kFontWeight = 512;
+// Each font family the first time, on top of its font: Qt finds its files and opens them
+// (measured: about twice what another size of a family already open costs).
+inline constexpr int kFamilyWeight = 512;
 // Each script the first time (besides Latin, and characters common to all scripts): Qt looks for
 // the fonts that have it (measured: about 2 ms a script where the system has few).
 inline constexpr int kScriptWeight = 3072;

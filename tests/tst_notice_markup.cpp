@@ -494,6 +494,15 @@ void TestNoticeMarkup::budgets_data() {
     const qint64 styledSpan = kInlineWeight + 2 * kPropertyWeight + kFontWeight + kGlyphWeight + 1;
     QTest::newRow("fonts") << fonts(int(kMaxLayoutWeight / styledSpan))
                            << fonts(int(kMaxLayoutWeight / styledSpan) + 1);
+    // A family new to the notice weighs on top of its font.
+    QString families;
+    for (const char* family : {"serif", "sans-serif", "monospace", "cursive", "fantasy"})
+        families += QStringLiteral("<span style='font-family:%1'>x</span>").arg(family);
+    const qint64 familySpan =
+        kInlineWeight + kPropertyWeight + kFontWeight + kFamilyWeight + kGlyphWeight + 1;
+    const qint64 beforeFamilies = letters - 5 * familySpan;
+    QTest::newRow("font families")
+        << families + QString(beforeFamilies, u'a') << families + QString(beforeFamilies + 1, u'a');
     // Arabic text is set in a font of its own, in a script of its own, which weigh once.
     const qint64 arabic =
         (kMaxLayoutWeight - kFontWeight - kScriptWeight - kGlyphWeight) / kComplexCharWeight;
