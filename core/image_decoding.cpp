@@ -1,5 +1,6 @@
 #include "image_decoding.h"
 
+#include <cmath>
 #include <mutex>
 #include <QBuffer>
 #include <QImageReader>
@@ -32,9 +33,25 @@ qsizetype jpegScans(const QByteArray& bytes) {
         ++scans;
     return scans;
 }
+// The size a picture of `size` is decoded at: no wider than `maxWidth`, in no more than
+// `maxPixels` (when either is over 0), its proportions kept, never enlarged.
+QSize shownSize(QSize size, int maxWidth, qint64 maxPixels) {
+    if (maxWidth > 0 && size.width() > maxWidth)
+        size = QSize(maxWidth, qMax(1, int(qint64(size.height()) * maxWidth / size.width())));
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (maxPixels > 0 && pixels > maxPixels) {
+        const double scale = std::sqrt(double(maxPixels) / double(pixels));
+        // A side of one pixel cannot shrink: the other takes what is left.
+        const qint64 width = qMax(1, int(size.width() * scale));
+        const qint64 height = qMax(1, int(size.height() * scale));
+        const int fitWidth = int(qBound(qint64(1), maxPixels / height, width));
+        size = QSize(fitWidth, int(qBound(qint64(1), maxPixels / fitWidth, height)));
+    }
+    return size;
+}
 } // namespace
 
-Decoded decode(const QByteArray& bytes, int maxWidth) {
+Decoded decode(const QByteArray& bytes, int maxWidth, qint64 maxPixels) {
     applyAllocationLimit();
     if (bytes.size() > kMaxBytes)
         return {QImage(), QStringLiteral("La imagen ocupa %1 bytes; el máximo es %2.")
@@ -70,16 +87,16 @@ Decoded decode(const QByteArray& bytes, int maxWidth) {
                                   .arg(scans)
                                   .arg(kMaxJpegScans)};
     }
-    if (maxWidth > 0 && size.width() > maxWidth)
-        reader.setScaledSize(
-            QSize(maxWidth, qMax(1, int(qint64(size.height()) * maxWidth / size.width()))));
+    if (const QSize shown = shownSize(size, maxWidth, maxPixels); shown != size)
+        reader.setScaledSize(shown);
     QImage image = reader.read();
     if (image.isNull())
         return {QImage(),
                 QStringLiteral("No se pudo decodificar la imagen: %1").arg(reader.errorString())};
     // Whatever a header claimed, nothing larger than the limits leaves here.
     if (image.width() > kMaxSide || image.height() > kMaxSide ||
-        (maxWidth > 0 && image.width() > maxWidth))
+        (maxWidth > 0 && image.width() > maxWidth) ||
+        (maxPixels > 0 && qint64(image.width()) * image.height() > maxPixels))
         return {QImage(), QStringLiteral("La imagen decodificada mide %1 x %2 píxeles, más de lo "
                                          "que indica su encabezado.")
                               .arg(image.width())

@@ -36,9 +36,10 @@ QByteArray formatOf(const QByteArray& bytes);
 // calls it too, so that no picture of the service is decoded without it.
 void applyAllocationLimit();
 
-// Decodes the bytes at most `maxWidth` pixels wide (keeping the proportions; never enlarged).
-// Refused before decoding: more than kMaxBytes, a format not in the list, a header that gives no
-// size or a side over kMaxSide, a JPEG of more than kMaxJpegScans scans.
-Decoded decode(const QByteArray& bytes, int maxWidth);
+// Decodes the bytes at most `maxWidth` pixels wide and, when `maxPixels` is over 0, in at most
+// that many pixels (keeping the proportions; never enlarged). Refused before decoding: more than
+// kMaxBytes, a format not in the list, a header that gives no size or a side over kMaxSide, a
+// JPEG of more than kMaxJpegScans scans.
+Decoded decode(const QByteArray& bytes, int maxWidth, qint64 maxPixels = 0);
 
 } // namespace service_image

@@ -14,8 +14,9 @@ static_assert(service_image::kMaxBytes == ServiceClient::kMaxImageBytes,
               "the decoder refuses what the client would read");
 
 namespace {
-QString cacheKey(const QUrl& url, int maxWidth) {
-    return QString::number(maxWidth) + QLatin1Char(' ') + url.toString(QUrl::FullyEncoded);
+QString cacheKey(const QUrl& url, int maxWidth, qint64 maxPixels) {
+    return QString::number(maxWidth) + QLatin1Char(' ') + QString::number(maxPixels) +
+           QLatin1Char(' ') + url.toString(QUrl::FullyEncoded);
 }
 
 // The cache counts kibibytes.
@@ -31,8 +32,8 @@ ImageLoader::ImageLoader(ServiceClient& client, QObject* parent)
 }
 
 void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
-                       std::function<void(QImage)> done) {
-    const QString key = cacheKey(url, maxWidth);
+                       std::function<void(QImage)> done, qint64 maxPixels) {
+    const QString key = cacheKey(url, maxWidth, maxPixels);
     if (const QImage* cached = m_cache.object(key)) {
         const QImage image = *cached;
         QTimer::singleShot(0, context, [done, image] { done(image); });
@@ -45,32 +46,35 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
         return;
     }
     QPointer<ImageLoader> self(this);
-    m_client.getPicture(url, context, [self, key, maxWidth, context, done](HttpResult result) {
-        if (!self || !result.answered() || result.status < 200 || result.status >= 300) {
-            done(QImage());
-            return;
-        }
-        self->startDecoding(key, result.body, maxWidth, context, done);
-    });
+    m_client.getPicture(
+        url, context, [self, key, maxWidth, maxPixels, context, done](HttpResult result) {
+            if (!self || !result.answered() || result.status < 200 || result.status >= 300) {
+                done(QImage());
+                return;
+            }
+            self->startDecoding(key, result.body, maxWidth, maxPixels, context, done);
+        });
 }
 
 void ImageLoader::decode(const QByteArray& bytes, int maxWidth, QObject* context,
-                         std::function<void(QImage)> done) {
+                         std::function<void(QImage)> done, qint64 maxPixels) {
     const QString key =
-        QString::number(maxWidth) + QStringLiteral(" data ") +
+        QString::number(maxWidth) + QLatin1Char(' ') + QString::number(maxPixels) +
+        QStringLiteral(" data ") +
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     if (const QImage* cached = m_cache.object(key)) {
         const QImage image = *cached;
         QTimer::singleShot(0, context, [done, image] { done(image); });
         return;
     }
-    startDecoding(key, bytes, maxWidth, context, std::move(done));
+    startDecoding(key, bytes, maxWidth, maxPixels, context, std::move(done));
 }
 
 // Decoded on the loader's thread. The watcher belongs to the context: once the context is gone,
 // nobody hears the result, and a decoding not yet begun is dropped.
 void ImageLoader::startDecoding(const QString& key, const QByteArray& bytes, int maxWidth,
-                                QObject* context, std::function<void(QImage)> done) {
+                                qint64 maxPixels, QObject* context,
+                                std::function<void(QImage)> done) {
     using Watcher = QFutureWatcher<service_image::Decoded>;
     auto* watcher = new Watcher(context);
     QPointer<ImageLoader> self(this);
@@ -84,7 +88,7 @@ void ImageLoader::startDecoding(const QString& key, const QByteArray& bytes, int
         freed_memory::returnToSystemSoon();
     });
     QFuture<service_image::Decoded> decoding =
-        QtConcurrent::run(&m_decoders, &service_image::decode, bytes, maxWidth);
+        QtConcurrent::run(&m_decoders, &service_image::decode, bytes, maxWidth, maxPixels);
     QObject::connect(watcher, &QObject::destroyed, [decoding]() mutable { decoding.cancel(); });
     watcher->setFuture(decoding);
 }

@@ -23,23 +23,24 @@ public:
 
     explicit ImageLoader(ServiceClient& client, QObject* parent = nullptr);
 
-    // `done` receives the image decoded at most `maxWidth` pixels wide, or a null image when the
-    // address, the download or the decoding failed. Runs on the event loop, never when
-    // `context` is gone (a decoding under way is then left to finish unheard; one not yet begun
-    // is dropped).
-    void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done);
+    // `done` receives the image decoded at most `maxWidth` pixels wide and, when `maxPixels` is
+    // over 0, in at most that many pixels, or a null image when the address, the download or the
+    // decoding failed. Runs on the event loop, never when `context` is gone (a decoding under way
+    // is then left to finish unheard; one not yet begun is dropped).
+    void load(const QUrl& url, int maxWidth, QObject* context, std::function<void(QImage)> done,
+              qint64 maxPixels = 0);
     // As load(), for a picture whose bytes are at hand (a notice's data: pictures): decoded by the
     // same decoder, within the same limits, on the same thread.
     void decode(const QByteArray& bytes, int maxWidth, QObject* context,
-                std::function<void(QImage)> done);
+                std::function<void(QImage)> done, qint64 maxPixels = 0);
     // Empties the cache of decoded images.
     void clear() { m_cache.clear(); }
     // Whether a picture is being decoded now.
     bool decoding() const { return m_decoders.activeThreadCount() > 0; }
 
 private:
-    void startDecoding(const QString& key, const QByteArray& bytes, int maxWidth, QObject* context,
-                       std::function<void(QImage)> done);
+    void startDecoding(const QString& key, const QByteArray& bytes, int maxWidth, qint64 maxPixels,
+                       QObject* context, std::function<void(QImage)> done);
 
     ServiceClient& m_client;
     QCache<QString, QImage> m_cache;

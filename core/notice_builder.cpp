@@ -206,6 +206,48 @@ void addNumber(QString& markup, QStringView name, int value) {
         addAttribute(markup, name, QString::number(value));
 }
 
+// Elements that leave the font of their text as it is around them, unless their attributes set
+// one.
+bool keepsFont(Tag tag) {
+    switch (tag) {
+    case Tag::U:
+    case Tag::S:
+    case Tag::Span:
+    case Tag::Mark:
+    case Tag::A:
+    case Tag::P:
+    case Tag::Div:
+    case Tag::Center:
+    case Tag::Blockquote:
+    case Tag::Dl:
+    case Tag::Dd:
+    case Tag::Ul:
+    case Tag::Ol:
+    case Tag::Li:
+    case Tag::Table:
+    case Tag::Caption:
+    case Tag::Tr:
+    case Tag::Td:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The script a character's font is made for; characters of every script (spaces, digits,
+// punctuation, marks) are set in the font of the text around them, counted as Latin.
+int scriptOf(char32_t c) {
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Common || script == QChar::Script_Inherited ||
+                   script == QChar::Script_Unknown
+               ? int(QChar::Script_Latin)
+               : int(script);
+}
+
+std::size_t fontKey(std::size_t font, int script) {
+    return qHashMulti(0, font, script);
+}
+
 } // namespace
 
 Tag tagOf(QStringView name) {
@@ -280,9 +322,10 @@ void Builder::closeAll() {
         pop();
 }
 
-bool Builder::admit(Tag tag, const QString& attributes) {
+bool Builder::admit(Tag tag, const QString& attributes, qint64 extra) {
     const qint64 weight = (weightOf(tag) + kPropertyWeight * propertiesOf(attributes)) *
-                          (isGridPart(tag) ? partFactor() : factor());
+                              (isGridPart(tag) ? partFactor() : factor()) +
+                          extra;
     if (m_elements + 1 > kMaxElements || m_weight + weight > kMaxLayoutWeight) {
         m_over = true;
         return false;
@@ -290,6 +333,72 @@ bool Builder::admit(Tag tag, const QString& attributes) {
     ++m_elements;
     m_weight += weight;
     return true;
+}
+
+namespace {
+// The family that rebuilt attributes name; empty when they name none.
+QString familyIn(const QString& attributes) {
+    constexpr QStringView name = u"font-family:";
+    const qsizetype from = attributes.indexOf(name);
+    if (from < 0)
+        return {};
+    qsizetype to = from + name.size();
+    while (to < attributes.size() && attributes[to] != u';' && attributes[to] != u'"')
+        ++to;
+    return attributes.mid(from + name.size(), to - from - name.size());
+}
+} // namespace
+
+qint64 Builder::familyCost(const QString& attributes) const {
+    const QString family = familyIn(attributes);
+    return family.isEmpty() || m_familiesSeen.contains(family) ? 0 : kFamilyWeight;
+}
+
+std::size_t Builder::fontOf(Tag tag, const QString& attributes) const {
+    QString own;
+    for (const char16_t* name :
+         {u"font-family:", u"font-size:", u"font-weight:", u"font-style:", u" size=\""}) {
+        const qsizetype from = attributes.indexOf(QStringView(name));
+        if (from < 0)
+            continue;
+        qsizetype to = from + QStringView(name).size();
+        while (to < attributes.size() && attributes[to] != u';' && attributes[to] != u'"')
+            ++to;
+        own += QStringView(attributes).mid(from, to - from);
+    }
+    if (own.isEmpty() && keepsFont(tag))
+        return currentFont();
+    return qHashMulti(0, currentFont(), int(tag), own);
+}
+
+qint64 Builder::fontCost(std::size_t font, int script) const {
+    if ((font == 0 && script == QChar::Script_Latin) || m_fontsSeen.contains(fontKey(font, script)))
+        return 0;
+    const bool knownScript = script == QChar::Script_Latin || m_scriptsSeen.contains(script);
+    return kFontWeight + (knownScript ? 0 : kScriptWeight);
+}
+
+Builder::CharFont Builder::fontWeightOf(std::size_t font, QStringView text, qsizetype i,
+                                        std::size_t last) const {
+    const QChar c = text[i];
+    const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+    CharFont out;
+    out.script = scriptOf(code);
+    out.key = fontKey(font, out.script);
+    if (out.key != last)
+        out.weight += fontCost(font, out.script);
+    out.glyph = qHashMulti(0, out.key, code);
+    if (!m_glyphsSeen.contains(out.glyph))
+        out.weight += kGlyphWeight;
+    return out;
+}
+
+std::size_t Builder::remember(const CharFont& font) {
+    m_fontsSeen.insert(font.key);
+    m_scriptsSeen.insert(font.script);
+    m_glyphsSeen.insert(font.glyph);
+    return font.key;
 }
 
 void Builder::blockEdge() {
@@ -307,7 +416,10 @@ void Builder::push(Tag tag, const QString& attributes) {
     }
     if (table)
         m_tables.emplace_back();
-    if (!admit(tag, attributes)) {
+    // A block is as tall as its font's line even with no text, so its font is made for it.
+    const std::size_t font = fontOf(tag, attributes);
+    const std::size_t latinFont = fontKey(font, QChar::Script_Latin);
+    if (!admit(tag, attributes, fontCost(font, QChar::Script_Latin) + familyCost(attributes))) {
         if (table)
             m_tables.pop_back();
         return;
@@ -318,7 +430,11 @@ void Builder::push(Tag tag, const QString& attributes) {
         m_tables.back().beginRow();
     if (isBlock(tag))
         blockEdge();
+    m_fontsSeen.insert(latinFont);
+    if (const QString family = familyIn(attributes); !family.isEmpty())
+        m_familiesSeen.insert(family);
     m_stack.push_back(tag);
+    m_fonts.push_back(font);
     m_html += u'<';
     m_html += tagName(tag);
     m_html += attributes;
@@ -347,6 +463,7 @@ void Builder::pop() {
         m_tables.pop_back();
     }
     m_stack.pop_back();
+    m_fonts.pop_back();
 }
 
 void Builder::emitVoid(Tag tag, const QString& attributes) {
@@ -605,6 +722,7 @@ void Builder::startCaption(const Attributes& attributes) {
     m_captionTable = m_tables.back().attributes;
     m_tables.pop_back();
     m_stack.pop_back();
+    m_fonts.pop_back();
     push(Tag::Caption, blockAttributes(Tag::Caption, formatOf(Tag::Caption, attributes)));
     if (top() == Tag::Caption)
         m_captionAt = int(m_stack.size()) - 1;
@@ -741,13 +859,20 @@ void Builder::flowText(QStringView text) {
         m_preStart = false;
         const bool space = c == u' ' || c == u'\n';
         const bool weighed = space ? !m_space || inPre() : !c.isLowSurrogate();
-        const qint64 weight = space ? each : each * charWeight(c);
+        qint64 weight = space ? each : each * charWeight(c);
+        CharFont font;
+        if (weighed && !space) {
+            font = fontWeightOf(currentFont(), text, i, m_lastFont);
+            weight += font.weight;
+        }
         if (weighed && m_weight + weight > kMaxLayoutWeight) {
             m_over = true;
             return plainText(text.mid(i));
         }
         if (weighed)
             m_weight += weight;
+        if (font.key != 0)
+            m_lastFont = remember(font);
         m_space = space;
         if (space || c == kBreakOpportunity) { // the service's own: a break, weighed as any other
             m_run = 0;
@@ -788,7 +913,9 @@ void Builder::plainText(QStringView text) {
                 }
                 ++m_plainRun;
             }
-            m_plainWeight += charWeight(c);
+            const CharFont font = fontWeightOf(0, text, i, m_plainLastFont);
+            m_plainLastFont = remember(font);
+            m_plainWeight += charWeight(c) + font.weight;
         }
         m_plain += c;
         if (m_plainWeight >= std::max(kMaxLayoutWeight - m_weight, kMinPlainWeight) &&

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <utility>
@@ -125,8 +126,30 @@ private:
     qint64 partFactor() const {
         return m_tables.empty() ? 1 : qint64(1) << (int(m_tables.size()) - 1);
     }
-    // Counts an element that is about to be written; false, and nothing counted, past the budget.
-    bool admit(Tag tag, const QString& attributes);
+    // Counts an element that is about to be written, with `extra` weight of its own; false, and
+    // nothing counted, past the budget.
+    bool admit(Tag tag, const QString& attributes, qint64 extra = 0);
+    // The font of an element's text, as a key: its parent's, changed by what the element is (b,
+    // h1, code ...) and by the font properties its rebuilt attributes set.
+    std::size_t fontOf(Tag tag, const QString& attributes) const;
+    std::size_t currentFont() const { return m_fonts.empty() ? 0 : m_fonts.back(); }
+    // The weight of the family that rebuilt attributes name: kFamilyWeight the first time.
+    qint64 familyCost(const QString& attributes) const;
+    // The weight of `font` in `script`: kFontWeight the first time, and kScriptWeight too the
+    // first time any font is in that script; nothing after.
+    qint64 fontCost(std::size_t font, int script) const;
+    // A character in a font: the font's key in the character's script, its glyph's key, and what
+    // they weigh besides the character (nothing once both are known, or when `last`, the key of
+    // the character before, is the font's and the glyph is known).
+    struct CharFont {
+        std::size_t key = 0;
+        std::size_t glyph = 0;
+        int script = 0;
+        qint64 weight = 0;
+    };
+    CharFont fontWeightOf(std::size_t font, QStringView text, qsizetype i, std::size_t last) const;
+    // Notes a character's font, script and glyph as known; the font's key.
+    std::size_t remember(const CharFont& font);
     void blockEdge();
     bool inPre() const { return m_pre > 0; }
 
@@ -157,6 +180,13 @@ private:
     // The rebuilt markup.
     QString m_html;
     std::vector<Tag> m_stack;
+    std::vector<std::size_t> m_fonts; // the font of each open element, from fontOf()
+    QSet<std::size_t> m_fontsSeen;    // each font and script text has been set in
+    std::size_t m_lastFont = 0;       // the font and script of the last character weighed
+    QSet<std::size_t> m_glyphsSeen;   // each character in each font and script
+    QSet<int> m_scriptsSeen;          // each script text has been written in
+    QSet<QString> m_familiesSeen;     // each family an element has named
+    std::size_t m_plainLastFont = 0;  // as m_lastFont, in the plain text past the budget
     std::vector<TableGrid> m_tables;
     int m_elements = 0;
     qint64 m_weight = 0;

@@ -45,10 +45,10 @@
 // came in.
 //
 // A budget keeps the layout of any notice short: nesting depth, tables within tables, the
-// number of elements, and a layout weight (text, elements and table grids, counted several times
-// over inside tables, since Qt lays out a table's cells once to measure them and again to place
-// them). The element or character that would pass any of them ends the formatted part: what is
-// open is closed there, and the rest of the notice follows as plain text (its text content, line
+// number of elements, and a layout weight (text, elements, fonts and table grids, counted several
+// times over inside tables, since Qt lays out a table's cells once to measure them and again to
+// place them). The element or character that would pass any of them ends the formatted part: what
+// is open is closed there, and the rest of the notice follows as plain text (its text content, line
 // breaks where its blocks end), cut at the weight budget. Runs of more than kMaxRun characters
 // without a break get an invisible break opportunity (U+200B), since Qt's line breaking takes
 // time in the square of a word's length.
@@ -73,6 +73,21 @@ inline constexpr int kSpanWeight = 64;
 // Each property an element's markup sets (a style declaration, a width, a height, a font's colour
 // or size; alignment costs nothing measurable): Qt resolves a format for it.
 inline constexpr int kPropertyWeight = 12;
+// Each font the text is set in, per script: Qt makes a font anew (its file found, its size set,
+// its glyphs measured) for every family, size, weight and style, and for every script written in
+// it, while the same font again costs nothing (measured: about 0.3 ms a font). A font is known by
+// what the elements around the text say of it (an element that sets none keeps its parent's), so
+// one font may be counted twice, never two as one.
+inline constexpr int kFontWeight = 512;
+// Each font family the first time, on top of its font: Qt finds its files and opens them
+// (measured: about twice what another size of a family already open costs).
+inline constexpr int kFamilyWeight = 512;
+// Each script the first time (besides Latin, and characters common to all scripts): Qt looks for
+// the fonts that have it (measured: about 2 ms a script where the system has few).
+inline constexpr int kScriptWeight = 3072;
+// Each character the first time in a font: Qt loads its glyph to measure it (measured: about
+// 4 microseconds, several times what the same glyph costs again).
+inline constexpr int kGlyphWeight = 8;
 // Past the budget, the plain text that follows the formatted part weighs what the formatted part
 // left of the budget, and at least this.
 inline constexpr qint64 kMinPlainWeight = kMaxLayoutWeight / 8;

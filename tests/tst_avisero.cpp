@@ -602,6 +602,9 @@ void TestAvisero::noticePictures() {
     const int requests = int(httpServer->requestsTo(QStringLiteral("/aviso.png")).size() +
                              server->requestsTo(QStringLiteral("/aviso.png")).size());
     QCOMPARE(requests, requested && !data ? 1 : 0);
+    // One picture after another, in the markup's order: a late one too arrives before the last.
+    if (requested)
+        QVERIFY(loaded.first().at(0).toUrl() != QUrl(last));
     for (const QList<QVariant>& each : loaded) {
         const bool isLast = each.at(0).toUrl() == QUrl(last);
         QCOMPARE(each.at(1).toBool(), isLast || shown);

@@ -4,6 +4,7 @@
 
 #include "core/notice_markup.h"
 
+#include <algorithm>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -468,16 +469,52 @@ void TestNoticeMarkup::budgets_data() {
         << nestedTables(kMaxTableNesting) << nestedTables(kMaxTableNesting + 1);
     QTest::newRow("elements") << repeated(QStringLiteral("<b>x</b>"), kMaxElements)
                               << repeated(QStringLiteral("<b>x</b>"), kMaxElements + 1);
-    QTest::newRow("text") << QString(kMaxLayoutWeight, u'a') << QString(kMaxLayoutWeight + 1, u'a');
+    // A character weighs once more the first time in its font: Qt loads its glyph.
+    const qint64 letters = kMaxLayoutWeight - kGlyphWeight;
+    QTest::newRow("text") << QString(letters, u'a') << QString(letters + 1, u'a');
+    QString alphabet;
+    for (char16_t c = 0x100; c < 0x200; ++c)
+        alphabet += QChar(c);
+    const qint64 beforeAlphabet = letters - alphabet.size() * (1 + kGlyphWeight);
+    QTest::newRow("characters new to their font")
+        << QString(beforeAlphabet, u'a') + alphabet << QString(beforeAlphabet + 1, u'a') + alphabet;
+    const qint64 beforeArabic =
+        letters - (kComplexCharWeight + kFontWeight + kScriptWeight + kGlyphWeight);
+    QTest::newRow("a script new to the notice") << QString(beforeArabic, u'a') + QChar(0x0628)
+                                                << QString(beforeArabic + 1, u'a') + QChar(0x0628);
+    // Each font that text is set in weighs: every size and weight here is another one.
+    auto fonts = [](int count) {
+        QString markup;
+        for (int i = 0; i < count; ++i)
+            markup += QStringLiteral("<span style='font-size:%1px;font-weight:%2'>x</span>")
+                          .arg(notice_styles::kMinFontPx + i % 57)
+                          .arg(100 * (1 + i / 57));
+        return markup;
+    };
+    const qint64 styledSpan = kInlineWeight + 2 * kPropertyWeight + kFontWeight + kGlyphWeight + 1;
+    QTest::newRow("fonts") << fonts(int(kMaxLayoutWeight / styledSpan))
+                           << fonts(int(kMaxLayoutWeight / styledSpan) + 1);
+    // A family new to the notice weighs on top of its font.
+    QString families;
+    for (const char* family : {"serif", "sans-serif", "monospace", "cursive", "fantasy"})
+        families += QStringLiteral("<span style='font-family:%1'>x</span>").arg(family);
+    const qint64 familySpan =
+        kInlineWeight + kPropertyWeight + kFontWeight + kFamilyWeight + kGlyphWeight + 1;
+    const qint64 beforeFamilies = letters - 5 * familySpan;
+    QTest::newRow("font families")
+        << families + QString(beforeFamilies, u'a') << families + QString(beforeFamilies + 1, u'a');
+    // Arabic text is set in a font of its own, in a script of its own, which weigh once.
+    const qint64 arabic =
+        (kMaxLayoutWeight - kFontWeight - kScriptWeight - kGlyphWeight) / kComplexCharWeight;
     QTest::newRow("characters from U+0300 on")
-        << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x0628))
-        << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x0628));
+        << QString(arabic, QChar(0x0628)) << QString(arabic + 1, QChar(0x0628));
     // The service's zero-width spaces weigh as they cost Qt, unlike the ones the rebuild adds.
+    const qint64 spaces = (kMaxLayoutWeight - kGlyphWeight) / kComplexCharWeight;
     QTest::newRow("zero-width spaces")
-        << QString(kMaxLayoutWeight / kComplexCharWeight, QChar(0x200b))
-        << QString(kMaxLayoutWeight / kComplexCharWeight + 1, QChar(0x200b));
+        << QString(spaces, QChar(0x200b)) << QString(spaces + 1, QChar(0x200b));
     // Text in a table counts several times over, and the table, its row and its cell count too.
-    const qint64 inTable = (kMaxLayoutWeight - (2 * kBlockWeight + kCellWeight)) / layoutFactor(1);
+    const qint64 inTable =
+        (kMaxLayoutWeight - (2 * kBlockWeight + kCellWeight) - kGlyphWeight) / layoutFactor(1);
     QTest::newRow("text in a table")
         << nestedTables(1, QString(inTable, u'a')) << nestedTables(1, QString(inTable + 1, u'a'));
     // A table's grid counts every position: those a spanning cell covers, and those its rows
@@ -566,6 +603,22 @@ void TestNoticeMarkup::plainTextPastTheBudget() {
     QVERIFY(invisible.cut);
     QVERIFY(invisible.html.endsWith(QStringLiteral("…</p>")));
     QVERIFY(invisible.html.size() < 2 * notice_markup::kMaxLayoutWeight);
+    // The plain text weighs its scripts and fonts as the formatted part does: a letter of each of
+    // twelve scripts past the budget is cut after the few that fit.
+    QString scripts;
+    for (char16_t c :
+         {0x3b1, 0x430, 0x5d0, 0x628, 0x915, 0xe01, 0x10d0, 0x1200, 0x6f22, 0xac00, 0x531, 0xb95})
+        scripts += QStringLiteral(" ") + QChar(c);
+    const notice_markup::Notice mixed =
+        rebuild(QString(notice_markup::kMaxLayoutWeight, u'a') + scripts);
+    QVERIFY(mixed.cut);
+    const qsizetype shown =
+        std::count_if(mixed.html.begin(), mixed.html.end(),
+                      [&scripts](QChar c) { return c != u' ' && scripts.contains(c); });
+    QVERIFY2(shown <= notice_markup::kMinPlainWeight /
+                              (notice_markup::kFontWeight + notice_markup::kScriptWeight) +
+                          2, // the last one that passes, and the ellipsis
+             qPrintable(QString::number(shown)));
 }
 
 QTEST_GUILESS_MAIN(TestNoticeMarkup)

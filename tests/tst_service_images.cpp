@@ -59,6 +59,8 @@ private slots:
     void byKind();
     void theDecoderChecksOnItsOwn_data();
     void theDecoderChecksOnItsOwn();
+    void decodedWithinItsPixels_data();
+    void decodedWithinItsPixels();
     void aPictureForAScreenThatHasGone_data();
     void aPictureForAScreenThatHasGone();
     void aBusyGlobalPoolHoldsNoPictureUp();
@@ -191,6 +193,45 @@ void TestServiceImages::theDecoderChecksOnItsOwn() {
     const service_image::Decoded decoded = service_image::decode(bytes, 100);
     QCOMPARE(decoded.ok(), decodes);
     QCOMPARE(decoded.image.isNull(), !decodes);
+}
+
+// A picture given a number of pixels is decoded in no more than that, its proportions kept, and
+// no smaller than they need.
+void TestServiceImages::decodedWithinItsPixels_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<qint64>("maxPixels");
+
+    QTest::newRow("within both") << QSize(300, 200) << 400 << qint64(100'000);
+    QTest::newRow("as narrow as shown, but tall") << QSize(900, 4096) << 918 << qint64(262'144);
+    QTest::newRow("wider than shown, then too many pixels")
+        << QSize(4000, 3000) << 918 << qint64(262'144);
+    QTest::newRow("one pixel wide") << QSize(1, 4096) << 918 << qint64(1000);
+    QTest::newRow("one pixel tall") << QSize(4096, 1) << 918 << qint64(100);
+    QTest::newRow("no bound on pixels") << QSize(900, 2000) << 918 << qint64(0);
+}
+
+void TestServiceImages::decodedWithinItsPixels() {
+    QFETCH(QSize, size);
+    QFETCH(int, maxWidth);
+    QFETCH(qint64, maxPixels);
+    const service_image::Decoded decoded =
+        service_image::decode(encoded(size, "PNG"), maxWidth, maxPixels);
+    QVERIFY(decoded.ok());
+    const QSize got = decoded.image.size();
+    const qint64 pixels = qint64(got.width()) * got.height();
+    QVERIFY(got.width() <= maxWidth);
+    QVERIFY(maxPixels == 0 || pixels <= maxPixels);
+    // The proportions, within a pixel each way.
+    QVERIFY(qAbs(qint64(got.width()) * size.height() - qint64(got.height()) * size.width()) <=
+            qMax(size.width(), size.height()));
+    // No smaller than the tighter of the two bounds asks.
+    const double widthScale = qMin(1.0, double(maxWidth) / size.width());
+    qint64 wanted = qint64(widthScale * size.width()) * qint64(widthScale * size.height());
+    if (maxPixels > 0)
+        wanted = qMin(wanted, maxPixels);
+    QVERIFY2(pixels >= wanted * 0.95 || got.width() == 1 || got.height() == 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
 }
 
 void TestServiceImages::aPictureForAScreenThatHasGone_data() {

@@ -65,6 +65,7 @@ InertTextDocument* InertHtmlView::inertDocument() const {
 
 void InertHtmlView::setFragment(const QString& html) {
     ++m_generation;
+    m_queue.clear();
     inertDocument()->clearPictures();
     const notice_markup::Notice notice = notice_markup::rebuild(html, installedFamilies());
     m_cut = notice.cut;
@@ -80,28 +81,35 @@ void InertHtmlView::setFragment(const QString& html) {
 void InertHtmlView::loadPictures() {
     if (m_pending.isEmpty())
         return;
-    const QList<notice_markup::Picture> pictures = std::exchange(m_pending, {});
+    m_queue = std::exchange(m_pending, {});
     // The width the text has: a picture is shown no wider, or at the width its markup gives.
-    const int available =
-        qMax(1, viewport()->width() - 2 * int(std::ceil(document()->documentMargin())));
-    const int generation = m_generation;
-    for (const notice_markup::Picture& picture : pictures) {
-        const int width = picture.width > 0 ? qMin(picture.width, available) : available;
-        const QUrl url = picture.url;
-        auto arrived = [this, generation, url](QImage image) {
-            if (generation != m_generation)
-                return;
-            if (!image.isNull()) {
-                inertDocument()->setPicture(url, image);
-                relayoutSoon();
-            }
-            emit pictureLoaded(url, !image.isNull());
-        };
-        if (picture.data.isEmpty())
-            m_images.load(url, width, this, arrived);
-        else
-            m_images.decode(picture.data, width, this, arrived);
-    }
+    m_available = qMax(1, viewport()->width() - 2 * int(std::ceil(document()->documentMargin())));
+    m_pixelShare = kMaxPicturePixels / m_queue.size();
+    loadNextPicture(m_generation);
+}
+
+// One picture at a time, each once the one before has arrived: however many pictures a message
+// names, no more than one answer of the image size limit is held at once.
+void InertHtmlView::loadNextPicture(int generation) {
+    if (generation != m_generation || m_queue.isEmpty())
+        return;
+    const notice_markup::Picture picture = m_queue.takeFirst();
+    const int width = picture.width > 0 ? qMin(picture.width, m_available) : m_available;
+    const QUrl url = picture.url;
+    auto arrived = [this, generation, url](QImage image) {
+        if (generation != m_generation)
+            return;
+        if (!image.isNull()) {
+            inertDocument()->setPicture(url, image);
+            relayoutSoon();
+        }
+        emit pictureLoaded(url, !image.isNull());
+        loadNextPicture(generation);
+    };
+    if (picture.data.isEmpty())
+        m_images.load(url, width, this, arrived, m_pixelShare);
+    else
+        m_images.decode(picture.data, width, this, arrived, m_pixelShare);
 }
 
 // Pictures arriving together cost one layout.

@@ -33,12 +33,17 @@ private:
 // part that fits and the rest as plain text. Read-only; its links drawn as links but leading
 // nowhere; no tool tip and no "what's this" at all; as tall as its text at the width it is given.
 // The text is shown at once; the pictures (http and https, or data: in the markup) load through the
-// app's image loader once the view has its width, decoded at the width they are shown, and take
-// their place as each arrives. (The height follows the document's own layout: a copy of the
-// document would be a plain one, which loads what the markup names.)
+// app's image loader once the view has its width, one after another, decoded at the width they are
+// shown, and take their place as each arrives. (The height follows the document's own layout: a
+// copy of the document would be a plain one, which loads what the markup names.)
 class InertHtmlView : public QTextEdit {
     Q_OBJECT
 public:
+    // The pixels that the pictures of one message may take once decoded, shared out evenly
+    // among them (16 MiB at 4 bytes a pixel): however many and however large they are, they
+    // hold no more memory than that.
+    static constexpr qint64 kMaxPicturePixels = qint64(4) << 20;
+
     explicit InertHtmlView(ImageLoader& images, QWidget* parent = nullptr);
 
     void setFragment(const QString& html);
@@ -60,12 +65,18 @@ protected:
 private:
     InertTextDocument* inertDocument() const;
     void loadPictures();
+    void loadNextPicture(int generation);
     void relayoutSoon();
     void fitHeight();
 
     ImageLoader& m_images;
     // The pictures of the message not asked for yet: they are, once the view has its width.
     QList<notice_markup::Picture> m_pending;
+    // The pictures asked for, loaded one after another, each at most m_available pixels wide and
+    // in m_pixelShare pixels.
+    QList<notice_markup::Picture> m_queue;
+    int m_available = 1;
+    qint64 m_pixelShare = kMaxPicturePixels;
     // A new message leaves the pictures of the last one unheard.
     int m_generation = 0;
     bool m_cut = false;
