@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMap>
 #include <QPromise>
 #include <QThreadPool>
@@ -111,7 +112,13 @@ void connectSessionBus(QObject* context, std::function<void(QString)> connected)
                                              : why);
         promise->finish();
     });
-    future.then(context, [connected](const QString& error) { connected(error); });
+    // The watcher belongs to the context: once the context is gone, nobody hears the answer.
+    auto* watcher = new QFutureWatcher<QString>(context);
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, context, [watcher, connected] {
+        watcher->deleteLater();
+        connected(watcher->result());
+    });
+    watcher->setFuture(future);
 }
 } // namespace
 
