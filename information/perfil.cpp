@@ -35,8 +35,6 @@ void setTextColor(QWidget* widget, const QColor& colour) {
 }
 } // namespace
 
-const QStringList& Perfil::profileKeys = kProfileKeys;
-
 Perfil::Perfil(AppContext& context, QWidget* parent)
     : DesignedPage(context, {.spinner = true}, parent) {
     setObjectName(QStringLiteral("perfil"));

@@ -13,9 +13,6 @@ class ImageView;
 class Perfil : public DesignedPage {
     Q_OBJECT
 public:
-    // The keys of the profile answer, in the order in which they are taken over.
-    static const QStringList& profileKeys;
-
     explicit Perfil(AppContext& context, QWidget* parent = nullptr);
 
     bool waiting() const { return m_waiting; }

@@ -24,16 +24,15 @@
 
 RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                                        QWidget* parent)
-    : QWidget(parent), m_context(context), m_screenMode(screenMode), m_mode(screenMode.mode),
-      m_overlay(&context.overlay) {
+    : QWidget(parent), m_context(context), m_screenMode(screenMode), m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("pantallaRegistro"));
-    if (m_mode.photo) {
+    if (m_screenMode.mode.photo) {
         m_capture = new PhotoCapture(
             context, [this]() -> CameraController* { return m_state.macOSController; },
             [this] { return isOnStack(); }, this);
     }
     connect(&context.navigator, &Navigator::changed, this, &RegistrationScreen::onStackChanged);
-    m_submission = new RecordSubmission(context, m_mode, *this, this, this);
+    m_submission = new RecordSubmission(context, m_screenMode.mode, *this, this, this);
     m_location = new LocationFetcher(
         context, m_screenMode.permissionOnConsole, [this] { return isOnStack(); }, this);
     connect(m_location, &LocationFetcher::positionReceived, this,
@@ -53,10 +52,10 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& sc
     m_views->addWidget(createLoadingView());
 
     // The start steps run side by side; none waits for another.
-    if (m_mode.photo)
+    if (m_screenMode.mode.photo)
         inicio();
     connect(&m_context.lifecycle, &AppLifecycle::resumed, this, &RegistrationScreen::onResume);
-    if (m_mode.location && !m_mode.photo)
+    if (m_screenMode.mode.location && !m_screenMode.mode.photo)
         getPermission();
     mostrar_campos();
 }
@@ -139,9 +138,9 @@ void RegistrationScreen::mostrar_campos() {
 }
 
 void RegistrationScreen::inicio() {
-    if (!m_mode.photo)
+    if (!m_screenMode.mode.photo)
         return;
-    if (!m_mode.location) {
+    if (!m_screenMode.mode.location) {
         listCameras();
         return;
     }
@@ -226,9 +225,9 @@ void RegistrationScreen::onStackChanged() {
 void RegistrationScreen::startRecord(const QString& code, const QString& word) {
     m_state.recordKind = RecordKind{code, word};
     redraw();
-    if (m_mode.location)
+    if (m_screenMode.mode.location)
         getPermission(); // a fresh position, not waited for
-    if (m_mode.photo)
+    if (m_screenMode.mode.photo)
         foto(word, m_context.navigator);
     else
         enviar_registro(word, m_context.navigator);

@@ -92,8 +92,6 @@ public:
     RegistrationView* view() const { return m_view; }
     TitleBar* loadingBar() const { return m_loadingBar; }
     CameraBox* cameraBox() const;
-    // Photo modes: the uploader of records with a photo, created with the screen.
-    MultipartUploader* uploader() const { return m_submission->uploader(); }
     RecordSubmission& submission() const { return *m_submission; }
 
 signals:
@@ -131,7 +129,6 @@ private:
     void onStackChanged();
 
     const ScreenMode& m_screenMode;
-    const RegistrationMode& m_mode;
     Diseno m_design;
     bool m_hasDesign = false;
     QPointer<Menu> m_menu;

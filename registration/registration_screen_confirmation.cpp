@@ -21,7 +21,7 @@ constexpr int kLoadingRemovalDelay = 250;
 RecordData RegistrationScreen::recordData() const {
     RecordData record;
     record.usuario = m_state.session.usuario;
-    if (m_mode.location)
+    if (m_screenMode.mode.location)
         record.position = m_state.position; // read now: a position received meanwhile counts
     record.kind = m_state.recordKind ? m_state.recordKind->code : QString();
     record.sucursal = m_state.session.sucursal;
@@ -47,7 +47,8 @@ void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) 
                         if (!self || !nav)
                             return;
                         if (button == 0) {
-                            if (self->m_mode.upload() == RegistrationMode::Upload::Multipart)
+                            if (self->m_screenMode.mode.upload() ==
+                                RegistrationMode::Upload::Multipart)
                                 self->subir_imagen(word);
                             else
                                 self->subir_registro(word);
@@ -55,7 +56,7 @@ void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) 
                         }
                         // Nothing is sent; the photo file stays until the next capture.
                         self->hideLoading();
-                        if (self->m_mode.photo) {
+                        if (self->m_screenMode.mode.photo) {
                             self->m_leftPhoto = self->m_state.heldPhoto;
                             self->dropPhoto();
                         }
@@ -73,7 +74,7 @@ void RegistrationScreen::subir_registro(const QString& word) {
 void RegistrationScreen::mensaje_final(const QString& text) {
     if (!isOnStack())
         return;
-    const bool removesLoading = m_mode.upload() == RegistrationMode::Upload::Form;
+    const bool removesLoading = m_screenMode.mode.upload() == RegistrationMode::Upload::Form;
     if (removesLoading)
         hideLoading();
     QPointer<RegistrationScreen> self(this);
