@@ -77,24 +77,11 @@ void printAllocator(const char* when) {
                 double(info.hblkhd) / 1048576);
 }
 
-// Runs the event loop until `done` holds or the time runs out. The bench's own driver; the app
-// under measurement never waits like this.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // Lets the loop run for a while, with the deletions it has deferred done.
 void settle(int ms) {
     QElapsedTimer clock;
     clock.start();
-    runUntil([&clock, ms] { return clock.elapsed() >= ms; }, ms + 1000);
+    bench::runUntil([&clock, ms] { return clock.elapsed() >= ms; }, ms + 1000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -171,7 +158,7 @@ bool Soak::setUp() {
     harness->useServer(service);
     screen = qobject_cast<RegistrationScreen*>(
         harness->navigator().replaceRoute(QStringLiteral("/completo")));
-    return screen && runUntil(
+    return screen && bench::runUntil(
                          [this] {
                              return screen->view() && screen->state().hasPosition &&
                                     screen->state().cameraId && screen->state().macOSController;
@@ -182,27 +169,27 @@ bool Soak::setUp() {
 bool Soak::record() {
     Navigator& nav = harness->navigator();
     screen->view()->entryButton()->click();
-    if (!runUntil([&nav] { return topDialog(nav) && topDialog(nav)->button(1); }, 20000))
+    if (!bench::runUntil([&nav] { return topDialog(nav) && topDialog(nav)->button(1); }, 20000))
         return false;
     topDialog(nav)->button(0)->click(); // "Aceptar"
-    if (!runUntil([&nav] { return qobject_cast<Avisero*>(nav.top()) != nullptr; }, 20000))
+    if (!bench::runUntil([&nav] { return qobject_cast<Avisero*>(nav.top()) != nullptr; }, 20000))
         return false;
     auto* notice = qobject_cast<Avisero*>(nav.top());
     const int before = picturesLoaded;
     QObject::connect(notice->messageView(), &InertHtmlView::pictureLoaded, notice,
                      [this](const QUrl&, bool shown) { picturesLoaded += shown ? 1 : 0; });
-    if (!runUntil([this, before] { return picturesLoaded > before; }, 20000))
+    if (!bench::runUntil([this, before] { return picturesLoaded > before; }, 20000))
         return false;
     notice->grab(); // the notice painted with its picture, as the employee sees it
     notice->dismiss();
-    if (!runUntil([&nav] { return topDialog(nav) && !topDialog(nav)->button(1); }, 20000))
+    if (!bench::runUntil([&nav] { return topDialog(nav) && !topDialog(nav)->button(1); }, 20000))
         return false;
     topDialog(nav)->button(0)->click(); // the success message's "Aceptar"
     // The servers keep what they receive; the bench does not measure them.
     service.clearRequests();
     pictures.clearRequests();
     harness->consoleLines.clear();
-    return runUntil(
+    return bench::runUntil(
         [this, &nav] {
             return nav.top() == screen && screen->state().heldPhoto.isEmpty() &&
                    screen->state().macOSController;

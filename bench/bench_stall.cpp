@@ -203,19 +203,6 @@ private:
     double m_longestCpu = 0;
 };
 
-// Runs the event loop until `done` holds or the time runs out. The bench's own driver; the app
-// under measurement never waits like this.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 // Names every event whose delivery took longer than a threshold: what stalled the loop.
 class TracingApplication : public QApplication {
 public:
@@ -321,7 +308,7 @@ int main(int argc, char** argv) {
                 service.kill();
         }
     };
-    if (!runUntil([&] { return serviceOut.contains("https://"); }, 20000)) {
+    if (!bench::runUntil([&] { return serviceOut.contains("https://"); }, 20000)) {
         std::fprintf(stderr, "the demo service did not start: %s\n",
                      service.readAllStandardError().constData());
         stopService();
@@ -352,7 +339,7 @@ int main(int argc, char** argv) {
                             answer =
                                 decodeText(result.body, result.contentType).value_or(QString());
                         });
-        runUntil([&] { return answer.has_value(); }, 20000);
+        bench::runUntil([&] { return answer.has_value(); }, 20000);
         const QStringList fields = answer.value_or(QString()).split(QStringLiteral("##"));
         if (fields.size() < 11 || fields[0] != QLatin1String("1") ||
             fields[8] != QLatin1String("1")) {
@@ -435,7 +422,7 @@ int main(int argc, char** argv) {
         Navigator& nav = app.shell().navigator();
         auto* screen =
             qobject_cast<RegistrationScreen*>(nav.replaceRoute(QStringLiteral("/completo")));
-        const bool ready = screen && runUntil(
+        const bool ready = screen && bench::runUntil(
                                          [&] {
                                              return screen->view() && screen->state().hasPosition &&
                                                     screen->state().cameraId &&

@@ -2,6 +2,7 @@
 
 // What the benchmarks share: a synthetic camera picture and the median of a series.
 
+#include <functional>
 #include <QImage>
 #include <QSize>
 #include <vector>
@@ -13,5 +14,9 @@ namespace bench {
 QImage syntheticCapture(const QSize& size);
 
 double median(std::vector<double> values);
+
+// Runs the event loop until `done` holds or the time runs out. The benchmarks' own driver; the
+// app under measurement never waits like this.
+bool runUntil(const std::function<bool()>& done, int timeoutMs);
 
 } // namespace bench

@@ -4,6 +4,7 @@
 // markup; and beside them hostile ones, which keep their text and lose what is not on the list.
 
 #include "core/notice_markup.h"
+#include "test_pictures.h"
 
 #include <memory>
 #include <QBuffer>
@@ -16,16 +17,6 @@
 #include <QTextTable>
 
 namespace {
-
-QByteArray png(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A document that loads nothing, as the notice's view.
 class QuietDocument : public QTextDocument {
@@ -151,7 +142,7 @@ void TestNoticeCorpus::shiftTableFromASpreadsheet() {
 }
 
 void TestNoticeCorpus::emailWithASignaturePicture() {
-    const QByteArray logo = png({96, 32}, QColor(0x1f, 0x38, 0x64));
+    const QByteArray logo = test_pictures::encoded({96, 32}, "PNG", QColor(0x1f, 0x38, 0x64));
     const QString markup =
         QStringLiteral(
             R"(<div dir="ltr"><div>Buenos d&iacute;as equipo,</div><div><br></div>)"
