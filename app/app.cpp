@@ -10,7 +10,6 @@
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
 #include "core/session.h"
-#include "network/qt_http_transport.h"
 #include "routes.h"
 #include "session_answers.h"
 #include "ui/app_lifecycle.h"
@@ -41,6 +40,23 @@ void checkServices(const PlatformServices& services, Console& console) {
                              .arg(QLatin1String(name)));
     }
 }
+// A transport that fails every request, for an app started without one: the start goes on,
+// and each request answers as one whose connection could not be made.
+class NoTransport : public HttpTransport {
+public:
+    void send(const HttpRequest&, QObject* context, Callback done) override {
+        answerLater(context, std::move(done), HttpResult{});
+    }
+};
+
+std::unique_ptr<HttpTransport> makeTransport(const PlatformServices& services, Console& console) {
+    if (services.makeTransport) {
+        if (std::unique_ptr<HttpTransport> made = services.makeTransport())
+            return made;
+    }
+    console.line(QStringLiteral("No se pudo registrar el servicio transport: no está disponible"));
+    return std::make_unique<NoTransport>();
+}
 } // namespace
 
 App::App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
@@ -70,7 +86,7 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
                                        "registros viajan en claro"));
     if (!transport)
-        transport = std::make_unique<QtHttpTransport>();
+        transport = makeTransport(services, *m_console);
     m_client = std::make_unique<ServiceClient>(*config, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);

@@ -412,6 +412,7 @@ int main(int argc, char** argv) {
         services.folder = &folder;
         services.preferences = &preferences;
         services.urlOpener = &browser;
+        services.makeTransport = [] { return std::make_unique<QtHttpTransport>(); };
         App::Options options;
         options.followApplicationState = false;
         options.prepareWindow = false;

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 // What came back from one request.
@@ -84,6 +86,18 @@ public:
 
     // Sends `request`; `done` runs once, on the event loop, unless `context` is destroyed first.
     virtual void send(const HttpRequest& request, QObject* context, Callback done) = 0;
+
+protected:
+    // Runs `done` with `result` on the event loop, unless `context` is destroyed first: for a
+    // request that fails before it reaches the wire.
+    void answerLater(QObject* context, Callback done, HttpResult result) {
+        QPointer<QObject> caller(context);
+        const bool hasContext = context != nullptr;
+        QTimer::singleShot(0, this, [caller, hasContext, done = std::move(done), result] {
+            if (!hasContext || caller)
+                done(result);
+        });
+    }
 
 signals:
     // A request has ended on the wire: answered, failed, or aborted by its time-out or a

@@ -1,15 +1,9 @@
 #include "lazy_device_services.h"
 
-#include "app/app.h"
 #include "core/console.h"
 #include "device_module.h"
 
-#include <dlfcn.h>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QJsonObject>
 #include <QLabel>
-#include <QPluginLoader>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,58 +44,23 @@ public:
 } // namespace
 
 DeviceModuleLoader::DeviceModuleLoader(QString path, Console* console, QObject* parent)
-    : QObject(parent), m_path(std::move(path)), m_console(console) {}
+    : ModuleLoader(std::move(path), parent), m_console(console) {}
 
 QString DeviceModuleLoader::defaultPath() {
-    // The module lies next to the app library, in the build tree as once installed.
-    const QString fileName = QStringLiteral(QUELVAN_DEVICE_MODULE_FILE);
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&quelvanMain), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + u'/' + fileName;
-    return QCoreApplication::applicationDirPath() + u'/' + fileName;
-}
-
-QString DeviceModuleLoader::appVersion() {
-    return QStringLiteral(QUELVAN_APP_VERSION);
-}
-
-QObject* DeviceModuleLoader::open() {
-    // The loader is never unloaded: what the module makes lives until the end of the run.
-    auto* loader = new QPluginLoader(m_path, this);
-    // The metadata is read from the file without loading it: a module of another version is
-    // refused before any of its code or its libraries come in.
-    const QJsonObject metaData = loader->metaData();
-    if (!metaData.isEmpty()) {
-        const QString version = metaData.value(QLatin1String("MetaData"))
-                                    .toObject()
-                                    .value(QLatin1String("version"))
-                                    .toString();
-        if (version != appVersion()) {
-            m_error =
-                QStringLiteral("versión %1, se esperaba %2")
-                    .arg(version.isEmpty() ? QStringLiteral("desconocida") : version, appVersion());
-            return nullptr;
-        }
-    }
-    QObject* instance = loader->instance();
-    if (!instance)
-        m_error = loader->errorString();
-    else if (!qobject_cast<DeviceModule*>(instance))
-        m_error = QStringLiteral("no es un módulo de dispositivos");
-    return instance;
+    return pathNextToApp(QStringLiteral(QUELVAN_DEVICE_MODULE_FILE));
 }
 
 DeviceModule* DeviceModuleLoader::module() {
-    if (m_tried)
+    if (tried())
         return m_module;
-    m_tried = true;
-    m_module = qobject_cast<DeviceModule*>(open());
-    if (!m_module) {
-        if (m_console)
-            m_console->line(QStringLiteral("No se pudo cargar el módulo de dispositivos %1: %2. "
-                                           "La cámara y la ubicación no están disponibles.")
-                                .arg(m_path, m_error));
-    }
+    QObject* opened = instance();
+    m_module = qobject_cast<DeviceModule*>(opened);
+    if (opened && !m_module)
+        setError(QStringLiteral("no es un módulo de dispositivos"));
+    if (!m_module && m_console)
+        m_console->line(QStringLiteral("No se pudo cargar el módulo de dispositivos %1: %2. "
+                                       "La cámara y la ubicación no están disponibles.")
+                            .arg(path(), error()));
     return m_module;
 }
 

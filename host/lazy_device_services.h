@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/geolocation_service.h"
+#include "module_loader.h"
 #include "ui/platform/camera_service.h"
 
 #include <QPointer>
@@ -9,12 +10,10 @@
 class Console;
 class DeviceModule;
 
-// Opens the device module (device_module.h) once, on the first call of module(). The module's
-// metadata carries the version of the app it was built with; a module of another version is
-// refused unopened. A module that is refused or cannot be opened writes one console line with
-// its path and the reason, and the camera and the position then answer as unavailable for the
-// rest of the run.
-class DeviceModuleLoader : public QObject {
+// Opens the device module (device_module.h) once, on the first call of module(). A module that
+// is refused or cannot be opened writes one console line with its path and the reason, and the
+// camera and the position then answer as unavailable for the rest of the run.
+class DeviceModuleLoader : public ModuleLoader {
     Q_OBJECT
 public:
     // `path` is the module's file; `console` may be null.
@@ -22,26 +21,15 @@ public:
 
     // Where the module lives: next to the app library, in the build tree as once installed.
     static QString defaultPath();
-    // The app's version, which the module's metadata must carry.
-    static QString appVersion();
 
     // The module, opened on the first call; nullptr when it cannot be opened.
     DeviceModule* module();
     // Whether module() has been called and opened the module.
     bool isLoaded() const { return m_module != nullptr; }
-    QString path() const { return m_path; }
-    // Why the module could not be opened; "" until module() has failed.
-    QString error() const { return m_error; }
 
 private:
-    // The module's instance, or nullptr with the reason in m_error.
-    QObject* open();
-
-    QString m_path;
     QPointer<Console> m_console;
     DeviceModule* m_module = nullptr;
-    bool m_tried = false;
-    QString m_error;
 };
 
 // The camera service the app is given: opens the device module on its first call and hands

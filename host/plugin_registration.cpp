@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "keychain_credential_store.h"
 #include "lazy_device_services.h"
+#include "lazy_transport.h"
 #include "qt_folder_service.h"
 #include "qt_location_service.h"
 #include "qt_screen_service.h"
@@ -14,6 +15,7 @@
 #include "still_image_camera_service.h"
 #endif
 
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -64,4 +66,8 @@ void registerGeneratedPlugins(PlatformServices& services, QWidget* window, Conso
     services.credentials =
         registered("credentials",
                    new KeychainCredentialStore(KeychainCredentialStore::defaultService, window));
+    // The transport opens the network module on the first request, not here.
+    QPointer<NetworkModuleLoader> network =
+        new NetworkModuleLoader(NetworkModuleLoader::defaultPath(), console, window);
+    services.makeTransport = [network] { return std::make_unique<LazyTransport>(network); };
 }

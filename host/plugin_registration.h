@@ -12,7 +12,8 @@ class QWidget;
 //
 // The camera and the geolocation are stand-ins that open the device module (QtMultimedia,
 // QtPositioning) on their first call; a module that cannot be opened writes one line to
-// `console` and leaves both unavailable.
+// `console` and leaves both unavailable. The transport the app makes opens the network module
+// on its first request in the same way.
 //
 // In builds with the demo devices (QUELVAN_DEMO_DEVICES), two environment variables choose
 // stand-ins for machines without the devices:

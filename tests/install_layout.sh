@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts on a desktop, checked without building a package: the executable,
-# the app library and its device module in the app's library folder, the desktop entry, the
+# the app library and its two modules in the app's library folder (neither the executable nor
+# the app library linking the network libraries, which come with the network module), the desktop entry, the
 # icon and the AppStream description, which both validators accept, the site configuration, the
 # copyright file, the changelog and the manual page; the installed executable finds its library.
 #
@@ -17,6 +18,10 @@ exe=$staging/usr/bin/quelvan-desktop
 libdir=$(dirname "$(find "$staging/usr" -name libApp.so -path '*/quelvan-desktop/*' | head -n1)")
 [ -d "$libdir" ] || fail "no app library in a quelvan-desktop folder"
 [ -f "$libdir/quelvan-devices.so" ] || fail "quelvan-devices.so is not next to the app library"
+[ -f "$libdir/quelvan-network.so" ] || fail "quelvan-network.so is not next to the app library"
+if ldd "$exe" | grep -E -q 'libQt6Network|libcurl'; then
+  fail "the executable links the network libraries, which only the network module may bring"
+fi
 share=$staging/usr/share
 entry=$share/applications/mx.quelvan.desktop.desktop
 metainfo=$share/metainfo/mx.quelvan.desktop.metainfo.xml

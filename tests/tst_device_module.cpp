@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "core/console.h"
 #include "host/lazy_device_services.h"
+#include "host/lazy_transport.h"
 #include "host/main_window.h"
 #include "host/plugin_registration.h"
 #include "ui/platform/platform_services.h"
@@ -53,6 +54,26 @@ const QStringList kDeviceLibraries = {
     QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Positioning"),
     QStringLiteral("quelvan-devices"), QStringLiteral("libpulse"), QStringLiteral("libgst")};
 
+// The transport's libraries, which come with the network module on the first request.
+const QStringList kNetworkLibraries = {QStringLiteral("libQt6Network"),
+                                       QStringLiteral("quelvan-network"), QStringLiteral("libcurl"),
+                                       QStringLiteral("libssl")};
+
+// Sends one GET through `transport` to a port where nothing listens, and waits for its answer;
+// none when it came inside the call or not at all.
+std::optional<HttpResult> sendOne(HttpTransport& transport, QObject* context) {
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    request.timeout = std::chrono::milliseconds(kBoundMs);
+    request.maxAnswerBytes = 1024;
+    std::optional<HttpResult> answer;
+    transport.send(request, context, [&answer](HttpResult result) { answer = result; });
+    const bool answeredInside = answer.has_value();
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, kBoundMs) || answeredInside)
+        return std::nullopt;
+    return answer;
+}
+
 // Notes the first paint of a widget with this object name or class name, and runs `onPaint`
 // as it begins.
 class FirstPaint : public QObject {
@@ -94,6 +115,9 @@ private slots:
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable_data();
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable();
     void moduleOfAnotherVersionIsRefusedUnopened();
+    void firstRequestOpensTheNetworkModule();
+    void networkModuleThatCannotBeOpenedFailsEachRequest_data();
+    void networkModuleThatCannotBeOpenedFailsEachRequest();
 
 private:
     QTemporaryDir m_dir;
@@ -137,7 +161,7 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
     // By the form's picture the name stands for the app's own face.
     QCOMPARE(QFont::substitute(theme::regularFamily).toLower(), QStringLiteral("roboto"));
 
-    const QStringList mapped = mappedLibraries(modules);
+    const QStringList mapped = mappedLibraries(modules + kNetworkLibraries);
     QVERIFY2(mapped.isEmpty(), qPrintable(mapped.join('\n')));
     auto* camera = qobject_cast<LazyCameraService*>(m_services.camera);
     auto* geolocation = qobject_cast<LazyGeolocationService*>(m_services.geolocation);
@@ -264,6 +288,49 @@ void TestDeviceModule::moduleOfAnotherVersionIsRefusedUnopened() {
 
     // The module built with the app carries the app's version and opens.
     QCOMPARE(DeviceModuleLoader::appVersion(), QStringLiteral(QUELVAN_APP_VERSION));
+}
+
+void TestDeviceModule::firstRequestOpensTheNetworkModule() {
+    QVERIFY(m_services.makeTransport);
+    const std::unique_ptr<HttpTransport> made = m_services.makeTransport();
+    auto* transport = qobject_cast<LazyTransport*>(made.get());
+    QVERIFY(transport);
+    QVERIFY(!transport->transport());
+    const std::optional<HttpResult> answer = sendOne(*transport, this);
+    QVERIFY(answer);
+    QVERIFY(!answer->answered());
+    QVERIFY(transport->transport());
+    QVERIFY(!mappedLibraries({QStringLiteral("quelvan-network")}).isEmpty());
+    QVERIFY2(m_lines.isEmpty(), qPrintable(m_lines.join('\n')));
+}
+
+void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEachRequest_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("missing/quelvan-network.so"));
+    QTest::newRow("a program, no module") << QCoreApplication::applicationFilePath();
+    QTest::newRow("another version") << QStringLiteral(QUELVAN_OTHER_VERSION_MODULE);
+    // The device module is a module of this version, but not the network's.
+    QTest::newRow("another module") << DeviceModuleLoader::defaultPath();
+}
+
+void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEachRequest() {
+    QFETCH(QString, path);
+    Console console(nullptr);
+    QStringList lines;
+    connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
+    NetworkModuleLoader loader(path, &console);
+    LazyTransport transport(&loader);
+    for (int request = 0; request < 2; ++request) {
+        const std::optional<HttpResult> answer = sendOne(transport, this);
+        QVERIFY(answer);
+        QCOMPARE(answer->outcome, HttpResult::Outcome::Failed);
+        QCOMPARE(answer->error, QStringLiteral("el módulo de red no está disponible"));
+    }
+    QVERIFY(!transport.transport());
+    // One line for the whole run, naming the module and the reason.
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QStringLiteral("módulo de red")), qPrintable(lines.first()));
 }
 
 QTEST_MAIN(TestDeviceModule)

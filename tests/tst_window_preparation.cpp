@@ -95,6 +95,7 @@ void TestWindowPreparation::missingServicesWriteAConsoleLine() {
     partial.preferences = harness.preferences.get();
     partial.geolocation = &harness.geolocation;
     partial.urlOpener = &harness.urlOpener;
+    partial.makeTransport = harness.services.makeTransport;
     Console console(nullptr);
     QStringList lines;
     connect(&console, &Console::lineWritten, [&](const QString& line) { lines << line; });

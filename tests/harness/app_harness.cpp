@@ -1,6 +1,7 @@
 #include "app_harness.h"
 
 #include "core/console.h"
+#include "network/qt_http_transport.h"
 #include "ui/shell.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     services.urlOpener = &urlOpener;
     services.window = &window;
     services.credentials = &credentials;
+    services.makeTransport = [] { return std::make_unique<QtHttpTransport>(); };
 
     m_console = std::make_unique<Console>(nullptr);
     m_errors = std::make_unique<ErrorLog>(nullptr);

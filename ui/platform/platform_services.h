@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 class CameraService;
 class CredentialStore;
 class FolderService;
 class GeolocationService;
+class HttpTransport;
 class LocationService;
 class PreferenceStore;
 class ScreenService;
@@ -12,7 +16,7 @@ class WindowService;
 
 // The platform's services, which the host fills (registerGeneratedPlugins) before it runs the
 // app's entry, in the order of the fields. A service the host could not make stays null. The
-// struct does not own them.
+// struct does not own them; the app owns the transport it makes with `makeTransport`.
 struct PlatformServices {
     CameraService* camera = nullptr;
     GeolocationService* geolocation = nullptr;
@@ -25,4 +29,6 @@ struct PlatformServices {
     UrlOpener* urlOpener = nullptr;
     WindowService* window = nullptr;
     CredentialStore* credentials = nullptr;
+    // Makes the service client's transport; the app calls it once, at its start.
+    std::function<std::unique_ptr<HttpTransport>()> makeTransport;
 };

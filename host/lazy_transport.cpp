@@ -1,0 +1,49 @@
+#include "lazy_transport.h"
+
+#include "core/console.h"
+#include "network_module.h"
+
+
+NetworkModuleLoader::NetworkModuleLoader(QString path, Console* console, QObject* parent)
+    : ModuleLoader(std::move(path), parent), m_console(console) {}
+
+QString NetworkModuleLoader::defaultPath() {
+    return pathNextToApp(QStringLiteral(QUELVAN_NETWORK_MODULE_FILE));
+}
+
+NetworkModule* NetworkModuleLoader::module() {
+    if (tried())
+        return m_module;
+    QObject* opened = instance();
+    m_module = qobject_cast<NetworkModule*>(opened);
+    if (opened && !m_module)
+        setError(QStringLiteral("no es un módulo de red"));
+    if (!m_module && m_console)
+        m_console->line(QStringLiteral("No se pudo cargar el módulo de red %1: %2. "
+                                       "No se puede hablar con el servicio.")
+                            .arg(path(), error()));
+    return m_module;
+}
+
+LazyTransport::LazyTransport(NetworkModuleLoader* loader, QObject* parent)
+    : HttpTransport(parent), m_loader(loader) {}
+
+HttpTransport* LazyTransport::resolve() {
+    if (!m_transport && m_loader) {
+        if (NetworkModule* module = m_loader->module()) {
+            m_transport = module->createTransport(this);
+            connect(m_transport, &HttpTransport::requestEnded, this, &HttpTransport::requestEnded);
+        }
+    }
+    return m_transport;
+}
+
+void LazyTransport::send(const HttpRequest& request, QObject* context, Callback done) {
+    if (HttpTransport* transport = resolve()) {
+        transport->send(request, context, std::move(done));
+        return;
+    }
+    HttpResult failed;
+    failed.error = QStringLiteral("el módulo de red no está disponible");
+    answerLater(context, std::move(done), failed);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtPlugin>
+
+class HttpTransport;
+class QObject;
+
+// The service client's transport, built as a module of its own (quelvan-network) that the host
+// opens on the first request: the login form comes up without the network libraries and what
+// they pull in (TLS, Kerberos, the resolver, proxies).
+class NetworkModule {
+public:
+    virtual ~NetworkModule() = default;
+    // A transport owned by `parent`.
+    virtual HttpTransport* createTransport(QObject* parent) = 0;
+};
+
+#define QUELVAN_NETWORK_MODULE_IID "mx.quelvan.desktop.NetworkModule/1"
+Q_DECLARE_INTERFACE(NetworkModule, QUELVAN_NETWORK_MODULE_IID)
