@@ -3,7 +3,6 @@
 #include "core/console.h"
 #include "network_module.h"
 
-
 NetworkModuleLoader::NetworkModuleLoader(QString path, Console* console, QObject* parent)
     : ModuleLoader(std::move(path), parent), m_console(console) {}
 

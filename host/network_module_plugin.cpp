@@ -10,9 +10,7 @@ class QtNetworkModule : public QObject, public NetworkModule {
     Q_PLUGIN_METADATA(IID QUELVAN_NETWORK_MODULE_IID FILE "network_module.json")
     Q_INTERFACES(NetworkModule)
 public:
-    HttpTransport* createTransport(QObject* parent) override {
-        return new QtHttpTransport(parent);
-    }
+    HttpTransport* createTransport(QObject* parent) override { return new QtHttpTransport(parent); }
 };
 
 #include "network_module_plugin.moc"
