@@ -161,7 +161,9 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
     // By the form's picture the name stands for the app's own face.
     QCOMPARE(QFont::substitute(theme::regularFamily).toLower(), QStringLiteral("roboto"));
 
-    const QStringList mapped = mappedLibraries(modules + kNetworkLibraries);
+    // Nor the SVG renderer: the form's icons are kept drawn.
+    const QStringList mapped =
+        mappedLibraries(modules + kNetworkLibraries + QStringList{QStringLiteral("libQt6Svg")});
     QVERIFY2(mapped.isEmpty(), qPrintable(mapped.join('\n')));
     auto* camera = qobject_cast<LazyCameraService*>(m_services.camera);
     auto* geolocation = qobject_cast<LazyGeolocationService*>(m_services.geolocation);

@@ -14,11 +14,14 @@
 #include "registration_fixture.h"
 #include "session/home.h"
 #include "ui/dialog_overlay.h"
+#include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +124,8 @@ private slots:
     void readableOnPicksTheStrongerContrast_data();
     void readableOnPicksTheStrongerContrast();
     void everyRouteIsOpaqueOrderedAndNamed();
+    void keptIconDrawingsMatchTheirSvg_data();
+    void keptIconDrawingsMatchTheirSvg();
     void keyboardOnlySignInAndEntry();
 
 private:
@@ -652,6 +657,35 @@ void TestLook::keyboardOnlySignInAndEntry() {
     QCOMPARE(records.size(), 1);
     QVERIFY2(records.first().body.contains("value1=77&"), records.first().body.constData());
     QVERIFY2(records.first().body.contains("&value4=1&"), records.first().body.constData());
+}
+
+// The login form's icons are kept drawn at the sizes it shows them; each drawing must be its
+// SVG's shape at that size, so that an icon changed in its SVG alone shows up here.
+void TestLook::keptIconDrawingsMatchTheirSvg_data() {
+    QTest::addColumn<QString>("drawing");
+    const QStringList drawings =
+        QDir(QStringLiteral(":/assets/icons")).entryList({QStringLiteral("*@*px.png")});
+    QVERIFY(!drawings.isEmpty());
+    for (const QString& drawing : drawings)
+        QTest::newRow(qPrintable(drawing)) << drawing;
+}
+
+void TestLook::keptIconDrawingsMatchTheirSvg() {
+    QFETCH(QString, drawing);
+    const QString name = drawing.section(u'@', 0, 0);
+    const int pixels = drawing.section(u'@', 1).chopped(6).toInt();
+    const QImage kept = iconMask(name, pixels);
+    QImageReader svg(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    svg.setScaledSize(QSize(pixels, pixels));
+    const QImage drawn = svg.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(kept.size(), QSize(pixels, pixels));
+    QCOMPARE(drawn.size(), kept.size());
+    int worst = 0;
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x)
+            worst = std::max(worst, std::abs(qAlpha(kept.pixel(x, y)) - qAlpha(drawn.pixel(x, y))));
+    }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("alpha differs by up to %1").arg(worst)));
 }
 
 QTEST_MAIN(TestLook)

@@ -1,16 +1,31 @@
 #include "icons.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
+
+QImage iconMask(const QString& name, int pixels) {
+    // The login form's icons are kept drawn at the sizes it shows them, so that the form comes
+    // up without the SVG renderer; every other icon is drawn from its SVG by Qt's SVG image
+    // plug-in, which is opened on the first such icon.
+    // The format is named and not guessed, so that reading a drawing opens no image plug-in.
+    const QString drawn = QStringLiteral(":/assets/icons/%1@%2px.png").arg(name).arg(pixels);
+    const bool kept = QFile::exists(drawn);
+    QImageReader reader(kept ? drawn : QStringLiteral(":/assets/icons/%1.svg").arg(name),
+                        kept ? "png" : "svg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setScaledSize(QSize(pixels, pixels));
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 QPixmap tintedPixmap(const QString& name, const QColor& color, int size, qreal pixelRatio) {
     const int pixels = qRound(size * pixelRatio);
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    QImage image = iconMask(name, pixels);
+    if (image.isNull()) {
+        image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     painter.end();

@@ -1,5 +1,6 @@
 // Draws the app's own images at twice their logical size, with the app's Roboto fonts, and
-// writes them as PNG files into assets/images/. Optionally renders every icon of assets/icons/
+// writes them as PNG files into assets/images/, and the login form's icons at the sizes it shows
+// them into assets/icons/. Optionally renders every icon of assets/icons/
 // onto one contact sheet, to check that they render and recolour cleanly.
 #include <QCommandLineParser>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -442,6 +444,26 @@ QImage drawIconSheet(const QString& iconFolder, bool* ok) {
     return sheet;
 }
 
+// The login form's icons, kept drawn at the sizes the form shows them (24 pixels, and 48 on
+// high-density screens) so that the form comes up without the SVG renderer: black on
+// transparent, drawn from their SVG as the app draws every other icon (Qt's SVG image plug-in).
+bool writeIconMasks(const QString& iconFolder) {
+    bool ok = true;
+    for (const char* name : {"person", "padlock", "shield"}) {
+        for (const int pixels : {24, 48}) {
+            QImageReader reader(
+                QDir(iconFolder).filePath(QStringLiteral("%1.svg").arg(QLatin1String(name))));
+            reader.setScaledSize(QSize(pixels, pixels));
+            const QImage mask = reader.read().convertToFormat(QImage::Format_ARGB32);
+            ok = !mask.isNull() &&
+                 save(mask, iconFolder,
+                      QStringLiteral("%1@%2px.png").arg(QLatin1String(name)).arg(pixels)) &&
+                 ok;
+        }
+    }
+    return ok;
+}
+
 // The images on the backgrounds the app shows them on: the logo on the title bar's dark blue,
 // the rest on white. Each is shown at its pixel size.
 QImage drawPreview(const QImage& login, const QImage& logo, const QImage& entryImage,
@@ -519,7 +541,8 @@ int main(int argc, char* argv[]) {
               save(login2x, out, QStringLiteral("login@2x.png")) &&
               save(logo, out, QStringLiteral("logo.png")) &&
               save(entryImage, out, QStringLiteral("btnentrada.png")) &&
-              save(exitImage, out, QStringLiteral("btnsalida.png"));
+              save(exitImage, out, QStringLiteral("btnsalida.png")) &&
+              writeIconMasks(assets.filePath(QStringLiteral("icons")));
 
     if (ok && parser.isSet(previewOption)) {
         ok = drawPreview(login2x, logo, entryImage, exitImage)
