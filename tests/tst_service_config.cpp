@@ -417,6 +417,8 @@ void TestServiceConfig::authorityFile_data() {
             << mask << "other owner" << QStringLiteral("pertenece a otro usuario");
         *row("in a folder of another user")
             << mask << "other folder owner" << QStringLiteral("la carpeta");
+        *row("behind another user's link to a good folder")
+            << mask << "other link owner" << QStringLiteral("el enlace");
     }
 }
 
@@ -464,6 +466,12 @@ void TestServiceConfig::authorityFile() {
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     if (setup == QLatin1String("other folder owner"))
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    if (setup == QLatin1String("other link owner")) {
+        const QString link = base + QStringLiteral("/to-ca");
+        QVERIFY(QFile::link(folder, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        path = link + QStringLiteral("/ca.pem");
+    }
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("QUELVAN_SERVICE_CA_FILE"), path);
