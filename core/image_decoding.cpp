@@ -1,5 +1,7 @@
 #include "image_decoding.h"
 
+#include "picture_metadata.h"
+
 #include <cmath>
 #include <mutex>
 #include <QBuffer>
@@ -60,8 +62,12 @@ Decoded decode(const QByteArray& bytes, int maxWidth, qint64 maxPixels) {
     const QByteArray format = formatOf(bytes);
     if (format.isEmpty())
         return {QImage(), QStringLiteral("La imagen no es PNG, JPEG, GIF ni WebP.")};
+    const Kept kept =
+        format == "png" ? keptPngChunks(bytes) : Kept{bytes, metadataError(bytes, format)};
+    if (!kept.ok())
+        return {QImage(), kept.error};
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(kept.bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <QHash>
+#include <QStringDecoder>
 #include <string_view>
 #include <vector>
 
@@ -39,9 +40,37 @@ bool isScalar(char32_t code) {
     return code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
 }
 
-// Blanks that an echo may put inside a secret (a wrapped line, a JSON string broken up).
+// What an echo may write for a space: the space itself, the no-break spaces ("&nbsp;",
+// "&#160;", "%C2%A0" and "\u00a0" all decode to U+00A0; the figure and the narrow no-break
+// space) and the other spaces of a fixed width.
+bool isSpace(char16_t c) {
+    return c == u' ' || c == 0x00a0 || (c >= 0x2000 && c <= 0x200a) || c == 0x202f || c == 0x205f ||
+           c == 0x3000;
+}
+
+// Blanks that an echo may put inside a secret (a wrapped line, a JSON string broken up), or
+// write for one of its spaces.
 bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+    return isSpace(c) || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+// The byte that a character stands for when UTF-8 was read as ISO-8859-1 or as Windows-1252,
+// which puts punctuation where ISO-8859-1 has its C1 controls ("Ã‘" for "Ñ", "â‚¬" for "€");
+// -1 for none.
+int misreadByte(char16_t c) {
+    if (c <= 0xff)
+        return c;
+    static const QHash<char16_t, int> windows1252 = [] {
+        QHash<char16_t, int> bytes;
+        QStringDecoder decoder("windows-1252");
+        for (int byte = 0x80; decoder.isValid() && byte < 0xa0; ++byte) {
+            const QString decoded = decoder.decode(QByteArray(1, char(byte)));
+            if (decoded.size() == 1 && decoded.front().unicode() > 0xff)
+                bytes.insert(decoded.front().unicode(), byte);
+        }
+        return bytes;
+    }();
+    return windows1252.value(c, -1);
 }
 
 // What an echo may put inside a secret without changing how it reads: blanks, NUL (UTF-16 read
@@ -337,15 +366,15 @@ private:
         return next;
     }
 
-    // UTF-8 read as ISO-8859-1: a lead byte's character followed by continuation bytes'
-    // characters stands for the one character that the bytes encode.
+    // UTF-8 read as ISO-8859-1 or Windows-1252: a lead byte's character followed by
+    // continuation bytes' characters stands for the one character that the bytes encode.
     qsizetype misreadUtf8(qsizetype i) {
         const Utf8Lead lead = utf8Lead(at(i));
         if (lead.continuations == 0)
             return 0;
         char32_t code = lead.bits;
         for (int k = 0; k < lead.continuations; ++k) {
-            const int byte = at(i + 1 + k);
+            const int byte = misreadByte(at(i + 1 + k));
             const int low = k == 0 ? lead.low : 0x80;
             const int high = k == 0 ? lead.high : 0xbf;
             if (byte < low || byte > high)
@@ -456,6 +485,28 @@ QString jsonEscaped(const QString& text, JsonStyle style = {}) {
     }
     return escaped;
 }
+// The secret's UTF-8 read as Windows-1252.
+QString misreadAsWindows1252(const QString& secret) {
+    QStringDecoder decoder("windows-1252");
+    return decoder.isValid() ? decoder.decode(secret.toUtf8()) : QString();
+}
+
+// A dump of the bytes in hexadecimal, as one run ("deadbeef") or byte by byte with the
+// separators dumps use ("de:ad:be:ef", "de-ad", "de ad", "0xDE,0xAD"); none when the bytes are
+// too few not to mask ordinary numbers.
+QList<QString> hexDumps(const QByteArray& bytes) {
+    if (bytes.size() * 2 < kShortestBase64)
+        return {};
+    QList<QString> dumps{QString::fromLatin1(bytes.toHex())};
+    for (const char separator : {':', '-', ' ', ','})
+        dumps << QString::fromLatin1(bytes.toHex(separator));
+    QStringList prefixed;
+    for (const char byte : bytes)
+        prefixed << QStringLiteral("0x%1").arg(uchar(byte), 2, 16, QLatin1Char('0'));
+    for (const QString& separator : {QStringLiteral(","), QStringLiteral(" "), QString()})
+        dumps << prefixed.join(separator);
+    return dumps;
+}
 } // namespace
 
 void SecretMask::add(const QString& secret) {
@@ -478,11 +529,13 @@ void SecretMask::add(const QString& secret) {
         << lowerCaseEscapes(percentEncoded) << secret.toHtmlEscaped() << htmlNumeric(secret, 10)
         << htmlNumeric(secret, 16)
         << htmlNumeric(secret, 16).toUpper().replace(QStringLiteral("&#X"), QStringLiteral("&#x"))
-        << QString::fromLatin1(secret.toUtf8()) << escapedForConsole(secret);
-    // A dump of its bytes in hexadecimal, when it is long enough not to mask ordinary numbers.
-    if (const QString hex = QString::fromLatin1(secret.toUtf8().toHex());
-        hex.size() >= kShortestBase64)
-        needles << hex << hex.toUpper();
+        << QString::fromLatin1(secret.toUtf8()) << misreadAsWindows1252(secret)
+        << escapedForConsole(secret);
+    // In capitals as Unicode writes them ("STRASSE" for "straße"): the line is searched in
+    // capitals too, where they are longer than its letters.
+    if (const QString upper = secret.toUpper(); upper.size() != secret.size())
+        needles << upper;
+    needles << hexDumps(secret.toUtf8());
     for (const bool slash : {true, false}) {
         for (const bool shortControls : {true, false}) {
             for (const bool beyondAscii : {true, false}) {
@@ -512,61 +565,88 @@ void SecretMask::add(const QString& secret) {
     }
 }
 
-QString SecretMask::apply(const QString& text) const {
-    if (m_needles.isEmpty() || text.isEmpty())
-        return text;
+namespace {
+using Spans = QList<std::pair<int, int>>; // [begin, end) of the line
 
-    // The needles by their first unit; a blank or a "+" in the text may start a needle that
-    // starts with a blank.
-    QHash<char16_t, QList<const QString*>> byFirst;
-    for (const QString& needle : m_needles)
-        byFirst[needle.front().unicode()].append(&needle);
-    const QList<const QString*> startingWithBlank = [&] {
-        QList<const QString*> found;
-        for (const char16_t blank : {u' ', u'\n', u'\r', u'\t'})
-            found += byFirst.value(blank);
-        return found;
-    }();
-    // The units that may start a needle, for a quick pass over all others.
-    std::vector<bool> starts(0x10000, false);
-    for (auto it = byFirst.cbegin(); it != byFirst.cend(); ++it)
-        starts[it.key()] = true;
-    if (!startingWithBlank.isEmpty()) {
-        for (const char16_t blank : {u' ', u'\n', u'\r', u'\t'})
-            starts[blank] = true;
+// The needles by their first unit, for a quick pass over the units that start none. Any blank,
+// and a "+" as forms write a space, may start a needle that starts with a blank.
+class NeedleIndex {
+public:
+    explicit NeedleIndex(const QList<QString>& needles) : m_starts(0x10000, false) {
+        for (const QString& needle : needles) {
+            const char16_t first = needle.front().unicode();
+            if (isBlank(first))
+                m_startingWithBlank.append(&needle);
+            else
+                m_byFirst[first].append(&needle);
+            m_starts[first] = true;
+        }
     }
-    if (byFirst.contains(u' '))
-        starts[u'+'] = true;
 
-    QList<std::pair<int, int>> spans; // [begin, end) of the line
-    auto search = [&](const View& view) {
+    // Adds the span of the line of every needle found in `view`.
+    void search(const View& view, Spans& spans) const {
         const QString& t = view.text;
         for (qsizetype i = 0; i < t.size(); ++i) {
             const char16_t c = folded(t.at(i).unicode());
-            if (!starts[c])
+            if (isBlank(c) || c == u'+')
+                find(view, i, m_startingWithBlank, spans);
+            if (!m_starts[c] || isBlank(c))
                 continue;
-            const auto tryAll = [&](const QList<const QString*>& needles) {
-                for (const QString* needle : needles) {
-                    const qsizetype end = matchAt(t, i, *needle);
-                    if (end > i)
-                        spans.append({view.spanBegin(i), view.spanEnd(end - 1)});
-                }
-            };
-            if (isBlank(c)) {
-                tryAll(startingWithBlank);
-                continue;
-            }
-            const auto found = byFirst.constFind(c);
-            if (found != byFirst.cend())
-                tryAll(*found);
-            if (c == u'+')
-                tryAll(byFirst.value(u' '));
+            const auto found = m_byFirst.constFind(c);
+            if (found != m_byFirst.cend())
+                find(view, i, *found, spans);
         }
-    };
+    }
 
-    // The line as it stands; each kind of escape read alone, so that what looks like an escape
-    // of another kind (the "&gt" of a password in a misread echo) stays as it is; and every kind
-    // at once, layer upon layer, for a secret encoded in several ways.
+private:
+    static void find(const View& view, qsizetype i, const QList<const QString*>& needles,
+                     Spans& spans) {
+        for (const QString* needle : needles) {
+            const qsizetype end = matchAt(view.text, i, *needle);
+            if (end > i)
+                spans.append({view.spanBegin(i), view.spanEnd(end - 1)});
+        }
+    }
+
+    QHash<char16_t, QList<const QString*>> m_byFirst;
+    QList<const QString*> m_startingWithBlank;
+    std::vector<bool> m_starts; // the units that start a needle
+};
+
+// The view in capitals as Unicode writes them ("SS" for "ß", "FI" for "ﬁ"), each unit keeping
+// the span of the character it came from; false when that changes nothing of its length, for
+// then comparing without case already reads it so.
+bool inCapitals(const View& from, View& out) {
+    const QString& t = from.text;
+    if (std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0xdf; }) ||
+        t.toUpper().size() == t.size())
+        return false;
+    out.identity = false;
+    out.text.resize(0);
+    out.begin.clear();
+    out.lineEnd = from.spanEnd(t.size() - 1);
+    for (qsizetype i = 0; i < t.size();) {
+        const qsizetype units = t.at(i).isHighSurrogate() && i + 1 < t.size() ? 2 : 1;
+        const QString upper = t.mid(i, units).toUpper();
+        out.text += upper;
+        out.begin.insert(out.begin.end(), size_t(upper.size()), from.spanBegin(i));
+        i += units;
+    }
+    return true;
+}
+
+// The spans of the line that hold a needle: in the line as it stands; with each kind of escape
+// read alone, so that what looks like an escape of another kind (the "&gt" of a password in a
+// misread echo) stays as it is; and with every kind at once, layer upon layer, for a secret
+// encoded in several ways. Each of these is searched in capitals too.
+Spans spansOf(const QString& text, const NeedleIndex& index) {
+    Spans spans;
+    View capitals;
+    const auto search = [&](const View& view) {
+        index.search(view, spans);
+        if (inCapitals(view, capitals))
+            index.search(capitals, spans);
+    };
     View line;
     line.text = text;
     line.identity = true;
@@ -585,22 +665,32 @@ QString SecretMask::apply(const QString& text) const {
         search(to);
         from = &to;
     }
-    if (spans.isEmpty())
-        return text;
+    return spans;
+}
 
+// The line with each span, and spans that touch as one, written as the mask.
+QString masked(const QString& text, Spans spans) {
     std::sort(spans.begin(), spans.end());
-    QString masked;
-    masked.reserve(text.size());
-    int written = 0; // the line up to here is in `masked`
+    QString out;
+    out.reserve(text.size());
+    int written = 0; // the line up to here is in `out`
     for (qsizetype s = 0; s < spans.size();) {
         const int begin = spans.at(s).first;
         int end = spans.at(s).second;
         for (++s; s < spans.size() && spans.at(s).first <= end; ++s)
             end = std::max(end, spans.at(s).second);
-        masked += QStringView(text).mid(written, begin - written);
-        masked += QStringView(kMasked);
+        out += QStringView(text).mid(written, begin - written);
+        out += QStringView(kMasked);
         written = end;
     }
-    masked += QStringView(text).mid(written);
-    return masked;
+    out += QStringView(text).mid(written);
+    return out;
+}
+} // namespace
+
+QString SecretMask::apply(const QString& text) const {
+    if (m_needles.isEmpty() || text.isEmpty())
+        return text;
+    const Spans spans = spansOf(text, NeedleIndex(m_needles));
+    return spans.isEmpty() ? text : masked(text, spans);
 }

@@ -8,12 +8,14 @@
 // character knows the span of the line it came from: percent escapes in either case (a byte
 // that is no part of a UTF-8 sequence read as ISO-8859-1), JSON and console escapes (\uXXXX in
 // either case, \/, \", \n, \xHH ...), HTML entities (named, decimal, hexadecimal, with or
-// without the semicolon), and UTF-8 misread as ISO-8859-1. Each kind of escape is also read
-// alone, and so are the console's own escapes (consoleText escapes, then masks). A secret is
-// found in any of these texts even with line breaks, blanks, NULs or invisible characters put
-// inside it, a "+" standing for a space as forms write it; the span of the line it came from is
+// without the semicolon), and UTF-8 misread as ISO-8859-1 or Windows-1252. Each kind of escape is
+// also read alone, and so are the console's own escapes (consoleText escapes, then masks). A secret
+// is found in any of these texts even with line breaks, blanks, NULs or invisible characters put
+// inside it, a "+" or a no-break space standing for a space, and in capitals as Unicode writes
+// them ("STRASSE" for "straße", compared without case); the span of the line it came from is
 // masked. The forms it travels in (as the console writes it, percent- and form-encoded, JSON as
-// encoders write it, HTML-escaped, numeric entities, misread, hexadecimal) are also looked for
+// encoders write it, HTML-escaped, numeric entities, misread, hexadecimal, alone or byte by
+// byte with ":", "-", " " or "," between, and as "0x" bytes) are also looked for
 // as they stand, whatever comes before them. The base64 of the secret, and of the forms that
 // carry it (form-encoded, percent-encoded, JSON), is masked wherever it is found, at any of the
 // three alignments inside longer data, in the standard and the URL alphabet.

@@ -6,6 +6,7 @@
 #include <array>
 #include <QHash>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -61,6 +62,15 @@ struct Given {
     QString origin;
 };
 using Layer = QHash<QString, Given>; // by key
+
+// The site file's values, and the keys whose values the environment may not replace.
+struct SiteLayer {
+    Layer values;
+    QSet<QString> locked;
+};
+
+// The key of the site file that locks settings: "all", or a list of setting keys.
+constexpr QLatin1String kLockKey("lock");
 
 QUrl makeUrl(const QString& scheme, const QString& host, std::optional<quint16> port,
              const QString& path) {
@@ -172,9 +182,34 @@ Layer environmentLayer(const QProcessEnvironment& environment) {
     return layer;
 }
 
+// The keys that the site file's `lock` names: every setting for "all"; a name that is no
+// setting's key is left out, with one line.
+QSet<QString> lockedKeys(const QString& path, const QString& lock, Console& console) {
+    QSet<QString> locked;
+    QStringList unknown;
+    const QStringList parts = lock.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QString name = part.trimmed();
+        const bool all = name == QLatin1String("all");
+        for (const Setting& setting : kSettings) {
+            if (all || name == QLatin1String(setting.key))
+                locked.insert(QLatin1String(setting.key));
+        }
+        if (!all && !std::any_of(kSettings.begin(), kSettings.end(), [&name](const Setting& s) {
+                return name == QLatin1String(s.key);
+            }))
+            unknown << name;
+    }
+    if (!unknown.isEmpty())
+        console.line(QStringLiteral("Servicio: la configuración %1 bloquea claves desconocidas "
+                                    "(%2); se ignoran")
+                         .arg(path, unknown.join(QStringLiteral(", "))));
+    return locked;
+}
+
 // The [service] group of the site file; nothing when there is no file or when it cannot be
 // used, which writes one line.
-std::optional<Layer> siteLayer(const QString& path, Console& console) {
+std::optional<SiteLayer> siteLayer(const QString& path, Console& console) {
     if (path.isEmpty())
         return std::nullopt;
     const QString ignored = QStringLiteral("; se usan los valores de compilación y del entorno");
@@ -213,18 +248,20 @@ std::optional<Layer> siteLayer(const QString& path, Console& console) {
             ignored);
         return std::nullopt;
     }
-    Layer layer;
+    SiteLayer layer;
     QStringList unknown;
     for (const QString& key : settings.allKeys()) {
         const qsizetype slash = key.indexOf(QLatin1Char('/'));
         const QString name = key.mid(slash + 1);
-        const bool known =
-            key.left(slash) == kGroup &&
-            std::any_of(kSettings.begin(), kSettings.end(), [&name](const Setting& setting) {
-                return name == QLatin1String(setting.key);
-            });
+        const bool inGroup = key.left(slash) == kGroup;
+        const bool known = inGroup && std::any_of(kSettings.begin(), kSettings.end(),
+                                                  [&name](const Setting& setting) {
+                                                      return name == QLatin1String(setting.key);
+                                                  });
         if (known)
-            layer.insert(name, {textOf(settings.value(key)).trimmed(), path});
+            layer.values.insert(name, {textOf(settings.value(key)).trimmed(), path});
+        else if (inGroup && name == kLockKey)
+            layer.locked = lockedKeys(path, textOf(settings.value(key)), console);
         else
             unknown << key;
     }
@@ -233,6 +270,22 @@ std::optional<Layer> siteLayer(const QString& path, Console& console) {
                                     "(%2); se ignoran")
                          .arg(path, unknown.join(QStringLiteral(", "))));
     return layer;
+}
+
+// The environment's values for the keys the site file locks are left out, with one line that
+// names the variables.
+void dropLocked(Layer& environment, const QSet<QString>& locked, const QString& path,
+                Console& console) {
+    QStringList ignored;
+    for (const Setting& setting : kSettings) {
+        if (locked.contains(QLatin1String(setting.key)) &&
+            environment.remove(QLatin1String(setting.key)))
+            ignored << QLatin1String(setting.variable);
+    }
+    if (!ignored.isEmpty())
+        console.line(QStringLiteral("Servicio: la configuración %1 bloquea estos valores; se "
+                                    "ignoran %2")
+                         .arg(path, ignored.join(QStringLiteral(", "))));
 }
 
 QString keptCaFile(const ServiceConfig& config) {
@@ -291,9 +344,12 @@ QUrl ServiceConfig::requestUrl(const QString& path) const {
 ServiceConfig ServiceConfig::load(const QString& siteFile, const QProcessEnvironment& environment,
                                   Console& console) {
     QList<Layer> layers{builtInLayer()};
-    if (std::optional<Layer> site = siteLayer(siteFile, console))
-        layers << *site;
-    layers << environmentLayer(environment);
+    Layer fromEnvironment = environmentLayer(environment);
+    if (std::optional<SiteLayer> site = siteLayer(siteFile, console)) {
+        layers << site->values;
+        dropLocked(fromEnvironment, site->locked, siteFile, console);
+    }
+    layers << fromEnvironment;
     // What the sources give for a setting, in order; each usable value replaces the one before.
     const auto given = [&layers](const Setting& setting) {
         QList<Given> values;
@@ -338,13 +394,33 @@ ServiceConfig ServiceConfig::load(const QString& siteFile, const QProcessEnviron
     return config;
 }
 
-QString ServiceConfig::siteFile(const QProcessEnvironment& environment) {
+QString ServiceConfig::siteFile(const QProcessEnvironment& environment, const QString& installed) {
     const QString variable = QStringLiteral("QUELVAN_SITE_CONFIG");
-    return environment.contains(variable) ? environment.value(variable)
-                                          : QStringLiteral(QUELVAN_SITE_CONFIG_FILE);
+    return environment.contains(variable) ? environment.value(variable) : installed;
+}
+
+QString ServiceConfig::siteFile(const QProcessEnvironment& environment) {
+    return siteFile(environment, QStringLiteral(QUELVAN_SITE_CONFIG_FILE));
+}
+
+QString ServiceConfig::chosenSiteFile(const QProcessEnvironment& environment,
+                                      const QString& installed, Console& console) {
+    const QString named = siteFile(environment, installed);
+    if (named == installed)
+        return named;
+    // Read quietly: its problems are told when it is read for its values.
+    Console quiet(nullptr);
+    const std::optional<SiteLayer> own = siteLayer(installed, quiet);
+    if (!own || own->locked.isEmpty())
+        return named;
+    console.line(QStringLiteral("Servicio: la configuración %1 bloquea valores; se ignora "
+                                "QUELVAN_SITE_CONFIG")
+                     .arg(installed));
+    return installed;
 }
 
 ServiceConfig ServiceConfig::fromSystem(Console& console) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    return load(siteFile(environment), environment, console);
+    return load(chosenSiteFile(environment, QStringLiteral(QUELVAN_SITE_CONFIG_FILE), console),
+                environment, console);
 }

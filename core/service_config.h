@@ -31,7 +31,9 @@ struct ServiceConfig {
     QUrl requestUrl(const QString& path) const;
 
     // The build-time defaults, then the [service] group of the INI file `siteFile` (a missing
-    // file is normal), then `environment`. A value that cannot be used keeps the one before
+    // file is normal), then `environment`, except for the settings the file's `lock` key names
+    // ("all", or keys separated by commas), whose environment values are ignored with one
+    // console line. A value that cannot be used keeps the one before
     // it and writes one clear console line, as does a file that cannot be read or used. Read
     // once per process: QSettings keeps what it read of a path while the file is unchanged.
     static ServiceConfig load(const QString& siteFile, const QProcessEnvironment& environment,
@@ -39,6 +41,12 @@ struct ServiceConfig {
     // The site file to read: QUELVAN_SITE_CONFIG when it is set (empty: none), otherwise the
     // installed one (/etc/quelvan-desktop/service.conf in the package).
     static QString siteFile(const QProcessEnvironment& environment);
+    // The same with `installed` for the installed file.
+    static QString siteFile(const QProcessEnvironment& environment, const QString& installed);
+    // The site file to read: siteFile()'s, except that an installed file that locks settings
+    // (its `lock` key) is read whatever QUELVAN_SITE_CONFIG names, with one console line.
+    static QString chosenSiteFile(const QProcessEnvironment& environment, const QString& installed,
+                                  Console& console);
     // load() with this process's site file and environment.
     static ServiceConfig fromSystem(Console& console);
 };

@@ -22,3 +22,12 @@ struct TrustedFile {
 
     static TrustedFile read(const QString& path, qint64 maxBytes);
 };
+
+// Why the folders that lead to `folder` (an absolute path; the folder itself included) would
+// let another user change what they hold; empty when none would. Each part of the path is
+// looked at as the system walks it: a folder that is not the user's or root's, or that others
+// may write without being sticky (as /tmp is), fails; so does a symbolic link that is not the
+// user's or root's (its owner could point it elsewhere), and the folders a link leads to are
+// walked under the same rule. A part that does not exist yet ends the walk: whatever is made
+// there is made under folders that passed.
+QString unsafeFolders(const QString& folder);

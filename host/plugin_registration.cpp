@@ -59,6 +59,8 @@ void registerGeneratedPlugins(PlatformServices& services, QWidget* window, Conso
     auto* store = new SettingsPreferenceStore(window);
     if (console && !store->refusal().isEmpty())
         console->line(store->refusal());
+    if (console)
+        QObject::connect(store, &SettingsPreferenceStore::refused, console, &Console::line);
     services.preferences = registered("preferences", store);
     services.urlOpener = registered("url_opener", new QtUrlOpener(window));
     services.window =

@@ -1,6 +1,10 @@
 #include "settings_preference_store.h"
 
+#include "core/trusted_file.h"
+
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +62,46 @@ bool makeFolders(const QString& folder) {
     return QDir().mkdir(folder, kPrivateFolder) && QFile::setPermissions(folder, kPrivateFolder);
 }
 
+// Why the file may not be written now, as another user may have changed the way to it since it
+// was opened; empty when it may. The folders walked from the root, the folder the user's own,
+// the file (when there is one) a regular file of the user's reached through no link of another
+// user.
+QString unsafeNow(const QString& fileName) {
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (const QString unsafe = unsafeFolders(folder); !unsafe.isEmpty())
+        return refused(unsafe + QLatin1Char('.'));
+    if (QFileInfo(folder).ownerId() != ::geteuid())
+        return refused(QStringLiteral("la carpeta %1 es de otro usuario.").arg(folder));
+    struct stat named {};
+    if (::lstat(QFile::encodeName(fileName).constData(), &named) != 0)
+        return errno == ENOENT ? QString()
+                               : refused(QStringLiteral("no se pudo comprobar el archivo %1: %2.")
+                                             .arg(fileName, qt_error_string(errno)));
+    struct stat status {};
+    if (linkOfAnotherUser(fileName) ||
+        ::stat(QFile::encodeName(fileName).constData(), &status) != 0 ||
+        status.st_uid != ::geteuid())
+        return refused(QStringLiteral("el archivo %1 es de otro usuario.").arg(fileName));
+    if (!S_ISREG(status.st_mode))
+        return refused(QStringLiteral("%1 no es un archivo normal.").arg(fileName));
+    return QString();
+}
+
+// Sets the file QSettings has just written to 0600, on what is opened: a regular file of the
+// user's, not a link. False when it is something else or cannot be set.
+bool closeToOthers(const QString& fileName) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT; // nothing written yet: nothing to close
+    struct stat status {};
+    const bool ours =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+    const bool closed = ours && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return closed;
+}
+
 // The settings folder and file as the user's alone; the reason for a refusal, or "".
 QString makePrivate(const QString& fileName) {
     if (fileName.isEmpty())
@@ -65,6 +109,9 @@ QString makePrivate(const QString& fileName) {
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!makeFolders(folder))
         return refused(QStringLiteral("no se pudo crear la carpeta %1.").arg(folder));
+    const QString above = QFileInfo(folder).absolutePath();
+    if (const QString unsafe = unsafeFolders(above); !unsafe.isEmpty() && above != folder)
+        return refused(unsafe + QLatin1Char('.'));
     const QFileInfo folderInfo(folder); // the folder a link leads to, if it is one
     if (!folderInfo.isDir())
         return refused(QStringLiteral("%1 no es una carpeta.").arg(folder));
@@ -126,22 +173,44 @@ std::optional<QString> SettingsPreferenceStore::read(const QString& key) const {
 }
 
 void SettingsPreferenceStore::write(const QString& key, const QString& value) {
-    if (m_settings)
+    if (mayWrite()) {
         m_settings->setValue(key, value);
-    else
+        persist();
+    } else {
         m_memory.insert(key, value);
+    }
 }
 
 void SettingsPreferenceStore::remove(const QString& key) {
-    if (m_settings)
+    if (mayWrite()) {
         m_settings->remove(key);
-    else
+        persist();
+    } else {
         m_memory.remove(key);
+    }
 }
 
 bool SettingsPreferenceStore::flush() {
+    return mayWrite() && persist();
+}
+
+bool SettingsPreferenceStore::mayWrite() {
     if (!m_settings)
         return false;
+    const QString unsafe = unsafeNow(m_fileName);
+    if (unsafe.isEmpty())
+        return true;
+    // What was read or written so far stays for the run.
+    const QStringList keys = m_settings->allKeys();
+    for (const QString& key : keys)
+        m_memory.insert(key, m_settings->value(key).toString());
+    m_settings.reset();
+    m_refusal = unsafe;
+    emit refused(m_refusal);
+    return false;
+}
+
+bool SettingsPreferenceStore::persist() {
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return closeToOthers(m_fileName) && m_settings->status() == QSettings::NoError;
 }

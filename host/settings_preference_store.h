@@ -15,6 +15,13 @@
 // that others may read or write is closed. A folder or file that belongs to another user is
 // never read or written: the store then keeps its values in memory for this run only, and
 // refusal() says why, for one console line.
+//
+// Every write checks again what it writes through, as another user may have changed it since:
+// each folder from the root to the file the user's or root's and closed to others (or sticky,
+// as /tmp is), no link of another user on the way, the folder and the file the user's own, the
+// file a regular one; and after QSettings has written, the file is set to 0600 again (a file
+// swapped in keeps its mode through QSettings' rewrite). A failed check refuses that write and
+// every later one: the values stay in memory for the run and refused() carries the reason.
 class SettingsPreferenceStore : public PreferenceStore {
     Q_OBJECT
 public:
@@ -34,7 +41,17 @@ public:
     // Why the settings are not read from or written to their file; empty when they are.
     QString refusal() const { return m_refusal; }
 
+signals:
+    // The settings file was refused at a write: the reason, for one console line.
+    void refused(const QString& reason);
+
 private:
+    // Whether a write may go to the file; when not, the store keeps its values in memory from
+    // now on and says why.
+    bool mayWrite();
+    // Writes what QSettings holds and sets the file's mode again; false when either fails.
+    bool persist();
+
     QString m_fileName;
     QString m_refusal;
     std::unique_ptr<QSettings> m_settings; // null when refused

@@ -351,6 +351,56 @@ private slots:
         QVERIFY2(!shown.contains(form), qPrintable(shown));
     }
 
+    // Writings of a secret that other systems' echoes give it: its UTF-8 read as Windows-1252,
+    // its spaces as no-break ones in any form, its letters in capitals as Unicode writes them,
+    // its bytes in a hexadecimal dump with separators. Masked whole, the text around it kept.
+    void otherWritingsOfTheSecretAreMasked_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("carried"); // the secret as the line carries it
+
+        QTest::newRow("UTF-8 read as Windows-1252")
+            << QStringLiteral("PA\u00d1UELO-9") << QStringLiteral("PA\u00c3\u2018UELO-9");
+        QTest::newRow("a euro sign read as Windows-1252")
+            << QStringLiteral("precio\u20ac5x") << QStringLiteral("precio\u00e2\u201a\u00ac5x");
+        const QString spaced = QStringLiteral("mi clave 7");
+        QTest::newRow("&nbsp; for a space") << spaced << QStringLiteral("mi&nbsp;clave&nbsp;7");
+        QTest::newRow("&#160; for a space") << spaced << QStringLiteral("mi&#160;clave&#160;7");
+        QTest::newRow("U+00A0 for a space") << spaced << QStringLiteral("mi\u00a0clave\u00a07");
+        QTest::newRow("%C2%A0 for a space") << spaced << QStringLiteral("mi%C2%A0clave%c2%a07");
+        QTest::newRow("\\u00a0 for a space in JSON")
+            << spaced << QStringLiteral("mi\\u00a0clave\\u00A07");
+        QTest::newRow("a narrow no-break space")
+            << spaced << QStringLiteral("mi\u202fclave\u202f7");
+        QTest::newRow("a no-break space read as Windows-1252")
+            << spaced << QStringLiteral("mi\u00c2\u00a0clave\u00c2\u00a07");
+        QTest::newRow("\u00df in capitals")
+            << QStringLiteral("stra\u00dfe-12") << QStringLiteral("STRASSE-12");
+        QTest::newRow("SS written as \u00df")
+            << QStringLiteral("STRASSE-12") << QStringLiteral("stra\u00dfe-12");
+        QTest::newRow("SS written as \u00df, percent-encoded")
+            << QStringLiteral("STRASSE-12") << QStringLiteral("stra%C3%9Fe-12");
+        QTest::newRow("a ligature") << QStringLiteral("fino-9x") << QStringLiteral("\ufb01no-9x");
+        const QString word = QStringLiteral("clave");
+        QTest::newRow("hexadecimal, colons") << word << QStringLiteral("63:6c:61:76:65");
+        QTest::newRow("hexadecimal, hyphens") << word << QStringLiteral("63-6C-61-76-65");
+        QTest::newRow("hexadecimal, spaces") << word << QStringLiteral("63 6c 61 76 65");
+        QTest::newRow("hexadecimal, C array") << word << QStringLiteral("0x63,0x6C,0x61,0x76,0x65");
+        QTest::newRow("hexadecimal, C array with spaces")
+            << word << QStringLiteral("0x63, 0x6c, 0x61, 0x76, 0x65");
+        QTest::newRow("hexadecimal, 0x and spaces")
+            << word << QStringLiteral("0X63 0X6C 0X61 0X76 0X65");
+    }
+
+    void otherWritingsOfTheSecretAreMasked() {
+        QFETCH(QString, secret);
+        QFETCH(QString, carried);
+        const QString line = kBefore + carried + kAfter;
+        QCOMPARE(consoleText(line, SecretMask()), line);
+        SecretMask mask;
+        mask.add(secret);
+        QCOMPARE(consoleText(line, mask), kBefore + QStringLiteral("•••") + kAfter);
+    }
+
     // Lines that do not carry the secret come back as they are, whatever they hold.
     void linesWithoutTheSecretStayUnchanged_data() {
         QTest::addColumn<QString>("line");
@@ -364,6 +414,8 @@ private slots:
         QTest::newRow("the password with one letter changed")
             << QString(kPassword).replace(QStringLiteral("ok"), QStringLiteral("oj"));
         QTest::newRow("misread text") << QStringLiteral("SeÃ±or");
+        QTest::newRow("capitals, no-break spaces and a hexadecimal dump of other words")
+            << QStringLiteral("GROSSE stra\u00dfe\u00a02024 de:ad:be:ef 0x53,0x65");
         QTest::newRow("empty") << QString();
     }
 

@@ -322,6 +322,8 @@ private slots:
     void connectionKeptOnlyAfterServedRequests();
     void compressedBombNotInflated();
     void slowClientsCutOffOthersServed();
+    void slowConnectionsHoldNoRequestUp_data();
+    void slowConnectionsHoldNoRequestUp();
     void idleConnectionFloodDrains();
     void logEscapesClientTexts_data();
     void logEscapesClientTexts();
@@ -742,6 +744,15 @@ void TestDemoService::connectionKeptOnlyAfterServedRequests_data() {
         QTest::addRow("%s slow requests, one after another", scheme)
             << tls << slow << 3000 << QList<int>{200, 200, 408} << 0
             << QByteArray("connection not done within 15 s");
+        // The fifth request's headers are in before the connection's 15 s are spent, its body
+        // after them: the service has taken it up, and it is read and answered.
+        const QByteArray signIn =
+            "POST /trabenu/php/ingresar.php HTTP/1.1\r\n" + host + formHeaders(kSignIn) + "\r\n";
+        QByteArrayList lateBody{promos(tls), promos(tls),      promos(tls),    promos(tls),
+                                signIn,      kSignIn.left(10), kSignIn.mid(10)};
+        QTest::addRow("%s a request taken up within the connection's time, its body after it",
+                      scheme)
+            << tls << lateBody << 3000 << QList<int>{200, 200, 200, 200, 200} << 0 << QByteArray();
     }
     QTest::newRow("a record after an answer")
         << false << QByteArrayList{promos(false) + record(false, close)} << 0
@@ -899,11 +910,45 @@ void TestDemoService::slowClientsCutOffOthersServed() {
     QTRY_COMPARE_WITH_TIMEOUT(cutLines() - cutBefore, qsizetype(18), kAnswerMs);
 }
 
-// Connections wait for a worker in a queue as long as the system allows, and their time runs
-// from their accept: a flood of silent connections, many times the workers, is dropped as it
-// reaches them, so an ordinary request behind it is answered once the flood's 5 s have passed.
-// (It used to wait 5 s for each round of workers, some 35 s behind 200 connections, while the
-// kernel held back whatever did not fit the library's queue of 5.)
+// Forty connections that trickle a header a byte a second, more than a fixed pool of workers
+// would hold, keep no ordinary request waiting: it is answered while every one of them is still
+// open and sending.
+void TestDemoService::slowConnectionsHoldNoRequestUp_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+void TestDemoService::slowConnectionsHoldNoRequestUp() {
+    QFETCH(bool, tls);
+    const QByteArray promos = "GET /php/mostrar_promos.php HTTP/1.1\r\n";
+    std::vector<std::unique_ptr<SlowClient>> slow;
+    for (int i = 0; i < 40; ++i)
+        slow.push_back(std::make_unique<SlowClient>(tls, port(tls), m_authority,
+                                                    promos + hostLine(tls), "X-Slow: ", 'a'));
+    for (const auto& client : slow)
+        QVERIFY2(client->waitReady(), qPrintable(client->problems.join(QStringLiteral("; "))));
+    QVERIFY2(QTest::qWaitFor(
+                 [&slow] {
+                     return std::all_of(slow.begin(), slow.end(),
+                                        [](const auto& c) { return c->sent >= 2 || c->closed; });
+                 },
+                 kAnswerMs),
+             "the slow clients did not get going");
+
+    const auto answer = exchange(tls, request("GET", "/php/mostrar_promos.php", hostLine(tls)));
+    QVERIFY2(answer, m_problem.constData());
+    QCOMPARE(statusOf(*answer), 200);
+    // Answered before any slow connection's 10 s ran out: none of them has been cut off yet.
+    for (const auto& client : slow)
+        QVERIFY2(!client->closed && client->received.isEmpty(),
+                 "the ordinary request waited for a slow connection to end");
+}
+
+// A flood of silent connections is answered with workers of their own and dropped once their
+// 5 s have passed, and an ordinary request among them is answered. (It used to wait 5 s for
+// each round of workers, some 35 s behind 200 connections, while the kernel held back whatever
+// did not fit the library's queue of 5.)
 void TestDemoService::idleConnectionFloodDrains() {
     std::vector<std::unique_ptr<Client>> flood;
     for (int i = 0; i < 200; ++i)

@@ -130,6 +130,8 @@ private slots:
     void settingsOfAnotherUserAreNeverUsed_data();
     void settingsOfAnotherUserAreNeverUsed();
     void aRefusedSettingsFolderWritesOneConsoleLine();
+    void eachSettingsWriteChecksTheWayToTheFile_data();
+    void eachSettingsWriteChecksTheWayToTheFile();
 
 private:
     QTemporaryDir m_dir;
@@ -727,6 +729,109 @@ void TestHost::aRefusedSettingsFolderWritesOneConsoleLine() {
                                     .arg(folder)});
     store->write(QStringLiteral("usuario"), QStringLiteral("42"));
     QCOMPARE(store->text(QStringLiteral("usuario")), QStringLiteral("42"));
+}
+
+// What another user may change after the settings were opened is checked again at each write:
+// a write through a folder, link or file that fails is refused, once on the console, the file
+// left as it was and the values kept for the run; a file swapped in open to all is closed again
+// as it is written.
+void TestHost::eachSettingsWriteChecksTheWayToTheFile_data() {
+    QTest::addColumn<QString>("change");  // what happens once the settings are open
+    QTest::addColumn<QString>("refusal"); // %1: the temporary folder; empty: written
+    QTest::addColumn<bool>("rootOnly");   // only root can give a file to another user
+
+    const QString prefix = QStringLiteral("No se guardan las preferencias: ");
+    QTest::newRow("the file swapped for one open to all") << "open file" << QString() << false;
+    QTest::newRow("a folder above made sticky and open to all")
+        << "sticky folder" << QString() << false;
+    QTest::newRow("a folder above opened to all")
+        << "open folder"
+        << prefix + QStringLiteral("otros usuarios pueden modificar la carpeta %1/above.") << false;
+    QTest::newRow("the file swapped for a folder")
+        << "folder file"
+        << prefix + QStringLiteral("%1/above/Quelvan/q.conf no es un archivo normal.") << false;
+    QTest::newRow("the file given to another user")
+        << "foreign file"
+        << prefix + QStringLiteral("el archivo %1/above/Quelvan/q.conf es de otro usuario.")
+        << true;
+    QTest::newRow("a folder above given to another user")
+        << "foreign folder"
+        << prefix + QStringLiteral("la carpeta %1/above pertenece a otro usuario.") << true;
+    QTest::newRow("a folder above swapped for another user's link")
+        << "foreign link" << prefix + QStringLiteral("el enlace %1/above pertenece a otro usuario.")
+        << true;
+}
+
+void TestHost::eachSettingsWriteChecksTheWayToTheFile() {
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    QFETCH(bool, rootOnly);
+    constexpr uid_t kNobody = 65534;
+    if (rootOnly && geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString above = dir.filePath(QStringLiteral("above"));
+    const QString file = above + QStringLiteral("/Quelvan/q.conf");
+    SettingsPreferenceStore store(file);
+    QCOMPARE(store.refusal(), QString());
+    store.write(QStringLiteral("usuario"), QStringLiteral("1"));
+    QVERIFY(store.flush());
+    QVERIFY(QFile::setPermissions(above, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QByteArray encodedFile = QFile::encodeName(file);
+    const QByteArray encodedAbove = QFile::encodeName(above);
+    if (change == QLatin1String("open file")) {
+        QVERIFY(QFile::remove(file));
+        QFile swapped(file);
+        QVERIFY(swapped.open(QIODevice::WriteOnly));
+        swapped.write("[General]\nusuario=7\n");
+        swapped.close();
+        QCOMPARE(chmod(encodedFile.constData(), 0666), 0);
+    } else if (change == QLatin1String("sticky folder") || change == QLatin1String("open folder")) {
+        const mode_t mode = change == QLatin1String("sticky folder") ? 01777 : 0777;
+        QCOMPARE(chmod(encodedAbove.constData(), mode), 0);
+    } else if (change == QLatin1String("folder file")) {
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+    } else if (change == QLatin1String("foreign file")) {
+        QCOMPARE(chown(encodedFile.constData(), kNobody, kNobody), 0);
+    } else if (change == QLatin1String("foreign folder")) {
+        QCOMPARE(chown(encodedAbove.constData(), kNobody, kNobody), 0);
+    } else {
+        const QString moved = dir.filePath(QStringLiteral("moved"));
+        QVERIFY(QFile::rename(above, moved));
+        QVERIFY(QFile::link(moved, above));
+        QCOMPARE(lchown(encodedAbove.constData(), kNobody, kNobody), 0);
+    }
+    const QByteArray before = QFileInfo(file).isFile() ? [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }() : QByteArray();
+
+    QSignalSpy refused(&store, &SettingsPreferenceStore::refused);
+    store.write(QStringLiteral("usuario"), QStringLiteral("42"));
+    store.write(QStringLiteral("correo"), QStringLiteral("ana@x.mx"));
+    QCOMPARE(store.text(QStringLiteral("usuario")), QStringLiteral("42"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(refused.size(), 0);
+        QVERIFY(store.flush());
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(SettingsPreferenceStore(file).text(QStringLiteral("usuario")),
+                 QStringLiteral("42"));
+        return;
+    }
+    const QString expected = refusal.arg(dir.path());
+    QCOMPARE(refused.size(), 1); // one console line, however many writes follow
+    QCOMPARE(refused.first().first().toString(), expected);
+    QCOMPARE(store.refusal(), expected);
+    QVERIFY(!store.flush());
+    QCOMPARE(store.text(QStringLiteral("correo")), QStringLiteral("ana@x.mx"));
+    if (QFileInfo(file).isFile()) {
+        QFile left(file);
+        QVERIFY(left.open(QIODevice::ReadOnly));
+        QCOMPARE(left.readAll(), before);
+    }
 }
 
 QTEST_MAIN(TestHost)

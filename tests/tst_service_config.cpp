@@ -84,6 +84,10 @@ private slots:
     void theGeneratedSiteFileHoldsTheBuildDefaults();
     void authorityFile_data();
     void authorityFile();
+    void theSiteFileLocksItsValues_data();
+    void theSiteFileLocksItsValues();
+    void aLockingInstalledFileIsReadWhateverTheEnvironmentNames_data();
+    void aLockingInstalledFileIsReadWhateverTheEnvironmentNames();
 
 private:
     // Writes a site file of its own (QSettings keeps what it read of a path) and returns it.
@@ -417,6 +421,8 @@ void TestServiceConfig::authorityFile_data() {
             << mask << "other owner" << QStringLiteral("pertenece a otro usuario");
         *row("in a folder of another user")
             << mask << "other folder owner" << QStringLiteral("la carpeta");
+        *row("behind another user's link to a good folder")
+            << mask << "other link owner" << QStringLiteral("el enlace");
     }
 }
 
@@ -464,6 +470,12 @@ void TestServiceConfig::authorityFile() {
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     if (setup == QLatin1String("other folder owner"))
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    if (setup == QLatin1String("other link owner")) {
+        const QString link = base + QStringLiteral("/to-ca");
+        QVERIFY(QFile::link(folder, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        path = link + QStringLiteral("/ca.pem");
+    }
 
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("QUELVAN_SERVICE_CA_FILE"), path);
@@ -480,6 +492,107 @@ void TestServiceConfig::authorityFile() {
         QVERIFY(config.caFile.isEmpty());
         QVERIFY(config.extraCertificates.isEmpty());
     }
+}
+
+// The site file's `lock` keeps the administrator's values: the environment's values for the
+// keys it names (or for every key, "all") are ignored, with one line naming the variables.
+void TestServiceConfig::theSiteFileLocksItsValues_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("httpsPort");
+    QTest::addColumn<bool>("plainHttp");
+    QTest::addColumn<QStringList>("lines"); // %site: the site file
+
+    const QStringList all{QStringLiteral("QUELVAN_SERVICE_HOST=b.mx"),
+                          QStringLiteral("QUELVAN_SERVICE_HTTPS_PORT=9443"),
+                          QStringLiteral("QUELVAN_SERVICE_PLAIN_HTTP=true")};
+    const QString ignored =
+        QStringLiteral("Servicio: la configuración %site bloquea estos valores; se ignoran ");
+    const QByteArray values = "[service]\nhost = a.mx\nhttps_port = 8443\n";
+    QTest::newRow("one key locked")
+        << values + "lock = host\n"
+        << all << "a.mx" << 9443 << true
+        << QStringList{ignored + QStringLiteral("QUELVAN_SERVICE_HOST")};
+    QTest::newRow("a list of keys")
+        << values + "lock = host, plain_http\n"
+        << all << "a.mx" << 9443 << false
+        << QStringList{ignored +
+                       QStringLiteral("QUELVAN_SERVICE_HOST, QUELVAN_SERVICE_PLAIN_HTTP")};
+    QTest::newRow("all") << values + "lock = all\n"
+                         << all << "a.mx" << 8443 << false
+                         << QStringList{ignored + QStringLiteral("QUELVAN_SERVICE_HOST, "
+                                                                 "QUELVAN_SERVICE_HTTPS_PORT, "
+                                                                 "QUELVAN_SERVICE_PLAIN_HTTP")};
+    QTest::newRow("locked, nothing in the environment")
+        << values + "lock = all\n"
+        << QStringList() << "a.mx" << 8443 << false << QStringList();
+    QTest::newRow("a key the file leaves to the build, locked")
+        << values + "lock = plain_http\n"
+        << all << "b.mx" << 9443 << false
+        << QStringList{ignored + QStringLiteral("QUELVAN_SERVICE_PLAIN_HTTP")};
+    QTest::newRow("an unknown name")
+        << values + "lock = host, hots\n"
+        << all << "a.mx" << 9443 << true
+        << QStringList{QStringLiteral("Servicio: la configuración %site bloquea claves "
+                                      "desconocidas (hots); se ignoran"),
+                       ignored + QStringLiteral("QUELVAN_SERVICE_HOST")};
+    QTest::newRow("outside [service]")
+        << values + "[other]\nlock = all\n"
+        << all << "b.mx" << 9443 << true
+        << QStringList{QStringLiteral("Servicio: la configuración %site tiene claves "
+                                      "desconocidas (other/lock); se ignoran")};
+}
+
+void TestServiceConfig::theSiteFileLocksItsValues() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, host);
+    QFETCH(int, httpsPort);
+    QFETCH(bool, plainHttp);
+    QFETCH(QStringList, lines);
+    QProcessEnvironment variables;
+    for (const QString& each : environment)
+        variables.insert(each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1));
+    const QString site = siteFile(contents);
+    const ServiceConfig config = load(site, variables);
+    QCOMPARE(config.host, host);
+    QCOMPARE(config.httpsPort, std::optional<quint16>(quint16(httpsPort)));
+    QCOMPARE(config.plainHttp, plainHttp);
+    lines.replaceInStrings(QStringLiteral("%site"), site);
+    QCOMPARE(m_lines, lines);
+}
+
+// An installed site file that locks anything is read even when QUELVAN_SITE_CONFIG names
+// another: the environment cannot put a file of its own in the administrator's place.
+void TestServiceConfig::aLockingInstalledFileIsReadWhateverTheEnvironmentNames_data() {
+    QTest::addColumn<QByteArray>("installed");
+    QTest::addColumn<bool>("named"); // QUELVAN_SITE_CONFIG names another file
+    QTest::addColumn<bool>("keepsInstalled");
+
+    QTest::newRow("locking, another named")
+        << QByteArray("[service]\nlock = host\n") << true << true;
+    QTest::newRow("not locking, another named")
+        << QByteArray("[service]\nhost = a.mx\n") << true << false;
+    QTest::newRow("locking, none named") << QByteArray("[service]\nlock = all\n") << false << true;
+}
+
+void TestServiceConfig::aLockingInstalledFileIsReadWhateverTheEnvironmentNames() {
+    QFETCH(QByteArray, installed);
+    QFETCH(bool, named);
+    QFETCH(bool, keepsInstalled);
+    const QString path = siteFile(installed);
+    const QString other = siteFile("[service]\nhost = c.mx\n");
+    QProcessEnvironment environment;
+    if (named)
+        environment.insert(QStringLiteral("QUELVAN_SITE_CONFIG"), other);
+    m_lines.clear();
+    QCOMPARE(ServiceConfig::chosenSiteFile(environment, path, *m_console),
+             keepsInstalled ? path : other);
+    const QStringList expected{QStringLiteral("Servicio: la configuración %1 bloquea valores; se "
+                                              "ignora QUELVAN_SITE_CONFIG")
+                                   .arg(path)};
+    QCOMPARE(m_lines, named && keepsInstalled ? expected : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestServiceConfig)

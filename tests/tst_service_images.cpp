@@ -5,6 +5,7 @@
 
 #include "core/image_decoding.h"
 #include "core/image_loader.h"
+#include "core/picture_metadata.h"
 #include "core/service_client.h"
 #include "file_watch.h"
 #include "network/qt_http_transport.h"
@@ -13,13 +14,17 @@
 
 #include <optional>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QTest>
 #include <QThreadPool>
+#include <zlib.h>
 
 namespace {
 using test_pictures::encoded;
@@ -46,6 +51,89 @@ const char* const kSvgOfAFile =
     R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
     R"(width="8" height="8"><image xlink:href="%1" width="8" )"
     R"(height="8"/></svg>)";
+
+// One PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += type + data;
+    const QByteArray typeAndData = chunk.mid(4);
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.constData()),
+                               uInt(typeAndData.size()))),
+                 crc.data());
+    return chunk + crc;
+}
+
+// A zlib stream, as PNG's compressed chunks hold it.
+QByteArray deflated(const QByteArray& data) {
+    return qCompress(data).mid(4);
+}
+
+// The PNG with `chunks` right after its header chunk (signature 8 bytes, header 25).
+QByteArray withChunks(QByteArray png, const QByteArray& chunks) {
+    return png.insert(33, chunks);
+}
+
+// A small picture of many colours, some of them see-through.
+QByteArray colourfulPng() {
+    QImage picture(16, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 16, y * 32, 255 - x * 8, x < 4 ? 0 : 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A palette picture whose first colour is see-through: Qt writes its palette's alpha as tRNS.
+QByteArray palettePngWithTransparency() {
+    QImage picture(8, 8, QImage::Format_Indexed8);
+    picture.setColorTable({qRgba(0, 0, 0, 0), qRgba(200, 10, 10, 255), qRgba(0, 90, 0, 128)});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel(x, y, uint((x + y) % 3));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Bytes that do not compress.
+QByteArray noise(int size) {
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(7);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// A JPEG with `count` APP1 segments of `size` bytes each after its start.
+QByteArray jpegWithMetadata(int count, int size) {
+    QByteArray segment = QByteArray::fromHex("ffe1") + QByteArray(2, '\0') + QByteArray(size, 'x');
+    qToBigEndian(quint16(size + 2), segment.data() + 2);
+    return encoded({30, 10}, "JPEG").insert(2, segment.repeated(count));
+}
+
+// test_pictures::gif(30, 10) with a comment of `blocks` full sub-blocks after its colour table.
+QByteArray gifWithComment(int blocks) {
+    const QByteArray comment = QByteArray::fromHex("21fe") +
+                               (QByteArray(1, char(255)) + QByteArray(255, 'c')).repeated(blocks) +
+                               QByteArray(1, '\0');
+    return gif(30, 10).insert(19, comment);
+}
+
+// A WebP with an EXIF chunk of `size` bytes before its picture.
+QByteArray webpWithExif(int size) {
+    QByteArray chunk = "EXIF" + QByteArray(4, '\0') + QByteArray(size, 'e');
+    qToLittleEndian(quint32(size), chunk.data() + 4);
+    QByteArray bytes = encoded({30, 10}, "WEBP").insert(12, chunk);
+    qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+    return bytes;
+}
 } // namespace
 
 class TestServiceImages : public QObject {
@@ -59,6 +147,8 @@ private slots:
     void byKind();
     void theDecoderChecksOnItsOwn_data();
     void theDecoderChecksOnItsOwn();
+    void metadataHeldBeforeDecoding_data();
+    void metadataHeldBeforeDecoding();
     void decodedWithinItsPixels_data();
     void decodedWithinItsPixels();
     void aPictureForAScreenThatHasGone_data();
@@ -193,6 +283,99 @@ void TestServiceImages::theDecoderChecksOnItsOwn() {
     const service_image::Decoded decoded = service_image::decode(bytes, 100);
     QCOMPARE(decoded.ok(), decodes);
     QCOMPARE(decoded.image.isNull(), !decodes);
+}
+
+// A picture reaches its decoder with what draws it: a PNG's text, time and unknown chunks are
+// left out and it decodes as it would without them; its colour chunks stay and it decodes as it
+// did with them; a malformed chunk structure, or more metadata than the budget in the other
+// formats, is refused.
+void TestServiceImages::metadataHeldBeforeDecoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("sameAs");   // decoded by Qt as it is; empty: refused
+    QTest::addColumn<QByteArrayList>("gone"); // chunk types the decoder never sees
+
+    const QByteArray png = colourfulPng();
+    const QByteArray zText = "Comment" + QByteArray(2, '\0') + deflated(QByteArray(8'000'000, 'z'));
+    QTest::newRow("png with text, time and unknown chunks")
+        << withChunks(png, pngChunk("tEXt", QByteArrayLiteral("Author\0someone")) +
+                               pngChunk("zTXt", zText) +
+                               pngChunk("iTXt", QByteArrayLiteral("Title\0\0\0\0\0t")) +
+                               pngChunk("tIME", QByteArray::fromHex("07ea0c1203040500")) +
+                               pngChunk("quLv", "private"))
+        << png << QByteArrayList{"tEXt", "zTXt", "iTXt", "tIME", "quLv"};
+    QTest::newRow("png with 60 zTXt chunks of 8 MB each")
+        << withChunks(png, pngChunk("zTXt", zText).repeated(60)) << png << QByteArrayList{"zTXt"};
+    QTest::newRow("png with text after its data")
+        << png.left(png.size() - 12) + pngChunk("tEXt", QByteArrayLiteral("Note\0after")) +
+               png.right(12)
+        << png << QByteArrayList{"tEXt"};
+    QTest::newRow("png with a palette and transparency")
+        << palettePngWithTransparency() << palettePngWithTransparency() << QByteArrayList();
+    const QByteArray gamma = withChunks(png, pngChunk("gAMA", QByteArray::fromHex("0000b18f")));
+    QTest::newRow("png with gamma") << gamma << gamma << QByteArrayList();
+    const QByteArray srgb =
+        withChunks(png, pngChunk("sRGB", QByteArray(1, '\0')) +
+                            pngChunk("pHYs", QByteArray::fromHex("000010000000100001")));
+    QTest::newRow("png with sRGB and pixel size") << srgb << srgb << QByteArrayList();
+    const QByteArray profile =
+        QByteArrayLiteral("P3\0\0") + deflated(QColorSpace(QColorSpace::DisplayP3).iccProfile());
+    const QByteArray p3 = withChunks(png, pngChunk("iCCP", profile));
+    QTest::newRow("png with a small colour profile") << p3 << p3 << QByteArrayList();
+    QTest::newRow("png with a colour profile over its budget")
+        << withChunks(png, pngChunk("iCCP", QByteArrayLiteral("big\0\0") +
+                                                noise(int(service_image::kMaxIccProfileBytes))))
+        << png << QByteArrayList{"iCCP"};
+
+    QByteArray badCrc = png;
+    badCrc[badCrc.size() - 13] = char(badCrc[badCrc.size() - 13] ^ 1); // the data's CRC
+    QTest::newRow("png, a chunk's CRC wrong") << badCrc << QByteArray() << QByteArrayList();
+    QByteArray longChunk = withChunks(png, pngChunk("tEXt", QByteArrayLiteral("a\0b")));
+    qToBigEndian(quint32(1000), longChunk.data() + 33);
+    QTest::newRow("png, a chunk longer than the bytes")
+        << longChunk << QByteArray() << QByteArrayList();
+    QByteArray oddType = withChunks(png, pngChunk("tE1t", QByteArrayLiteral("a\0b")));
+    QTest::newRow("png, a chunk type not of letters")
+        << oddType << QByteArray() << QByteArrayList();
+    QTest::newRow("png, text before its header")
+        << png.left(8) + pngChunk("tEXt", QByteArrayLiteral("a\0b")) + png.mid(8) << QByteArray()
+        << QByteArrayList();
+    QTest::newRow("png without its end")
+        << png.left(png.size() - 12) << QByteArray() << QByteArrayList();
+
+    const qint64 budget = service_image::kMaxMetadataBytes;
+    QTest::newRow("jpeg with metadata within the budget")
+        << jpegWithMetadata(int(budget / 65535), 64000) << encoded({30, 10}, "JPEG")
+        << QByteArrayList();
+    QTest::newRow("jpeg with metadata over the budget")
+        << jpegWithMetadata(int(budget / 65535) + 1, 65533) << QByteArray() << QByteArrayList();
+    QTest::newRow("gif with a comment within the budget")
+        << gifWithComment(int(budget / 256)) << gif(30, 10) << QByteArrayList();
+    QTest::newRow("gif with a comment over the budget")
+        << gifWithComment(int(budget / 255) + 1) << QByteArray() << QByteArrayList();
+    QTest::newRow("webp with EXIF over the budget")
+        << webpWithExif(int(budget) + 1) << QByteArray() << QByteArrayList();
+}
+
+void TestServiceImages::metadataHeldBeforeDecoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, sameAs);
+    QFETCH(QByteArrayList, gone);
+    const service_image::Kept kept = service_image::keptPngChunks(bytes);
+    for (const QByteArray& type : gone)
+        QVERIFY2(!kept.bytes.contains(type), type.constData());
+    const service_image::Decoded decoded = service_image::decode(bytes, 0);
+    if (sameAs.isEmpty()) {
+        QVERIFY2(!decoded.ok(), "decoded");
+        QVERIFY(decoded.image.isNull());
+        return;
+    }
+    QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+    const QImage expected = QImage::fromData(sameAs);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(decoded.image, expected);
+    QCOMPARE(decoded.image.colorSpace(), expected.colorSpace());
+    QCOMPARE(decoded.image.dotsPerMeterX(), expected.dotsPerMeterX());
+    QCOMPARE(decoded.image.textKeys(), QStringList());
 }
 
 // A picture given a number of pixels is decoded in no more than that, its proportions kept, and

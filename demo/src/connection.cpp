@@ -10,15 +10,20 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <netdb.h>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace demo {
 namespace {
@@ -38,9 +43,10 @@ constexpr auto kInactivity = 5s;
 // that first byte (of the accept, for the connection's first), however steadily they trickle in.
 constexpr auto kRequestDeadline = 10s;
 // A connection, with all its requests and the waits between them, is done within this long of
-// its accept: a request still coming in then is cut off, an idle connection closed, and an answer
-// already begun is the connection's last. Without it one connection could carry request after
-// slow request, each within its own deadline, and hold a worker for a minute.
+// its accept: a request whose line and headers are still coming in then is cut off, an idle
+// connection closed, and a request the service has taken up (its headers in and let through) is
+// read and answered within its own deadline and is the connection's last. Without it one
+// connection could carry request after slow request, each within its own deadline, for a minute.
 constexpr auto kConnectionBudget = 15s;
 // The client must take the answer within this long (and the same inactivity limit).
 constexpr auto kAnswerDeadline = 10s;
@@ -53,9 +59,10 @@ constexpr auto kSlice = 200ms;
 // The request line and headers; the body may then have the length the headers announced.
 constexpr std::size_t kHeaderBytes = 32 * 1024;
 constexpr std::size_t kRequestsPerConnection = 5;
-// Workers per server: many more than the connections that a browser opens to one host, so that
-// the slow requests of a page still leave workers for the app.
-constexpr std::size_t kWorkers = 32;
+// Workers per server at most: each connection gets a worker as it is accepted (one is started
+// when none is free), so slow or idle connections, however many up to this, never keep one of
+// the app's waiting. Beyond it connections wait in the queue, where their time runs.
+constexpr std::size_t kMostWorkers = 512;
 
 std::string inSeconds(Clock::duration d) {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + " s";
@@ -64,19 +71,59 @@ std::string inSeconds(Clock::duration d) {
 // When the connection that the calling worker serves was accepted.
 thread_local Clock::time_point tAcceptedAt;
 
-// The library's pool of workers, which notes when each connection was accepted.
+// The library's pool of workers, which notes when each connection was accepted and grows, up to
+// kMostWorkers, whenever a connection comes in while every worker is busy: a connection waits
+// only for a worker to start, never for another connection to end. Workers stay for the next
+// connections once started.
 class Workers final : public httplib::TaskQueue {
 public:
     void enqueue(std::function<void()> serve) override {
-        m_pool.enqueue([serve = std::move(serve), accepted = Clock::now()] {
-            tAcceptedAt = accepted;
-            serve();
-        });
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waiting.push_back([serve = std::move(serve), accepted = Clock::now()] {
+                tAcceptedAt = accepted;
+                serve();
+            });
+            if (m_waiting.size() > m_idle && m_threads.size() < kMostWorkers)
+                m_threads.emplace_back([this] { work(); });
+        }
+        m_ready.notify_one();
     }
-    void shutdown() override { m_pool.shutdown(); }
+
+    void shutdown() override {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
 
 private:
-    httplib::ThreadPool m_pool{kWorkers};
+    // Serves connections as they come, until the server stops and none is left waiting.
+    void work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_ready.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            --m_idle;
+            if (m_waiting.empty())
+                return;
+            std::function<void()> serve = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            lock.unlock();
+            serve();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_waiting;
+    std::vector<std::thread> m_threads;
+    std::size_t m_idle = 0;
+    bool m_stopping = false;
 };
 
 class Connection final : public httplib::Stream {
@@ -321,10 +368,13 @@ bool Connection::keepAfter(int status) {
 Connection::Limit Connection::readLimit() const {
     if (phase_ == Phase::Idle)
         return {std::min(idleUntil_, budgetEnd_), nullptr, kIdle};
+    // A request the service has taken up is no longer cut by the connection's budget: its body
+    // is read and it is answered within its own deadline.
+    const auto budgetEnd = approved_ ? Clock::time_point::max() : budgetEnd_;
     const auto quiet = Clock::now() + kInactivity;
-    if (quiet < std::min(deadline_, budgetEnd_))
+    if (quiet < std::min(deadline_, budgetEnd))
         return {quiet, "no byte for", kInactivity};
-    if (budgetEnd_ < deadline_)
+    if (budgetEnd < deadline_)
         return {budgetEnd_, "connection not done within", kConnectionBudget};
     return {deadline_,
             phase_ == Phase::Handshake ? "TLS handshake not done within"
