@@ -25,7 +25,7 @@
 RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                                        QWidget* parent)
     : QWidget(parent), m_context(context), m_screenMode(screenMode), m_overlay(&context.overlay) {
-    setObjectName(QStringLiteral("pantallaRegistro"));
+    setObjectName(QStringLiteral("registrationScreen"));
     if (m_screenMode.mode.photo) {
         m_capture = new PhotoCapture(
             context, [this]() -> CameraController* { return m_state.macOSController; },

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(days->index(0, 0).data().toString(), QStringLiteral("Sun"));
         QCOMPARE(days->index(0, 6).data().toString(), QStringLiteral("Sat"));
         f.view()->setCurrentPage(2024, 12);
-        auto* title = f.view()->findChild<QLabel*>(QStringLiteral("tituloMes"));
+        auto* title = f.view()->findChild<QLabel*>(QStringLiteral("monthTitle"));
         QCOMPARE(title->text(), QStringLiteral("Dec 2024"));
         QVERIFY(title->isVisible());
 

@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(screen->titleBar()->iconColor(), QColor(0xFFFF0000));
         QCOMPARE(screen->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
         QCOMPARE(screen->titleBar()->logo()->width(), 120);
-        auto* band = screen->findChild<QLabel*>(QStringLiteral("sucursalesBand"));
+        auto* band = screen->findChild<QLabel*>(QStringLiteral("branchesBand"));
         QVERIFY(band);
         QCOMPARE(band->text(), QStringLiteral("Selecciona una Sucursal"));
         QCOMPARE(band->font().pixelSize(), 18);

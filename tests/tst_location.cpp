@@ -29,15 +29,15 @@ bool buttonsShown(RegistrationScreen* screen) {
 QString noticeText(RegistrationScreen* screen) {
     if (!screen->view() || !screen->view()->locationNotice()->isVisible())
         return QString();
-    return screen->view()->locationNotice()->findChild<QLabel*>("tomandoUbicacion")->text();
+    return screen->view()->locationNotice()->findChild<QLabel*>("takingLocation")->text();
 }
 
 bool hintShown(RegistrationScreen* screen) {
-    return screen->view()->locationNotice()->findChild<QLabel*>("pistaUbicacion")->isVisible();
+    return screen->view()->locationNotice()->findChild<QLabel*>("locationHint")->isVisible();
 }
 
 bool progressShown(RegistrationScreen* screen) {
-    return screen->view()->locationNotice()->findChild<QWidget*>("progresoUbicacion")->isVisible();
+    return screen->view()->locationNotice()->findChild<QWidget*>("locationProgress")->isVisible();
 }
 
 const QString kTaking = QStringLiteral("Tomando Ubicación");

@@ -158,7 +158,7 @@ private slots:
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
         QVERIFY(screen->waiting());
         QVERIFY(screen->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
-        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("contenido")));
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("content")));
         // As the console shows it: the soft hyphen that "í" misread holds is written "\xad".
         QCOMPARE(f.harness.consoleLines,
                  printed ? QStringList{escapedForConsole(QString::fromLatin1(body))}

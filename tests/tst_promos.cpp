@@ -245,7 +245,7 @@ void TestPromos::stripOnTheRegistrationScreen() {
     QTRY_VERIFY(!strip->offered());
     QCOMPARE(https->requestsTo(kPath).size(), 2);
     // Hidden: no height, the scrolling area reaches the bottom.
-    QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registroScroll"));
+    QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registrationScroll"));
     QTRY_COMPARE(strip->height(), 0);
     QTRY_COMPARE(scroll->geometry().bottom(), screen->view()->height() - 1);
 

@@ -190,9 +190,9 @@ void TestRegistrationModes::modesTable() {
     }
 
     // The gap above the controls.
-    QWidget* above = cameraBox ? screen->findChild<QWidget*>(QStringLiteral("filaCamara"))
-                               : screen->findChild<QWidget*>(QStringLiteral("preguntaBand"));
-    auto* controls = screen->findChild<QWidget*>(QStringLiteral("filaControles"));
+    QWidget* above = cameraBox ? screen->findChild<QWidget*>(QStringLiteral("cameraRow"))
+                               : screen->findChild<QWidget*>(QStringLiteral("questionBand"));
+    auto* controls = screen->findChild<QWidget*>(QStringLiteral("controlsRow"));
     QTRY_COMPARE(gapBetween(above, controls), gap);
 
     // The first position shows the buttons in the location modes.
@@ -248,7 +248,7 @@ void TestRegistrationModes::branchBand() {
         if (band) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->font().pixelSize(), 18);
-            QCOMPARE(label->width(), screen->findChild<QWidget*>("preguntaBand")->width());
+            QCOMPARE(label->width(), screen->findChild<QWidget*>("questionBand")->width());
         }
     }
 }
@@ -308,7 +308,7 @@ void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
     QVERIFY(!screen->loadingBar()->leadingButton());
     QVERIFY(!screen->loadingBar()->trailingButton());
     QVERIFY(screen->findChild<QWidget*>(QStringLiteral("loadingSpinner")));
-    QVERIFY(!screen->findChild<QAbstractButton*>(QStringLiteral("btnEntrada")));
+    QVERIFY(!screen->findChild<QAbstractButton*>(QStringLiteral("entryButton")));
     QTRY_VERIFY(screen->view());
     QVERIFY(shown(screen->view()));
     QVERIFY(!shown(screen->findChild<QWidget*>(QStringLiteral("loadingView"))));
@@ -549,7 +549,7 @@ void TestRegistrationModes::cameraBoxGeometry() {
     QTRY_COMPARE(box->height(), int(std::lround(harness->view.height() * 0.29)));
     QCOMPARE(box->width(), int(cell * 10.0 / 12.0));
     QCOMPARE(box->x(), cellLeft + (cell - box->width()) / 2);
-    QCOMPARE(gapBetween(screen->findChild<QWidget*>("preguntaBand"), row),
+    QCOMPARE(gapBetween(screen->findChild<QWidget*>("questionBand"), row),
              RegistrationView::cameraGap);
 
     QToolButton* button = box->cameraButton();
