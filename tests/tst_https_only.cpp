@@ -8,7 +8,7 @@
 #include "core/service_client.h"
 #include "core/upload.h"
 #include "core/wire_format.h"
-#include "session/home.h"
+#include "login/home.h"
 #include "ui/navigator.h"
 
 #include <optional>

@@ -8,11 +8,11 @@
 #include "core/service_client.h"
 #include "host/qt_screen_service.h"
 #include "host/qt_window_service.h"
+#include "login/home.h"
 #include "registration/camera_box.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
-#include "session/home.h"
 #include "ui/dialog_overlay.h"
 #include "ui/theme.h"
 
