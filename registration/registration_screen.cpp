@@ -197,14 +197,14 @@ void RegistrationScreen::mostrar_loading() {
 void RegistrationScreen::hideLoading() {
     // Off the stack, the overlays it showed are gone already: what is shown is another's.
     if (isOnStack())
-        removeLoading();
+        dismissOwnOverlay();
 }
 
 bool RegistrationScreen::isOnStack() const {
     return m_context.navigator.contains(this);
 }
 
-void RegistrationScreen::removeLoading() {
+void RegistrationScreen::dismissOwnOverlay() {
     if (!m_overlay || !m_overlay->isShowing())
         return;
     m_overlay->dismissTop();
@@ -217,7 +217,7 @@ void RegistrationScreen::onStackChanged() {
     // it; the overlays it showed would otherwise cover the app for good.
     if (m_loadings > 0 && !isOnStack()) {
         while (m_loadings > 0 && m_overlay && m_overlay->isShowing())
-            removeLoading();
+            dismissOwnOverlay();
         m_loadings = 0;
     }
 }

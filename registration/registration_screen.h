@@ -52,7 +52,8 @@ public:
     void inicio() override;
     // Shows the loading overlay; the step that ends the operation closes it.
     void mostrar_loading() override;
-    // Removes the loading overlay if one is shown.
+    // Ends the overlay of mostrar_loading while the screen is on the stack; off it, the overlay
+    // shown is another's (dismissOwnOverlay has cleared this screen's).
     void hideLoading() override;
 
     // Whether the screen still lies in the stack. A screen taken off it is deleted once control
@@ -122,8 +123,9 @@ private:
     RecordData recordData() const;
     // Drops the held photo; the box shows the live camera again.
     void dropPhoto() override;
-    // Removes the top overlay, if one is shown, as one of this screen's.
-    void removeLoading();
+    // Removes the top overlay, if one is shown, as one of this screen's: the step under both
+    // hideLoading and the clean-up when the screen leaves the stack.
+    void dismissOwnOverlay();
     // The loading overlays this screen has shown and not yet removed; they are removed when
     // the screen leaves the stack with an operation still running.
     void onStackChanged();
