@@ -12,7 +12,7 @@
 #include "core/console.h"
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
-#include "host/plugin_registration.h"
+#include "host/native_platform_services.h"
 #include "ui/platform/platform_services.h"
 #include "ui/theme.h"
 
