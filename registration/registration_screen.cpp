@@ -275,10 +275,6 @@ void RegistrationScreen::onResume() {
     }
 }
 
-CameraBox* RegistrationScreen::cameraBox() const {
-    return m_view ? m_view->cameraBox() : nullptr;
-}
-
 void RegistrationScreen::openMenu() {
     m_menu = new Menu(m_context, m_design);
     m_context.navigator.showPanel(m_menu, Qt::LeftEdge);

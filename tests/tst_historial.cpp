@@ -8,6 +8,7 @@
 #include "ui/dialog_overlay.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -214,7 +215,8 @@ private slots:
             QVERIFY(!f.find<QWidget>(QStringLiteral("content")));
             QVERIFY(f.harness.consoleLines.isEmpty());
             // The back control still leads away.
-            QTest::mouseClick(f.screen->titleBar()->leadingButton(), Qt::LeftButton);
+            QTest::mouseClick(childNamed<TitleBar>(f.screen, "titleBar")->leadingButton(),
+                              Qt::LeftButton);
             QTRY_COMPARE(f.harness.navigator().depth(), 1);
             return;
         }
@@ -377,7 +379,7 @@ private slots:
                    {QStringLiteral("ciconos"), QStringLiteral("ff0000")}});
         f.server.on(paths::history).mode = TestHttpServer::Response::NeverAnswer;
         f.open();
-        TitleBar* bar = f.screen->titleBar();
+        TitleBar* bar = childNamed<TitleBar>(f.screen, "titleBar");
         // Defaults until the design has been read.
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
