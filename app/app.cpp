@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "app_session_actions.h"
 #include "core/console.h"
 #include "core/image_loader.h"
 #include "core/platform/credential_store.h"
@@ -11,7 +12,6 @@
 #include "core/service_client.h"
 #include "core/session.h"
 #include "routes.h"
-#include "session_answers.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
 #include "ui/navigator.h"
@@ -106,11 +106,11 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         layout->addWidget(m_shell);
     }
 
-    m_sessionAnswers = std::make_unique<SessionAnswers>(*m_session, m_shell->navigator(), *m_client,
-                                                        services.urlOpener, *m_errors);
+    m_sessionActions = std::make_unique<AppSessionActions>(
+        *m_session, m_shell->navigator(), *m_client, services.urlOpener, *m_errors);
     m_context.reset(new AppContext{
         *m_session,
-        *m_sessionAnswers,
+        *m_sessionActions,
         services.credentials,
         services.camera,
         services.geolocation,

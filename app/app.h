@@ -11,7 +11,7 @@
 #include "core/service_config.h"
 #include "ui/platform/platform_services.h"
 
-class SessionAnswers;
+class AppSessionActions;
 class QWidget;
 class SessionStore;
 class Shell;
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<SessionAnswers> m_sessionAnswers;
+    std::unique_ptr<AppSessionActions> m_sessionActions;
     Shell* m_shell;
     std::unique_ptr<AppContext> m_context;
 };

@@ -3,12 +3,12 @@
 #include "information/beneficios.h"
 #include "information/calendario.h"
 #include "information/perfil.h"
+#include "login/home.h"
 #include "registration/completo.h"
 #include "registration/screen_mode.h"
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
-#include "session/home.h"
 #include "ui/app_context.h"
 
 #include <QWidget>

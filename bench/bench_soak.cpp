@@ -31,6 +31,7 @@
 #include "ui/inert_html_view.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
+#include "widget_lookup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -160,15 +161,16 @@ bool Soak::setUp() {
         harness->navigator().replaceRoute(QStringLiteral("/completo")));
     return screen && bench::runUntil(
                          [this] {
-                             return screen->view() && screen->state().hasPosition &&
-                                    screen->state().cameraId && screen->state().macOSController;
+                             return screen->findChild<RegistrationView*>("readyView") &&
+                                    screen->state().hasPosition && screen->state().cameraId &&
+                                    screen->state().macOSController;
                          },
                          20000);
 }
 
 bool Soak::record() {
     Navigator& nav = harness->navigator();
-    screen->view()->entryButton()->click();
+    childNamed<ImageButton>(screen, "entryButton")->click();
     if (!bench::runUntil([&nav] { return topDialog(nav) && topDialog(nav)->button(1); }, 20000))
         return false;
     topDialog(nav)->button(0)->click(); // "Aceptar"
@@ -176,7 +178,8 @@ bool Soak::record() {
         return false;
     auto* notice = qobject_cast<Avisero*>(nav.top());
     const int before = picturesLoaded;
-    QObject::connect(notice->messageView(), &InertHtmlView::pictureLoaded, notice,
+    QObject::connect(childNamed<InertHtmlView>(notice, "noticeMessage"),
+                     &InertHtmlView::pictureLoaded, notice,
                      [this](const QUrl&, bool shown) { picturesLoaded += shown ? 1 : 0; });
     if (!bench::runUntil([this, before] { return picturesLoaded > before; }, 20000))
         return false;

@@ -423,13 +423,14 @@ int main(int argc, char** argv) {
         Navigator& nav = app.shell().navigator();
         auto* screen =
             qobject_cast<RegistrationScreen*>(nav.replaceRoute(QStringLiteral("/completo")));
-        const bool ready = screen && bench::runUntil(
-                                         [&] {
-                                             return screen->view() && screen->state().hasPosition &&
-                                                    screen->state().cameraId &&
-                                                    screen->state().macOSController;
-                                         },
-                                         20000);
+        const bool ready =
+            screen && bench::runUntil(
+                          [&] {
+                              return screen->findChild<RegistrationView*>("readyView") &&
+                                     screen->state().hasPosition && screen->state().cameraId &&
+                                     screen->state().macOSController;
+                          },
+                          20000);
         if (!ready) {
             std::fprintf(stderr, "the Completo screen did not get ready\n");
             return 2;
@@ -498,7 +499,7 @@ int main(int argc, char** argv) {
                                  handedAt = writtenAt = -1;
                                  meter.start();
                                  phase.start();
-                                 screen->view()->entryButton()->click();
+                                 screen->findChild<ImageButton*>("entryButton")->click();
                              }});
             if (adapter) {
                 steps.push_back(

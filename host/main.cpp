@@ -6,7 +6,7 @@
 #include "ready_for_input_report.h"
 #endif
 #include "main_window.h"
-#include "plugin_registration.h"
+#include "native_platform_services.h"
 
 #include <memory>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/screen_service.h"
+#include "core/platform/location_service.h"
 
 // The location service of the native set. Nothing in the app calls it; it is registered so
 // that the set of native services is complete.

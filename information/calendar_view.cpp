@@ -40,7 +40,7 @@ CalendarView::CalendarView(const QDate& today, QWidget* parent)
                 button->setVisible(false);
         m_title = new QLabel(bar);
         m_title->setTextFormat(Qt::PlainText);
-        m_title->setObjectName(QStringLiteral("tituloMes"));
+        m_title->setObjectName(QStringLiteral("monthTitle"));
         m_title->setFont(theme::regularFont(24));
         m_title->setAlignment(Qt::AlignCenter);
         QPalette titleColours = m_title->palette();

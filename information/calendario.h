@@ -12,7 +12,6 @@ class Calendario : public DesignedPage {
 public:
     explicit Calendario(AppContext& context, QWidget* parent = nullptr);
 
-    CalendarView* view() const { return m_view; }
     QDate selectedDay() const;
 
     // A day handed over by the grid: selects it, recolours today and opens its history.

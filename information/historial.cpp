@@ -50,18 +50,18 @@ void Historial::redraw() {
     if (m_loading || m_content)
         return;
     m_content = new QWidget(this);
-    m_content->setObjectName(QStringLiteral("contenido"));
+    m_content->setObjectName(QStringLiteral("content"));
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto* dayBand = new TitleBand(m_day, m_content);
-    dayBand->setObjectName(QStringLiteral("dia"));
+    dayBand->setObjectName(QStringLiteral("day"));
     column->addWidget(dayBand);
 
     if (m_noRecords) {
         auto* none = new QLabel(QStringLiteral("No tienes ningún registro este día"), m_content);
-        none->setObjectName(QStringLiteral("sinRegistros"));
+        none->setObjectName(QStringLiteral("noRecords"));
         none->setFont(theme::regularFont(16));
         none->setAlignment(Qt::AlignCenter);
         none->setContentsMargins(0, 16, 0, 16);
@@ -73,7 +73,7 @@ void Historial::redraw() {
                                        .arg(m_listed)
                                        .arg(m_records.size()),
                                    m_content);
-        tooMany->setObjectName(QStringLiteral("demasiadosRegistros"));
+        tooMany->setObjectName(QStringLiteral("tooManyRecords"));
         tooMany->setTextFormat(Qt::PlainText);
         tooMany->setFont(theme::regularFont(16));
         tooMany->setAlignment(Qt::AlignCenter);
@@ -83,12 +83,12 @@ void Historial::redraw() {
     }
 
     auto* scroll = new QScrollArea(m_content);
-    scroll->setObjectName(QStringLiteral("lista"));
+    scroll->setObjectName(QStringLiteral("list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("tarjetas"));
+    list->setObjectName(QStringLiteral("cards"));
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(16, 12, 16, 12);
     cards->setSpacing(12);

@@ -63,7 +63,7 @@ void Perfil::redraw() {
     if (m_waiting || m_content)
         return;
     auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("contenido"));
+    scroll->setObjectName(QStringLiteral("content"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -75,7 +75,7 @@ void Perfil::redraw() {
     column->addWidget(new TitleBand(QStringLiteral("Perfil"), page));
 
     m_photo = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
-    m_photo->setObjectName(QStringLiteral("foto"));
+    m_photo->setObjectName(QStringLiteral("photo"));
     m_photo->setAccessibleName(QStringLiteral("Fotografía"));
     if (!value(QStringLiteral("imagen")).isEmpty())
         m_photo->setUrl(value(QStringLiteral("imagen")), m_context.images);
@@ -112,7 +112,7 @@ void Perfil::redraw() {
         line->setContentsMargins(8, 10, 8, 10);
         line->setSpacing(16);
         auto* icon = new QLabel(page);
-        icon->setObjectName(key + QStringLiteral("Icono"));
+        icon->setObjectName(key + QStringLiteral("Icon"));
         icon->setPixmap(
             tintedPixmap(QString::fromLatin1(row.icon), theme::darkBlue, 24, devicePixelRatioF()));
         icon->setFixedSize(24, 24);

@@ -17,7 +17,6 @@ public:
 
     bool waiting() const { return m_waiting; }
     QString value(const QString& key) const { return m_values.value(key); }
-    ImageView* photo() const { return m_photo; }
 
     // Asks the service for the employee's data; the screen keeps waiting when the request or
     // the answer fails, which goes to the log of unhandled errors.

@@ -6,7 +6,7 @@
 #include <QLabel>
 
 RecordCard::RecordCard(const Registro& record, QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("tarjeta"));
+    setObjectName(QStringLiteral("card"));
     // The grey shows through the one-unit gaps between the cells as their thin borders.
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -37,14 +37,14 @@ RecordCard::RecordCard(const Registro& record, QWidget* parent) : QFrame(parent)
     int column = 0;
     for (const auto& entry : columns) {
         const QString name = QString::fromLatin1(entry.name);
-        grid->addWidget(cell(name + QStringLiteral("Titulo"), QString::fromUtf8(entry.heading), 14,
+        grid->addWidget(cell(name + QStringLiteral("Heading"), QString::fromUtf8(entry.heading), 14,
                              theme::lightGrey, black),
                         2, column);
         grid->addWidget(cell(name, entry.value, 14, white, entry.colour), 3, column);
         grid->setColumnStretch(column, 1);
         ++column;
     }
-    grid->addWidget(cell(QStringLiteral("direccionTitulo"), QStringLiteral("Dirección"), 14,
+    grid->addWidget(cell(QStringLiteral("direccionHeading"), QStringLiteral("Dirección"), 14,
                          theme::lightGrey, black),
                     4, 0, 1, 4);
     grid->addWidget(cell(QStringLiteral("direccion"), record.direccion, 14, white, black, 14), 5, 0,

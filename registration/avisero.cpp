@@ -60,13 +60,13 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     setObjectName(QStringLiteral("avisero"));
 
     auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("aviseroScroll"));
+    scroll->setObjectName(QStringLiteral("noticeScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("aviseroBody"));
+    content->setObjectName(QStringLiteral("noticeBody"));
     content->setAutoFillBackground(true);
     content->setPalette(palette());
     auto* list = new QVBoxLayout(content);
@@ -74,7 +74,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     list->setSpacing(16);
 
     m_titleBand = new QLabel(m_notice.titulo, content);
-    m_titleBand->setObjectName(QStringLiteral("aviseroTitulo"));
+    m_titleBand->setObjectName(QStringLiteral("noticeTitle"));
     m_titleBand->setTextFormat(Qt::PlainText);
     m_titleBand->setAlignment(Qt::AlignCenter);
     m_titleBand->setWordWrap(true);
@@ -91,14 +91,14 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     // view's font at its root; links are drawn as links but lead nowhere; its http(s) pictures
     // load through the app's image loader, and nothing else it names is ever loaded.
     m_messageView = new InertHtmlView(m_context.images, content);
-    m_messageView->setObjectName(QStringLiteral("aviseroMensaje"));
+    m_messageView->setObjectName(QStringLiteral("noticeMessage"));
     m_messageView->setFont(theme::regularFont(16));
     m_messageView->setContentsMargins(16, 0, 16, 0);
     m_messageView->setFragment(m_notice.mensaje);
     list->addWidget(m_messageView);
 
     m_closeButton = new QPushButton(QStringLiteral("Cerrar"), content);
-    m_closeButton->setObjectName(QStringLiteral("aviseroCerrar"));
+    m_closeButton->setObjectName(QStringLiteral("noticeCloseButton"));
     m_closeButton->setFont(theme::regularFont(16));
     m_closeButton->setCursor(Qt::PointingHandCursor);
     m_closeButton->setStyleSheet(

@@ -37,10 +37,6 @@ public:
     QColor titleColor() const { return m_titleColor; }
     QColor titleBackground() const { return m_titleBackground; }
 
-    QLabel* titleBand() const { return m_titleBand; }
-    InertHtmlView* messageView() const { return m_messageView; }
-    QPushButton* closeButton() const { return m_closeButton; }
-
 private:
     Notice m_notice;
     QColor m_titleColor;

@@ -18,6 +18,7 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
 
     if (camera) {
         m_preview = camera->createPreview(this);
+        m_preview->setObjectName(QStringLiteral("cameraPreview"));
         connect(m_preview, &CameraPreview::controllerReady, this, &CameraBox::controllerReady);
         // A camera opened (again, once plugged in): the live picture comes back.
         connect(m_preview, &CameraPreview::controllerReady, this, [this] {

@@ -31,11 +31,7 @@ public:
     // The held photo's path; "" goes back to the live picture. The photo is read from the file
     // again when the path or the capture count changes (each capture rewrites the same path).
     void setHeldPhoto(const QString& path, int capture = 0);
-    HeldPhoto* heldPhotoView() const { return m_photoArea; }
 
-    CameraPreview* preview() const { return m_preview; }
-    QToolButton* cameraButton() const { return m_button; }
-    bool previewUnavailable() const { return m_unavailable; }
     QColor background() const { return m_background; }
 
 signals:

@@ -23,7 +23,7 @@ QFont buttonFont() {
 } // namespace
 
 PromosButton::PromosButton(QWidget* parent) : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("verPromociones"));
+    setObjectName(QStringLiteral("showPromotions"));
     setText(kText);
     setAccessibleName(kText);
     setFont(buttonFont());

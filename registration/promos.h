@@ -33,7 +33,6 @@ public:
     void abrirliga();
 
     bool offered() const { return m_offered; }
-    PromosButton* button() const { return m_button; }
 
 private:
     void redraw();

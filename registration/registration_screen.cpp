@@ -25,7 +25,7 @@
 RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
                                        QWidget* parent)
     : QWidget(parent), m_context(context), m_screenMode(screenMode), m_overlay(&context.overlay) {
-    setObjectName(QStringLiteral("pantallaRegistro"));
+    setObjectName(QStringLiteral("registrationScreen"));
     if (m_screenMode.mode.photo) {
         m_capture = new PhotoCapture(
             context, [this]() -> CameraController* { return m_state.macOSController; },
@@ -197,14 +197,14 @@ void RegistrationScreen::mostrar_loading() {
 void RegistrationScreen::hideLoading() {
     // Off the stack, the overlays it showed are gone already: what is shown is another's.
     if (isOnStack())
-        removeLoading();
+        dismissOwnOverlay();
 }
 
 bool RegistrationScreen::isOnStack() const {
     return m_context.navigator.contains(this);
 }
 
-void RegistrationScreen::removeLoading() {
+void RegistrationScreen::dismissOwnOverlay() {
     if (!m_overlay || !m_overlay->isShowing())
         return;
     m_overlay->dismissTop();
@@ -217,7 +217,7 @@ void RegistrationScreen::onStackChanged() {
     // it; the overlays it showed would otherwise cover the app for good.
     if (m_loadings > 0 && !isOnStack()) {
         while (m_loadings > 0 && m_overlay && m_overlay->isShowing())
-            removeLoading();
+            dismissOwnOverlay();
         m_loadings = 0;
     }
 }
@@ -273,10 +273,6 @@ void RegistrationScreen::onResume() {
     case ScreenMode::OnResume::Nothing:
         return;
     }
-}
-
-CameraBox* RegistrationScreen::cameraBox() const {
-    return m_view ? m_view->cameraBox() : nullptr;
 }
 
 void RegistrationScreen::openMenu() {

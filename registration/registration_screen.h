@@ -36,23 +36,39 @@ class RegistrationScreen : public QWidget, public BackHandler, private Submissio
 public:
     ~RegistrationScreen() override;
 
-    // The mode the screen was opened with, and how its screen differs.
+    // The mode the screen was opened with.
     const RegistrationMode& mode() const { return m_screenMode.mode; }
-    const ScreenMode& screenMode() const { return m_screenMode; }
     const RegistrationState& state() const { return m_state; }
-    const Diseno& design() const { return m_design; }
     // Whether the company design has been read.
     bool hasDesign() const { return m_hasDesign; }
-
-    // Reads the stored session (employee, branch, mode) into the state and leaves the loading
-    // view. The session store answers on the event loop.
-    void mostrar_campos();
     // Start step of the photo modes: the location first in Completo, then the first camera.
     // Run again after every upload answer.
     void inicio() override;
+    // The location step; its permission retries and position bound.
+    LocationFetcher& location() const { return *m_location; }
+
+signals:
+    // The screen has been redrawn after a change of its state.
+    void redrawn();
+
+protected:
+    RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
+                       QWidget* parent = nullptr);
+
+    // Shows the current state; every change of state ends with it.
+    void redraw();
+
+    AppContext& m_context;
+    RegistrationState m_state;
+
+private:
+    // Reads the stored session (employee, branch, mode) into the state and leaves the loading
+    // view. The session store answers on the event loop.
+    void mostrar_campos();
     // Shows the loading overlay; the step that ends the operation closes it.
     void mostrar_loading() override;
-    // Removes the loading overlay if one is shown.
+    // Ends the overlay of mostrar_loading while the screen is on the stack; off it, the overlay
+    // shown is another's (dismissOwnOverlay has cleared this screen's).
     void hideLoading() override;
 
     // Whether the screen still lies in the stack. A screen taken off it is deleted once control
@@ -64,9 +80,6 @@ public:
     // fetch is held in the state.
     void getPermission(std::function<void(bool ok)> done = {});
     void getCurrentLocation(std::function<void(bool ok)> done = {});
-    LocationFetcher& location() const { return *m_location; }
-    // Photo modes: the capture step; nullptr in the other modes.
-    PhotoCapture* capture() const { return m_capture; }
 
     // Takes, prepares and holds the photo for `word` (through the capture), then calls
     // enviar_registro with the same arguments. `stack` is the screen stack that its dialogs
@@ -88,27 +101,6 @@ public:
 
     bool handleBackRequest(BackInput input) override;
 
-    // The ready view, once the stored fields are read; nullptr before.
-    RegistrationView* view() const { return m_view; }
-    TitleBar* loadingBar() const { return m_loadingBar; }
-    CameraBox* cameraBox() const;
-    RecordSubmission& submission() const { return *m_submission; }
-
-signals:
-    // The screen has been redrawn after a change of its state.
-    void redrawn();
-
-protected:
-    RegistrationScreen(AppContext& context, const ScreenMode& screenMode,
-                       QWidget* parent = nullptr);
-
-    // Shows the current state; every change of state ends with it.
-    void redraw();
-
-    AppContext& m_context;
-    RegistrationState m_state;
-
-private:
     void onResume();
     void holdPosition(const GeoPosition& position);
     void listCameras();
@@ -122,8 +114,9 @@ private:
     RecordData recordData() const;
     // Drops the held photo; the box shows the live camera again.
     void dropPhoto() override;
-    // Removes the top overlay, if one is shown, as one of this screen's.
-    void removeLoading();
+    // Removes the top overlay, if one is shown, as one of this screen's: the step under both
+    // hideLoading and the clean-up when the screen leaves the stack.
+    void dismissOwnOverlay();
     // The loading overlays this screen has shown and not yet removed; they are removed when
     // the screen leaves the stack with an operation still running.
     void onStackChanged();

@@ -45,21 +45,21 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     layout->addWidget(m_titleBar);
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("registroScroll"));
+    m_scroll->setObjectName(QStringLiteral("registrationScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to its controls, not to the area
     auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("registroContenido"));
+    content->setObjectName(QStringLiteral("registrationContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Question band and branch band: all 12 columns.
-    column->addWidget(band(QStringLiteral("¿Quieres registrar?"), QStringLiteral("preguntaBand"),
+    column->addWidget(band(QStringLiteral("¿Quieres registrar?"), QStringLiteral("questionBand"),
                            "#E0E0E0", content));
-    m_branchBand = band(QString(), QStringLiteral("sucursalBand"), "#F2F2F2", content);
+    m_branchBand = band(QString(), QStringLiteral("branchBand"), "#F2F2F2", content);
     m_branchBand->hide();
     column->addWidget(m_branchBand);
 
@@ -67,7 +67,7 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     if (m_mode.mode.photo) {
         column->addSpacing(cameraGap);
         m_cameraRow = new TwelveColumnRow(content);
-        m_cameraRow->setObjectName(QStringLiteral("filaCamara"));
+        m_cameraRow->setObjectName(QStringLiteral("cameraRow"));
         const QColor background = m_mode.cameraBoxShade == ScreenMode::CameraBoxShade::White
                                       ? QColor(0xFFFFFFFF)
                                       : QColor(0xFFE0E0E0);
@@ -79,15 +79,15 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
     column->addSpacing(m_mode.buttonsGap());
     m_controlsRow = new TwelveColumnRow(content);
-    m_controlsRow->setObjectName(QStringLiteral("filaControles"));
+    m_controlsRow->setObjectName(QStringLiteral("controlsRow"));
     m_buttonsRow = new TwelveColumnRow;
-    m_buttonsRow->setObjectName(QStringLiteral("controles"));
+    m_buttonsRow->setObjectName(QStringLiteral("buttonsRow"));
     m_entryButton =
         new ImageButton(QStringLiteral(":/assets/btnentrada.png"), QStringLiteral("Entrada"));
-    m_entryButton->setObjectName(QStringLiteral("btnEntrada"));
+    m_entryButton->setObjectName(QStringLiteral("entryButton"));
     m_exitButton =
         new ImageButton(QStringLiteral(":/assets/btnsalida.png"), QStringLiteral("Salida"));
-    m_exitButton->setObjectName(QStringLiteral("btnSalida"));
+    m_exitButton->setObjectName(QStringLiteral("exitButton"));
     m_buttonsRow->place(m_entryButton, 2, 3);
     m_buttonsRow->place(m_exitButton, 7, 3);
     connect(m_entryButton, &QAbstractButton::clicked, this, &RegistrationView::entryClicked);
@@ -114,17 +114,17 @@ const QString kNoLocation = QStringLiteral("No se pudo obtener la ubicación");
 
 QWidget* RegistrationView::createLocationNotice() {
     auto* notice = new QWidget;
-    notice->setObjectName(QStringLiteral("avisoUbicacion"));
+    notice->setObjectName(QStringLiteral("locationNotice"));
     auto* layout = new QVBoxLayout(notice);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     m_locationNoticeText = new QLabel(kTakingLocation, notice);
-    m_locationNoticeText->setObjectName(QStringLiteral("tomandoUbicacion"));
+    m_locationNoticeText->setObjectName(QStringLiteral("takingLocation"));
     m_locationNoticeText->setAlignment(Qt::AlignCenter);
     m_locationNoticeText->setFont(theme::regularFont(14));
     layout->addWidget(m_locationNoticeText);
     auto* bar = new QProgressBar(notice);
-    bar->setObjectName(QStringLiteral("progresoUbicacion"));
+    bar->setObjectName(QStringLiteral("locationProgress"));
     bar->setAccessibleName(kTakingLocation);
     bar->setRange(0, 0); // no known end
     bar->setTextVisible(false);
@@ -137,7 +137,7 @@ QWidget* RegistrationView::createLocationNotice() {
                                   "activada en la configuración del sistema. Se "
                                   "volverá a intentar al regresar a la aplicación."),
                    notice);
-    m_locationNoticeHint->setObjectName(QStringLiteral("pistaUbicacion"));
+    m_locationNoticeHint->setObjectName(QStringLiteral("locationHint"));
     m_locationNoticeHint->setAlignment(Qt::AlignCenter);
     m_locationNoticeHint->setWordWrap(true);
     m_locationNoticeHint->setFont(theme::regularFont(13));

@@ -28,11 +28,6 @@ public:
 
     TitleBar* titleBar() const { return m_titleBar; }
     CameraBox* cameraBox() const { return m_cameraBox; }
-    ImageButton* entryButton() const { return m_entryButton; }
-    ImageButton* exitButton() const { return m_exitButton; }
-    QWidget* locationNotice() const { return m_locationNotice; }
-    QLabel* branchBand() const { return m_branchBand; }
-    Promos* promos() const { return m_promos; }
 
 signals:
     void menuClicked();

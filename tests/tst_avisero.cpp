@@ -14,6 +14,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <memory>
 #include <QApplication>
@@ -248,7 +249,7 @@ void TestAvisero::answers() {
         auto* noticeScreen = qobject_cast<Avisero*>(nav().top());
         QVERIFY(noticeScreen);
         QCOMPARE(noticeScreen->notice().titulo, titulo);
-        QCOMPARE(noticeScreen->titleBand()->text(), titulo);
+        QCOMPARE(childNamed<QLabel>(noticeScreen, "noticeTitle")->text(), titulo);
         QVERIFY(messages.isEmpty());
     } else if (failed) {
         QCOMPARE(messages.size(), 1);
@@ -292,11 +293,14 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
     QCOMPARE(nav().at(1), success);
 
     // "Cerrar", the page's one button, has the focus.
-    QTRY_COMPARE(harness->view.focusWidget(), noticeScreen->closeButton());
+    QTRY_COMPARE(harness->view.focusWidget(),
+                 childNamed<QPushButton>(noticeScreen, "noticeCloseButton"));
     if (how == QLatin1String("Cerrar") || how == QLatin1String("close mark")) {
-        QWidget* control = how == QLatin1String("close mark")
-                               ? static_cast<QWidget*>(noticeScreen->titleBar()->leadingButton())
-                               : noticeScreen->closeButton();
+        QWidget* control =
+            how == QLatin1String("close mark")
+                ? static_cast<QWidget*>(
+                      childNamed<TitleBar>(noticeScreen, "titleBar")->leadingButton())
+                : childNamed<QPushButton>(noticeScreen, "noticeCloseButton");
         QVERIFY(control->isVisible());
         QTest::mouseClick(control, Qt::LeftButton);
     } else {
@@ -356,7 +360,7 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
 
     QCOMPARE(noticeScreen->titleColor(), title);
     QCOMPARE(noticeScreen->titleBackground(), band);
-    QLabel* titleBand = noticeScreen->titleBand();
+    QLabel* titleBand = childNamed<QLabel>(noticeScreen, "noticeTitle");
     QCOMPARE(titleBand->text(), QStringLiteral("Aviso <b>importante</b>")); // plain text, as given
     QCOMPARE(titleBand->textFormat(), Qt::PlainText);
     QCOMPARE(titleBand->font().family(), QStringLiteral("rregular"));
@@ -366,13 +370,13 @@ void TestAvisero::theScreenShowsItsTextsAndColours() {
     QCOMPARE(QColor(drawn.pixel(2, 2)), band);
     QCOMPARE(titleBand->palette().color(QPalette::WindowText), title);
 
-    InertHtmlView* view = noticeScreen->messageView();
+    InertHtmlView* view = childNamed<InertHtmlView>(noticeScreen, "noticeMessage");
     QCOMPARE(view->toPlainText(), QStringLiteral("Hoy hay junta a las 10"));
     QVERIFY(view->toHtml().contains(QStringLiteral("font-weight:700")));
     QCOMPARE(view->font().family(), QStringLiteral("rregular"));
     QCOMPARE(view->font().pixelSize(), 16);
 
-    QPushButton* closeButton = noticeScreen->closeButton();
+    QPushButton* closeButton = childNamed<QPushButton>(noticeScreen, "noticeCloseButton");
     QCOMPARE(closeButton->text(), QStringLiteral("Cerrar"));
     QCOMPARE(closeButton->font().pixelSize(), 16);
     QCOMPARE(closeButton->palette().color(QPalette::ButtonText), QColor(Qt::white));
@@ -384,11 +388,11 @@ void TestAvisero::aNoticeWithoutItsTextsStillOpens() {
     start(QStringLiteral("1"), screen);
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
     auto* noticeScreen = qobject_cast<Avisero*>(nav().top());
-    QCOMPARE(noticeScreen->titleBand()->text(), QString());
-    QCOMPARE(noticeScreen->messageView()->toPlainText(), QString());
+    QCOMPARE(childNamed<QLabel>(noticeScreen, "noticeTitle")->text(), QString());
+    QCOMPARE(childNamed<InertHtmlView>(noticeScreen, "noticeMessage")->toPlainText(), QString());
     QCOMPARE(noticeScreen->titleColor(), QColor(Qt::white));
     QCOMPARE(noticeScreen->titleBackground(), QColor(0xFF033F75));
-    QVERIFY(noticeScreen->closeButton()->isVisible());
+    QVERIFY(childNamed<QPushButton>(noticeScreen, "noticeCloseButton")->isVisible());
 }
 
 void TestAvisero::theTitleBarTakesTheDesign() {
@@ -399,14 +403,16 @@ void TestAvisero::theTitleBarTakesTheDesign() {
     Avisero* noticeScreen = openNotice({});
     QSignalSpy applied(noticeScreen, &Avisero::designApplied);
     // Before the design is read: the defaults and the built-in logo.
-    QCOMPARE(noticeScreen->titleBar()->backgroundColor(), QColor(0xFF033F75));
-    QCOMPARE(noticeScreen->titleBar()->iconColor(), QColor(Qt::white));
+    QCOMPARE(childNamed<TitleBar>(noticeScreen, "titleBar")->backgroundColor(), QColor(0xFF033F75));
+    QCOMPARE(childNamed<TitleBar>(noticeScreen, "titleBar")->iconColor(), QColor(Qt::white));
     QVERIFY(applied.wait());
     QCOMPARE(noticeScreen->cfondo(), QStringLiteral("0xff112233"));
-    QCOMPARE(noticeScreen->titleBar()->backgroundColor(), QColor(0xFF112233));
-    QCOMPARE(noticeScreen->titleBar()->iconColor(), QColor(0xFFFF0000));
-    QCOMPARE(noticeScreen->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
-    QCOMPARE(noticeScreen->titleBar()->leadingButton()->accessibleName(), QStringLiteral("Cerrar"));
+    QCOMPARE(childNamed<TitleBar>(noticeScreen, "titleBar")->backgroundColor(), QColor(0xFF112233));
+    QCOMPARE(childNamed<TitleBar>(noticeScreen, "titleBar")->iconColor(), QColor(0xFFFF0000));
+    QCOMPARE(childNamed<TitleBar>(noticeScreen, "titleBar")->logo()->source(),
+             QStringLiteral(":/assets/logo.png"));
+    QCOMPARE(childNamed<TitleBar>(noticeScreen, "titleBar")->leadingButton()->accessibleName(),
+             QStringLiteral("Cerrar"));
 }
 
 void TestAvisero::linksInTheMessageLeadNowhere() {
@@ -414,8 +420,8 @@ void TestAvisero::linksInTheMessageLeadNowhere() {
         openNotice({QStringLiteral("#000000"), QStringLiteral("#FFFFFF"), QStringLiteral("Enlace"),
                     QStringLiteral("<a href=\"https://example.com/x\">Abrir la "
                                    "pagina de descuentos del personal</a>")});
-    QTRY_VERIFY(noticeScreen->messageView()->isVisible());
-    InertHtmlView* view = noticeScreen->messageView();
+    QTRY_VERIFY(childNamed<InertHtmlView>(noticeScreen, "noticeMessage")->isVisible());
+    InertHtmlView* view = childNamed<InertHtmlView>(noticeScreen, "noticeMessage");
     QVERIFY(view->toHtml().contains(QStringLiteral("href=\"https://example.com/x\"")));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, view->height() / 2));
     QTest::keyClick(view, Qt::Key_Return);
@@ -461,14 +467,17 @@ void TestAvisero::markupNeverOpensALocalFile() {
     source.replace(QStringLiteral("%1"), folder.path());
     const QString mensaje = QStringLiteral("<p>Aviso legible</p>") + markup;
     Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    QTRY_VERIFY(noticeScreen->messageView()->isVisible());
+    QTRY_VERIFY(childNamed<InertHtmlView>(noticeScreen, "noticeMessage")->isVisible());
     noticeScreen->grab(); // lays out and paints the message, pictures included
 
     QCOMPARE(watch.opened(), QStringList());
-    QVERIFY(noticeScreen->messageView()->toPlainText().contains(QStringLiteral("Aviso legible")));
+    QVERIFY(childNamed<InertHtmlView>(noticeScreen, "noticeMessage")
+                ->toPlainText()
+                .contains(QStringLiteral("Aviso legible")));
     if (!source.isEmpty()) {
-        const QVariant loaded = noticeScreen->messageView()->document()->resource(
-            QTextDocument::ImageResource, QUrl(source));
+        const QVariant loaded = childNamed<InertHtmlView>(noticeScreen, "noticeMessage")
+                                    ->document()
+                                    ->resource(QTextDocument::ImageResource, QUrl(source));
         QCOMPARE(loaded.value<QImage>().size(), QSize(1, 1));
     }
     QCOMPARE(nav().top(), noticeScreen);
@@ -590,7 +599,7 @@ void TestAvisero::noticePictures() {
                                 .arg(source, last);
 
     Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    InertHtmlView* view = noticeScreen->messageView();
+    InertHtmlView* view = childNamed<InertHtmlView>(noticeScreen, "noticeMessage");
     QSignalSpy loaded(view, &InertHtmlView::pictureLoaded);
     // The text is there before any picture.
     QCOMPARE(view->toPlainText().left(15), QStringLiteral("Texto del aviso"));
@@ -641,7 +650,7 @@ void TestAvisero::toolTipsNeverComeFromTheMarkup() {
 
     markup.replace(QStringLiteral("%1"), folder.filePath(QStringLiteral("foto.png")));
     Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), markup});
-    InertHtmlView* view = noticeScreen->messageView();
+    InertHtmlView* view = childNamed<InertHtmlView>(noticeScreen, "noticeMessage");
     QTRY_VERIFY(view->isVisible());
     // The pointer rests on the text, over the view and over its viewport.
     const QPoint at(view->cursorRect(view->textCursor()).center() + QPoint(20, 0));
@@ -664,7 +673,7 @@ void TestAvisero::aNoticePastTheBudgetShowsItsText() {
         mensaje = QStringLiteral("<table border=1><tr><td>%1</td></tr></table>").arg(mensaje);
     mensaje = QStringLiteral("<h1 style=\"color:#c00000\">Turnos</h1>") + mensaje;
     Avisero* noticeScreen = openNotice({QString(), QString(), QStringLiteral("Título"), mensaje});
-    InertHtmlView* view = noticeScreen->messageView();
+    InertHtmlView* view = childNamed<InertHtmlView>(noticeScreen, "noticeMessage");
     QVERIFY(view->isCut());
     QVERIFY(view->toPlainText().startsWith(QStringLiteral("Turnos")));
     QVERIFY(view->toPlainText().trimmed().endsWith(QStringLiteral("Aviso anidado")));

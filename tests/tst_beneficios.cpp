@@ -9,6 +9,7 @@
 #include "ui/menu.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -50,7 +51,7 @@ private slots:
         QTRY_VERIFY(screen->hasDesign());
 
         // The bar ignores the company's design.
-        TitleBar* bar = screen->titleBar();
+        TitleBar* bar = childNamed<TitleBar>(screen, "titleBar");
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
@@ -75,9 +76,10 @@ private slots:
 
         // Its header shows the company's colour and logo.
         QCOMPARE(menu->headerColour(), QColor(0xAA, 0x11, 0x00));
-        QCOMPARE(menu->logo()->source(), logoUrl);
-        QTRY_VERIFY(!menu->logo()->image().isNull());
-        QCOMPARE(menu->logo()->image().pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(childNamed<ImageView>(menu, "menuLogo")->source(), logoUrl);
+        QTRY_VERIFY(!childNamed<ImageView>(menu, "menuLogo")->image().isNull());
+        QCOMPARE(childNamed<ImageView>(menu, "menuLogo")->image().pixelColor(0, 0),
+                 QColor(Qt::green));
 
         // A back request closes the panel and leaves the page as it was.
         harness.navigator().back();
@@ -93,16 +95,16 @@ private slots:
         auto* alone = qobject_cast<Beneficios*>(
             harness.navigator().replaceRoute(QStringLiteral("/beneficios")));
         QVERIFY(alone);
-        QVERIFY(!alone->titleBar()->leadingButton()->isVisible());
-        QVERIFY(alone->titleBar()->trailingButton()->isVisible());
+        QVERIFY(!childNamed<TitleBar>(alone, "titleBar")->leadingButton()->isVisible());
+        QVERIFY(childNamed<TitleBar>(alone, "titleBar")->trailingButton()->isVisible());
 
         auto* above =
             qobject_cast<Beneficios*>(harness.navigator().pushRoute(QStringLiteral("/beneficios")));
-        QVERIFY(above->titleBar()->leadingButton()->isVisible());
-        QTest::mouseClick(above->titleBar()->leadingButton(), Qt::LeftButton);
+        QVERIFY(childNamed<TitleBar>(above, "titleBar")->leadingButton()->isVisible());
+        QTest::mouseClick(childNamed<TitleBar>(above, "titleBar")->leadingButton(), Qt::LeftButton);
         QTRY_COMPARE(harness.navigator().top(), alone);
         QCOMPARE(harness.navigator().depth(), 1);
-        QVERIFY(!alone->titleBar()->leadingButton()->isVisible());
+        QVERIFY(!childNamed<TitleBar>(alone, "titleBar")->leadingButton()->isVisible());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -84,7 +85,7 @@ struct Fixture {
         screen =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
     }
-    CalendarView* view() const { return screen->view(); }
+    CalendarView* view() const { return childNamed<CalendarView>(screen, "calendarView"); }
 
     // Shows the month of `date` and clicks its day.
     void click(const QDate& date) {
@@ -114,7 +115,7 @@ private slots:
         QCOMPARE(days->index(0, 0).data().toString(), QStringLiteral("Sun"));
         QCOMPARE(days->index(0, 6).data().toString(), QStringLiteral("Sat"));
         f.view()->setCurrentPage(2024, 12);
-        auto* title = f.view()->findChild<QLabel*>(QStringLiteral("tituloMes"));
+        auto* title = f.view()->findChild<QLabel*>(QStringLiteral("monthTitle"));
         QCOMPARE(title->text(), QStringLiteral("Dec 2024"));
         QVERIFY(title->isVisible());
 
@@ -168,7 +169,8 @@ private slots:
         QVERIFY(f.server.requestsTo(paths::history).first().body.endsWith("&fecha=2024-03-05"));
 
         // Back to the calendar: the pick is still selected and drawn.
-        QTest::mouseClick(f.historyScreen()->titleBar()->leadingButton(), Qt::LeftButton);
+        QTest::mouseClick(childNamed<TitleBar>(f.historyScreen(), "titleBar")->leadingButton(),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.harness.navigator().top(), f.screen);
         QCOMPARE(f.screen->selectedDay(), QDate(2024, 3, 5));
         QCOMPARE(f.view()->circleColorFor(QDate(2024, 3, 5)), std::optional<QColor>(kDarkBlue));
@@ -222,7 +224,7 @@ private slots:
         harness.navigator().pushScreen(new QWidget);
         auto* screen =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
-        TitleBar* bar = screen->titleBar();
+        TitleBar* bar = childNamed<TitleBar>(screen, "titleBar");
         QCOMPARE(bar->backgroundColor(), kDarkBlue);
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));
         QTRY_COMPARE(bar->backgroundColor(), QColor(0xAB, 0xCD, 0xEF));

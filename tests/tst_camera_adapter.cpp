@@ -7,6 +7,7 @@
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
+#include "widget_lookup.h"
 
 #include <cstring>
 #include <memory>
@@ -213,9 +214,10 @@ void TestCameraAdapter::aCapturedFrameBecomesThe400WidePhoto() {
     auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QVERIFY(screen);
-    QTRY_VERIFY(screen->view() && screen->state().macOSController);
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView") &&
+                screen->state().macOSController);
 
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     const QString path = screen->state().heldPhoto;
     QCOMPARE(QFileInfo(path).absolutePath(), harness->tempPath());
@@ -305,10 +307,10 @@ void TestCameraAdapter::completoCapturesAtTheFirstTapWhenThePositionComesLate() 
     harness->geolocation.answerPosition(GeoPosition{19.4326, -99.1332});
     QTRY_VERIFY(screen->state().cameraId);
     QCOMPARE(*screen->state().cameraId, QStringLiteral("cam-front"));
-    QVERIFY(screen->view()->entryButton()->isVisible());
+    QVERIFY(childNamed<ImageButton>(screen, "entryButton")->isVisible());
 
     harness->geolocation.autoPosition = GeoPosition{19.4326, -99.1332};
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_VERIFY(topDialog(harness->navigator()));
     QVERIFY2(isConfirmation(topDialog(harness->navigator())),
              qPrintable(topDialog(harness->navigator())->text()));
@@ -355,25 +357,25 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     auto harness = harnessWith(QStringLiteral("/sinubicacion"), &service);
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
     QVERIFY(screen);
-    QTRY_VERIFY(screen->cameraBox());
-    CameraBox* box = screen->cameraBox();
+    QTRY_VERIFY(screen->findChild<CameraBox*>("cameraBox"));
+    CameraBox* box = screen->findChild<CameraBox*>("cameraBox");
     auto* notice =
         box->findChild<QLabel*>(QStringLiteral("cameraUnavailable"), Qt::FindDirectChildrenOnly);
     QVERIFY(notice);
-    QTRY_VERIFY(box->previewUnavailable());
+    QTRY_VERIFY(notice->isVisible());
     QVERIFY(notice->isVisible());
-    QVERIFY(!box->preview()->isVisible());
+    QVERIFY(!childNamed<CameraPreview>(box, "cameraPreview")->isVisible());
     QVERIFY(!screen->state().macOSController);
 
     devices.plug(QStringLiteral("cam-usb"));
-    QTRY_VERIFY(!box->previewUnavailable());
+    QTRY_VERIFY(!notice->isVisible());
     QVERIFY(screen->state().macOSController);
-    QVERIFY(box->preview()->isVisible());
+    QVERIFY(childNamed<CameraPreview>(box, "cameraPreview")->isVisible());
     QVERIFY(!notice->isVisible());
     CameraController* controller = screen->state().macOSController;
 
     devices.unplug(QStringLiteral("cam-usb"));
-    QTRY_VERIFY(box->previewUnavailable());
+    QTRY_VERIFY(notice->isVisible());
     QVERIFY(notice->isVisible());
     // No camera is open to ask: the answer cannot wait for one.
     QVERIFY(!devices.current());
@@ -383,7 +385,7 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     QVERIFY(answer->picture.isEmpty());
 
     // Through the screen: the message comes after the tap's wait, with the camera's error.
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_VERIFY(topDialog(harness->navigator()));
     QCOMPARE(topDialog(harness->navigator())->text(),
              QStringLiteral("Error al tomar la foto: no hay ninguna cámara conectada"));
@@ -391,7 +393,7 @@ void TestCameraAdapter::theBoxFollowsCamerasPluggedInAndOut() {
     QTRY_COMPARE(harness->navigator().top(), screen);
 
     devices.plug(QStringLiteral("cam-usb"));
-    QTRY_VERIFY(!box->previewUnavailable());
+    QTRY_VERIFY(!notice->isVisible());
     QCOMPARE(devices.opens, 2);
     auto again = takePicture(screen->state().macOSController, this);
     QTRY_VERIFY(again->answered);

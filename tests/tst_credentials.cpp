@@ -9,12 +9,13 @@
 #include "core/session.h"
 #include "host/keychain_credential_store.h"
 #include "host/settings_preference_store.h"
-#include "session/home.h"
-#include "session/remembered_password.h"
+#include "login/home.h"
+#include "login/remembered_password.h"
 #include "test_http_server.h"
 #include "ui/app_context.h"
 #include "ui/dialog_overlay.h"
 #include "ui/navigator.h"
+#include "widget_lookup.h"
 
 #include <memory>
 #include <optional>
@@ -207,15 +208,16 @@ private slots:
             auto* home = qobject_cast<Home*>(harness.navigator().top());
             QVERIFY(home);
             QTRY_VERIFY_WITH_TIMEOUT(!home->loading(), 20000);
-            home->rememberBox()->setChecked(remember);
-            home->userField()->setText(QStringLiteral("ana"));
-            home->passwordField()->setText(password);
-            home->companyField()->setText(QStringLiteral("12"));
+            childNamed<QCheckBox>(home, "rememberBox")->setChecked(remember);
+            childNamed<QLineEdit>(home, "userField")->setText(QStringLiteral("ana"));
+            childNamed<QLineEdit>(home, "passwordField")->setText(password);
+            childNamed<QLineEdit>(home, "companyField")->setText(QStringLiteral("12"));
             const int before = int(server.requests().size());
-            home->signInButton()->click();
+            childNamed<QPushButton>(home, "signInButton")->click();
             QTRY_COMPARE(int(server.requests().size()), before + 1);
             // Mode "9" opens nothing: the login screen stays, its fields emptied.
-            QTRY_VERIFY(home->userField()->text().isEmpty() && !harness.overlay().isShowing());
+            QTRY_VERIFY(childNamed<QLineEdit>(home, "userField")->text().isEmpty() &&
+                        !harness.overlay().isShowing());
             QTRY_COMPARE_WITH_TIMEOUT(
                 read(QStringLiteral("password")).value,
                 remember ? std::optional<QString>(password) : std::optional<QString>(), 20000);

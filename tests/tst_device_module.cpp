@@ -13,7 +13,7 @@
 #include "host/lazy_device_services.h"
 #include "host/lazy_transport.h"
 #include "host/main_window.h"
-#include "host/plugin_registration.h"
+#include "host/native_platform_services.h"
 #include "ui/platform/platform_services.h"
 #include "ui/theme.h"
 

@@ -7,6 +7,7 @@
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
+#include "widget_lookup.h"
 
 #include <memory>
 #include <QGeoPositionInfoSource>
@@ -197,10 +198,10 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     RegistrationScreen* screen = openRoute(harness, route);
     QVERIFY(screen);
 
-    QTRY_VERIFY(screen->view() && access->starts == 1);
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView") && access->starts == 1);
     QVERIFY(!screen->state().hasPosition);
-    QVERIFY(screen->view()->locationNotice()->isVisible());
-    QVERIFY(!screen->view()->entryButton()->isVisible());
+    QVERIFY(childNamed<QWidget>(screen, "locationNotice")->isVisible());
+    QVERIFY(!childNamed<ImageButton>(screen, "entryButton")->isVisible());
 
     emit harness.context().lifecycle.resumed();
     QTRY_COMPARE(dialogsTitled(harness.navigator(), kPermissionRequired).size(), 1);
@@ -212,9 +213,9 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     access->granted = true;
     emit harness.context().lifecycle.resumed();
     QTRY_VERIFY(screen->state().hasPosition);
-    QVERIFY(screen->view()->entryButton()->isVisible());
-    QVERIFY(screen->view()->exitButton()->isVisible());
-    QVERIFY(!screen->view()->locationNotice()->isVisible());
+    QVERIFY(childNamed<ImageButton>(screen, "entryButton")->isVisible());
+    QVERIFY(childNamed<ImageButton>(screen, "exitButton")->isVisible());
+    QVERIFY(!childNamed<QWidget>(screen, "locationNotice")->isVisible());
     QCOMPARE(screen->state().position->latitude, 19.4326);
     // One more return: its source starts after anything the last one could have left running.
     const int starts = access->starts;

@@ -8,6 +8,7 @@
 #include "ui/dialog_overlay.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,9 +60,7 @@ struct Fixture {
         harness.navigator().pushScreen(screen);
     }
     template <typename T> T* find(const QString& name) const { return screen->findChild<T*>(name); }
-    QList<QWidget*> cards() const {
-        return screen->findChildren<QWidget*>(QStringLiteral("tarjeta"));
-    }
+    QList<QWidget*> cards() const { return screen->findChildren<QWidget*>(QStringLiteral("card")); }
 };
 } // namespace
 
@@ -213,20 +212,21 @@ private slots:
             QTRY_COMPARE(f.harness.errorLines.size(), 1);
             QVERIFY(f.screen->loading());
             QVERIFY(f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
-            QVERIFY(!f.find<QWidget>(QStringLiteral("contenido")));
+            QVERIFY(!f.find<QWidget>(QStringLiteral("content")));
             QVERIFY(f.harness.consoleLines.isEmpty());
             // The back control still leads away.
-            QTest::mouseClick(f.screen->titleBar()->leadingButton(), Qt::LeftButton);
+            QTest::mouseClick(childNamed<TitleBar>(f.screen, "titleBar")->leadingButton(),
+                              Qt::LeftButton);
             QTRY_COMPARE(f.harness.navigator().depth(), 1);
             return;
         }
         QTRY_VERIFY(!f.screen->loading());
         QVERIFY(f.harness.errorLines.isEmpty());
         QVERIFY(!f.find<QWidget>(QStringLiteral("spinner"))->isVisible());
-        auto* day = f.find<QLabel>(QStringLiteral("dia"));
+        auto* day = f.find<QLabel>(QStringLiteral("day"));
         QVERIFY(day && day->isVisible());
         QCOMPARE(day->text(), kDay);
-        auto* none = f.find<QLabel>(QStringLiteral("sinRegistros"));
+        auto* none = f.find<QLabel>(QStringLiteral("noRecords"));
         QCOMPARE(none != nullptr, outcome == QLatin1String("none"));
         if (none) {
             QVERIFY(none->isVisible());
@@ -290,7 +290,7 @@ private slots:
         f.server.on(paths::history).body = QString::fromUtf8(utf8).toLatin1();
         f.open();
         QTRY_VERIFY(!f.screen->loading());
-        QVERIFY(!f.find<QLabel>(QStringLiteral("sinRegistros")));
+        QVERIFY(!f.find<QLabel>(QStringLiteral("noRecords")));
         const QList<QWidget*> cards = f.cards();
         QCOMPARE(cards.size(), 2);
         QVERIFY(cards[0]->y() < cards[1]->y());
@@ -307,7 +307,7 @@ private slots:
             QCOMPARE(text("diferencia"), QStringLiteral("-00:05"));
             QCOMPARE(text("sucursal"), QStringLiteral("Centro"));
             QCOMPARE(text("direccion"), QStringLiteral("Av. Juárez 10"));
-            QCOMPARE(text("direccionTitulo"), QStringLiteral("Dirección"));
+            QCOMPARE(text("direccionHeading"), QStringLiteral("Dirección"));
             auto colour = [&](const char* name) {
                 return cards[i]
                     ->findChild<QLabel*>(QLatin1String(name))
@@ -356,12 +356,12 @@ private slots:
         const qsizetype shown = qMin<qsizetype>(listed, kMaxHistoryRecords);
         QCOMPARE(screen->records().size(), shown);
         QCOMPARE(screen->listed(), qsizetype(listed));
-        const QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("tarjeta"));
+        const QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("card"));
         QCOMPARE(cards.size(), shown);
         QCOMPARE(cards.first()->findChild<QLabel*>(QStringLiteral("nombre"))->text(), "0");
         QCOMPARE(cards.last()->findChild<QLabel*>(QStringLiteral("nombre"))->text(),
                  QString::number(shown - 1));
-        auto* tooMany = screen->findChild<QLabel*>(QStringLiteral("demasiadosRegistros"));
+        auto* tooMany = screen->findChild<QLabel*>(QStringLiteral("tooManyRecords"));
         QCOMPARE(tooMany != nullptr, listed > kMaxHistoryRecords);
         if (tooMany) {
             QVERIFY(tooMany->isVisible());
@@ -370,7 +370,7 @@ private slots:
                          .arg(listed)
                          .arg(kMaxHistoryRecords));
         }
-        QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("sinRegistros")));
+        QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("noRecords")));
     }
 
     void titleBarFollowsDesign() {
@@ -379,7 +379,7 @@ private slots:
                    {QStringLiteral("ciconos"), QStringLiteral("ff0000")}});
         f.server.on(paths::history).mode = TestHttpServer::Response::NeverAnswer;
         f.open();
-        TitleBar* bar = f.screen->titleBar();
+        TitleBar* bar = childNamed<TitleBar>(f.screen, "titleBar");
         // Defaults until the design has been read.
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));

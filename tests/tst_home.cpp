@@ -6,8 +6,8 @@
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "core/wire_format.h"
-#include "session/home.h"
-#include "session/layout_sucursales.h"
+#include "login/home.h"
+#include "login/layout_sucursales.h"
 #include "test_http_server.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_view.h"
@@ -15,6 +15,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -66,13 +67,14 @@ private slots:
         QSignalSpy shown(home, &Home::formShown);
         QVERIFY(shown.wait());
         QVERIFY(!home->loading());
-        QVERIFY(home->userField()->isVisible());
-        QCOMPARE(home->userField()->text(), QString());
-        QCOMPARE(home->passwordField()->text(), QString());
-        QCOMPARE(home->companyField()->text(), QString());
-        QVERIFY(home->rememberBox()->isChecked());
-        QCOMPARE(home->loginImage()->source(), QStringLiteral(":/assets/login.png"));
-        QVERIFY(!home->loginImage()->image().isNull());
+        QVERIFY(childNamed<QLineEdit>(home, "userField")->isVisible());
+        QCOMPARE(childNamed<QLineEdit>(home, "userField")->text(), QString());
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->text(), QString());
+        QCOMPARE(childNamed<QLineEdit>(home, "companyField")->text(), QString());
+        QVERIFY(childNamed<QCheckBox>(home, "rememberBox")->isChecked());
+        QCOMPARE(childNamed<ImageView>(home, "loginImage")->source(),
+                 QStringLiteral(":/assets/login.png"));
+        QVERIFY(!childNamed<ImageView>(home, "loginImage")->image().isNull());
         QCOMPARE(pageColour(home), QColor(0xFF033F75));
         QCOMPARE(buttonColour(home), QColor(0xFF18C2B2));
         QCOMPARE(harness->consoleLines,
@@ -83,35 +85,45 @@ private slots:
         start({});
         Home* home = readyHome();
         QVERIFY(home);
-        QCOMPARE(home->userField()->placeholderText(), QStringLiteral("Correo / No Empleado"));
-        QCOMPARE(home->passwordField()->placeholderText(), QStringLiteral("Contraseña"));
-        QCOMPARE(home->companyField()->placeholderText(), QStringLiteral("Id de Empresa"));
-        QCOMPARE(home->passwordField()->echoMode(), QLineEdit::Password);
-        QCOMPARE(home->rememberBox()->text(),
+        QCOMPARE(childNamed<QLineEdit>(home, "userField")->placeholderText(),
+                 QStringLiteral("Correo / No Empleado"));
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->placeholderText(),
+                 QStringLiteral("Contraseña"));
+        QCOMPARE(childNamed<QLineEdit>(home, "companyField")->placeholderText(),
+                 QStringLiteral("Id de Empresa"));
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->echoMode(), QLineEdit::Password);
+        QCOMPARE(childNamed<QCheckBox>(home, "rememberBox")->text(),
                  QStringLiteral("Recordar los datos del último usuario logueado"));
-        QCOMPARE(home->signInButton()->text(), QStringLiteral("Ingresar"));
-        for (QLineEdit* field : {home->userField(), home->passwordField(), home->companyField()}) {
+        QCOMPARE(childNamed<QPushButton>(home, "signInButton")->text(), QStringLiteral("Ingresar"));
+        for (QLineEdit* field : {childNamed<QLineEdit>(home, "userField"),
+                                 childNamed<QLineEdit>(home, "passwordField"),
+                                 childNamed<QLineEdit>(home, "companyField")}) {
             QCOMPARE(field->actions().size(), 1); // the leading icon
             QCOMPARE(field->accessibleName(), field->placeholderText());
             QCOMPARE(field->width(), home->width() * 2 / 3);
             QCOMPARE(field->font().family(), QStringLiteral("rregular"));
             QCOMPARE(field->font().pixelSize(), 16);
         }
-        QCOMPARE(home->signInButton()->width(), home->width() / 2);
-        QCOMPARE(home->loginImage()->width(), home->width() / 3);
+        QCOMPARE(childNamed<QPushButton>(home, "signInButton")->width(), home->width() / 2);
+        QCOMPARE(childNamed<ImageView>(home, "loginImage")->width(), home->width() / 3);
         // In the app's 950-wide window the asset's pixels are the size it is drawn at: painting
         // it scales nothing.
         QCOMPARE(home->width(), 950);
-        QCOMPARE(home->loginImage()->image().size(), home->loginImage()->size());
+        QCOMPARE(childNamed<ImageView>(home, "loginImage")->image().size(),
+                 childNamed<ImageView>(home, "loginImage")->size());
         const int centre = home->width() / 2;
-        for (QWidget* row : std::initializer_list<QWidget*>{home->userField(), home->signInButton(),
-                                                            home->loginImage()}) {
+        for (QWidget* row :
+             std::initializer_list<QWidget*>{childNamed<QLineEdit>(home, "userField"),
+                                             childNamed<QPushButton>(home, "signInButton"),
+                                             childNamed<ImageView>(home, "loginImage")}) {
             const QRect r(row->mapTo(home, QPoint(0, 0)), row->size());
             QVERIFY(qAbs(r.center().x() - centre) <= 1);
         }
         // The keyboard goes from the top field down to the button.
-        const QList<QWidget*> order{home->userField(), home->passwordField(), home->companyField(),
-                                    home->rememberBox(), home->signInButton()};
+        const QList<QWidget*> order{
+            childNamed<QLineEdit>(home, "userField"), childNamed<QLineEdit>(home, "passwordField"),
+            childNamed<QLineEdit>(home, "companyField"), childNamed<QCheckBox>(home, "rememberBox"),
+            childNamed<QPushButton>(home, "signInButton")};
         for (int i = 0; i + 1 < order.size(); ++i)
             QCOMPARE(nextTabStop(order[i]), order[i + 1]);
     }
@@ -125,7 +137,7 @@ private slots:
         QVERIFY(home);
         QCOMPARE(pageColour(home), QColor(0xFF102030));
         QCOMPARE(buttonColour(home), QColor(0xFFFF0000));
-        QCOMPARE(home->loginImage()->source(),
+        QCOMPARE(childNamed<ImageView>(home, "loginImage")->source(),
                  server->url(QStringLiteral("/login.png")).toString());
         QTRY_COMPARE(server->requestsTo(QStringLiteral("/login.png")).size(), 1);
     }
@@ -205,9 +217,9 @@ private slots:
         Home* home = readyHome();
         QVERIFY(home);
         QCOMPARE(stackRoutes(replaced), QStringList{QStringLiteral("/home")});
-        QCOMPARE(home->userField()->text(), QStringLiteral("ana@x.mx"));
-        QCOMPARE(home->passwordField()->text(), kPassword);
-        QCOMPARE(home->companyField()->text(), QStringLiteral("12"));
+        QCOMPARE(childNamed<QLineEdit>(home, "userField")->text(), QStringLiteral("ana@x.mx"));
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->text(), kPassword);
+        QCOMPARE(childNamed<QLineEdit>(home, "companyField")->text(), QStringLiteral("12"));
         for (const QString& line : harness->consoleLines)
             QVERIFY(!line.contains(kPassword));
     }
@@ -227,9 +239,9 @@ private slots:
         Home* home = readyHome();
         QVERIFY(home);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
-        home->rememberBox()->setChecked(remember);
+        childNamed<QCheckBox>(home, "rememberBox")->setChecked(remember);
         type(home, QStringLiteral("ana maria@x.mx"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
 
         QTRY_COMPARE(stackRoutes(replaced), QStringList{QStringLiteral("/sinfoto")});
         const QList<RecordedRequest> requests = server->requestsTo(kPath);
@@ -289,14 +301,14 @@ private slots:
         start({});
         Home* home = readyHome();
         QVERIFY(home);
-        home->rememberBox()->setChecked(false);
+        childNamed<QCheckBox>(home, "rememberBox")->setChecked(false);
         type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_COMPARE(server->requestsTo(kPath).size(), 1);
-        QTRY_VERIFY(home->userField()->text().isEmpty());
-        QVERIFY(home->passwordField()->text().isEmpty());
-        QVERIFY(home->companyField()->text().isEmpty());
-        QVERIFY(!home->rememberBox()->isChecked());
+        QTRY_VERIFY(childNamed<QLineEdit>(home, "userField")->text().isEmpty());
+        QVERIFY(childNamed<QLineEdit>(home, "passwordField")->text().isEmpty());
+        QVERIFY(childNamed<QLineEdit>(home, "companyField")->text().isEmpty());
+        QVERIFY(!childNamed<QCheckBox>(home, "rememberBox")->isChecked());
         QVERIFY(!harness->overlay().isShowing());
 
         auto* dialog = qobject_cast<ModalDialog*>(harness->navigator().top());
@@ -325,7 +337,7 @@ private slots:
         start({});
         Home* home = readyHome();
         QVERIFY(home);
-        home->signInButton()->click(); // empty fields are sent as they are
+        childNamed<QPushButton>(home, "signInButton")->click(); // empty fields are sent as they are
         QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
         QCOMPARE(server->requestsTo(kPath).value(0).body, QByteArray("correo=&pass=&idemp="));
         auto* dialog = qobject_cast<ModalDialog*>(harness->navigator().top());
@@ -368,7 +380,7 @@ private slots:
         harness->app().start();
         Home* home = readyHome();
         QVERIFY(home);
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QVERIFY(harness->overlay().isShowing());
         QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
         QCOMPARE(qobject_cast<ModalDialog*>(harness->navigator().top())->text(), text);
@@ -400,7 +412,7 @@ private slots:
         Home* home = readyHome();
         QVERIFY(home);
         type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
         QCOMPARE(qobject_cast<ModalDialog*>(harness->navigator().top())->text(),
                  QStringLiteral("Usuario o contraseña incorrectos"));
@@ -434,9 +446,9 @@ private slots:
         start({});
         Home* home = readyHome();
         QVERIFY(home);
-        QTest::keyClicks(home->userField(), QStringLiteral("ana"));
-        QTest::keyClicks(home->passwordField(), QStringLiteral("p&ss"));
-        QTest::keyClicks(home->companyField(), QStringLiteral("100"));
+        QTest::keyClicks(childNamed<QLineEdit>(home, "userField"), QStringLiteral("ana"));
+        QTest::keyClicks(childNamed<QLineEdit>(home, "passwordField"), QStringLiteral("p&ss"));
+        QTest::keyClicks(childNamed<QLineEdit>(home, "companyField"), QStringLiteral("100"));
         auto* target = home->findChild<QWidget*>(focus);
         QVERIFY(target);
         target->setFocus(Qt::TabFocusReason);
@@ -444,9 +456,9 @@ private slots:
         QCOMPARE(harness->overlay().isShowing(), signsIn);
         if (!signsIn) {
             // The form is untouched; "Ingresar" then sends the one and only sign-in.
-            QCOMPARE(home->userField()->text(), QStringLiteral("ana"));
-            QCOMPARE(home->companyField()->text(), QStringLiteral("100"));
-            home->signInButton()->click();
+            QCOMPARE(childNamed<QLineEdit>(home, "userField")->text(), QStringLiteral("ana"));
+            QCOMPARE(childNamed<QLineEdit>(home, "companyField")->text(), QStringLiteral("100"));
+            childNamed<QPushButton>(home, "signInButton")->click();
         }
         // One sign-in with what the form holds, exactly as "Ingresar" sends it.
         QTRY_COMPARE(server->requestsTo(kPath).size(), 1);
@@ -462,12 +474,12 @@ private slots:
         QVERIFY(home);
         harness->view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&harness->view));
-        home->passwordField()->setFocus();
-        QTRY_VERIFY(home->passwordField()->hasFocus());
+        childNamed<QLineEdit>(home, "passwordField")->setFocus();
+        QTRY_VERIFY(childNamed<QLineEdit>(home, "passwordField")->hasFocus());
         // An empty spot of the page, left of the fields.
-        QWidget* form = home->userField()->parentWidget();
+        QWidget* form = childNamed<QLineEdit>(home, "userField")->parentWidget();
         QTest::mouseClick(form, Qt::LeftButton, {}, QPoint(5, form->height() / 2));
-        QVERIFY(!home->passwordField()->hasFocus());
+        QVERIFY(!childNamed<QLineEdit>(home, "passwordField")->hasFocus());
         QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     }
 
@@ -479,12 +491,12 @@ private slots:
         QVERIFY(home);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_VERIFY(qobject_cast<Layout_Sucursales*>(harness->navigator().top()));
         QCOMPARE(harness->navigator().kindAt(1), Navigator::Kind::FullScreenDialog);
         QCOMPARE(harness->navigator().at(0), home);
         auto* branches = qobject_cast<Layout_Sucursales*>(harness->navigator().top());
-        QTRY_COMPARE(branches->cards().size(), 3);
+        QTRY_COMPARE(numberedChildren<QPushButton>(branches, "branch").size(), 3);
 
         // The session and design are stored; the earlier mode and branch stay until a choice.
         const auto settings = harness->reopenedSettings();
@@ -495,9 +507,9 @@ private slots:
         QVERIFY(replaced.isEmpty());
 
         // Closing it returns to the empty form.
-        branches->titleBar()->leadingButton()->click();
+        childNamed<TitleBar>(branches, "titleBar")->leadingButton()->click();
         QTRY_COMPARE(harness->navigator().top(), home);
-        QVERIFY(home->userField()->text().isEmpty());
+        QVERIFY(childNamed<QLineEdit>(home, "userField")->text().isEmpty());
         QVERIFY(home->isVisible());
     }
 
@@ -521,14 +533,14 @@ private slots:
         Home* home = readyHome();
         QVERIFY(home);
         type(home, QStringLiteral("bruno"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_VERIFY(qobject_cast<Layout_Sucursales*>(harness->navigator().top()));
         auto* branches = qobject_cast<Layout_Sucursales*>(harness->navigator().top());
-        QTRY_COMPARE(branches->cards().size(), 3);
+        QTRY_COMPARE(numberedChildren<QPushButton>(branches, "branch").size(), 3);
         QCOMPARE(harness->reopenedSettings()->text(keys::usuario), QStringLiteral("77"));
 
         if (how == QLatin1String("close mark"))
-            branches->titleBar()->leadingButton()->click();
+            childNamed<TitleBar>(branches, "titleBar")->leadingButton()->click();
         else if (how == QLatin1String("Escape"))
             QTest::keyClick(branches, Qt::Key_Escape);
         else if (how == QLatin1String("Alt+Left"))
@@ -544,7 +556,7 @@ private slots:
         Home* next = readyHome();
         QVERIFY(next);
         QCOMPARE(harness->navigator().depth(), 1);
-        QCOMPARE(next->userField()->text(), QStringLiteral("bruno"));
+        QCOMPARE(childNamed<QLineEdit>(next, "userField")->text(), QStringLiteral("bruno"));
         QCOMPARE(harness->consoleLines.filter(QStringLiteral("usuario:")).last(),
                  QStringLiteral("usuario: "));
     }
@@ -553,7 +565,7 @@ private slots:
         start({{keys::password, QStringLiteral("viejo")}, {keys::correo, QStringLiteral("ana")}});
         Home* home = readyHome();
         QVERIFY(home);
-        QCOMPARE(home->passwordField()->text(), QStringLiteral("viejo"));
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->text(), QStringLiteral("viejo"));
         QCOMPARE(harness->credentials.items.value(QStringLiteral("password")),
                  QStringLiteral("viejo"));
         QCOMPARE(harness->reopenedSettings()->read(keys::password), std::nullopt);
@@ -573,11 +585,11 @@ private slots:
         Home* home = readyHome();
         QVERIFY(home);
         // The old text still serves once, but leaves the settings file at once.
-        QCOMPARE(home->passwordField()->text(), QStringLiteral("viejo"));
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->text(), QStringLiteral("viejo"));
         QVERIFY(!harness->settingsFileBytes().contains("viejo"));
 
         type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_COMPARE(stackRoutes(replaced),
                      (QStringList{QStringLiteral("/home"), QStringLiteral("/sinubicacion")}));
         QVERIFY(harness->credentials.items.isEmpty());
@@ -602,7 +614,7 @@ private slots:
         QVERIFY(home);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_COMPARE(replaced.size(), 1);
         // A second opening of the login screen reads it back without printing it either.
         harness->navigator().replaceRoute(QStringLiteral("/home"));
@@ -645,7 +657,7 @@ private slots:
         Home* home = readyHome();
         QVERIFY(home);
         type(home, QStringLiteral("ana"), password, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_VERIFY(qobject_cast<ModalDialog*>(harness->navigator().top()));
         const QStringList bodies = harness->consoleLines.filter(QStringLiteral("Response body: "));
         QCOMPARE(bodies.size(), 1);
@@ -672,11 +684,11 @@ private slots:
         QVERIFY(home);
         QVERIFY(home->loading());
         QVERIFY(readyHome());
-        QCOMPARE(home->passwordField()->text(), QString());
+        QCOMPARE(childNamed<QLineEdit>(home, "passwordField")->text(), QString());
         QCOMPARE(harness->consoleLines.filter(QStringLiteral("no respondió")).size(), 1);
 
         type(home, QStringLiteral("ana"), kPassword, QStringLiteral("12"));
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_COMPARE(stackRoutes(replaced),
                      (QStringList{QStringLiteral("/home"), QStringLiteral("/sinnada")}));
         QCOMPARE(harness->reopenedSettings()->text(keys::usuario), QStringLiteral("77"));
@@ -700,9 +712,9 @@ private:
     }
     static void type(Home* home, const QString& user, const QString& password,
                      const QString& company) {
-        home->userField()->setText(user);
-        home->passwordField()->setText(password);
-        home->companyField()->setText(company);
+        childNamed<QLineEdit>(home, "userField")->setText(user);
+        childNamed<QLineEdit>(home, "passwordField")->setText(password);
+        childNamed<QLineEdit>(home, "companyField")->setText(company);
     }
     static QWidget* nextTabStop(QWidget* from) {
         for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
@@ -712,7 +724,7 @@ private:
     }
     static QColor pageColour(Home* home) { return home->grab().toImage().pixelColor(5, 5); }
     static QColor buttonColour(Home* home) {
-        QPushButton* button = home->signInButton();
+        QPushButton* button = childNamed<QPushButton>(home, "signInButton");
         return button->grab().toImage().pixelColor(button->width() / 2, 2);
     }
 

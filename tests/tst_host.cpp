@@ -7,7 +7,7 @@
 #include "host/keychain_credential_store.h"
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
-#include "host/plugin_registration.h"
+#include "host/native_platform_services.h"
 #include "host/qt_camera_service.h"
 #include "host/qt_folder_service.h"
 #include "host/qt_geolocation_service.h"

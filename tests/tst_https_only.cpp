@@ -8,8 +8,9 @@
 #include "core/service_client.h"
 #include "core/upload.h"
 #include "core/wire_format.h"
-#include "session/home.h"
+#include "login/home.h"
 #include "ui/navigator.h"
+#include "widget_lookup.h"
 
 #include <optional>
 #include <QLineEdit>
@@ -100,10 +101,10 @@ void TestHttpsOnly::nothingTravelsInClear() {
     auto* home = qobject_cast<Home*>(harness.navigator().top());
     QVERIFY(home);
     QTRY_VERIFY(!home->loading());
-    home->userField()->setText(QStringLiteral("ana@empresa.mx"));
-    home->passwordField()->setText(kPassword);
-    home->companyField()->setText(QStringLiteral("100"));
-    home->signInButton()->click();
+    childNamed<QLineEdit>(home, "userField")->setText(QStringLiteral("ana@empresa.mx"));
+    childNamed<QLineEdit>(home, "passwordField")->setText(kPassword);
+    childNamed<QLineEdit>(home, "companyField")->setText(QStringLiteral("100"));
+    childNamed<QPushButton>(home, "signInButton")->click();
     TestHttpServer& reached = plainHttp ? static_cast<TestHttpServer&>(plain) : tls;
     QTRY_COMPARE(reached.requestsTo(paths::signIn).size(), 1);
 

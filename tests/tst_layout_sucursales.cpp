@@ -4,11 +4,12 @@
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/sign_in_answer.h"
-#include "session/home.h"
-#include "session/layout_sucursales.h"
+#include "login/home.h"
+#include "login/layout_sucursales.h"
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +20,7 @@
 namespace {
 QStringList cardNames(const Layout_Sucursales& screen) {
     QStringList names;
-    for (QPushButton* card : screen.cards()) {
+    for (QPushButton* card : numberedChildren<QPushButton>(&screen, "branch")) {
         names << card->text();
         if (card->accessibleName() != card->text())
             names << QStringLiteral("<accessible name differs>");
@@ -59,12 +60,12 @@ private slots:
         QFETCH(QList<bool>, enabled);
         Layout_Sucursales* screen = open(branchList);
         // Before the design is read: default bar, no cards.
-        QVERIFY(screen->cards().isEmpty());
-        QCOMPARE(screen->titleBar()->backgroundColor(), QColor(0xFF033F75));
-        QCOMPARE(screen->titleBar()->iconColor(), QColor(0xFFFFFFFF));
+        QVERIFY(numberedChildren<QPushButton>(screen, "branch").isEmpty());
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->backgroundColor(), QColor(0xFF033F75));
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->iconColor(), QColor(0xFFFFFFFF));
         QTRY_COMPARE(cardNames(*screen), cards);
         for (int i = 0; i < enabled.size(); ++i)
-            QCOMPARE(screen->cards()[i]->isEnabled(), enabled[i]);
+            QCOMPARE(numberedChildren<QPushButton>(screen, "branch")[i]->isEnabled(), enabled[i]);
         QCOMPARE(screen->entries().first(), QStringLiteral("Ninguna**1**"));
 
         // A second reading of the design redraws the same cards: the entries are prepared once.
@@ -76,7 +77,7 @@ private slots:
 
     void separarGivesThreeSegments() {
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---Sur**4**40**x---"));
-        QTRY_COMPARE(screen->cards().size(), 3);
+        QTRY_COMPARE(numberedChildren<QPushButton>(screen, "branch").size(), 3);
         const auto none = screen->separar(0);
         QCOMPARE(none.name, QStringLiteral("Ninguna"));
         QCOMPARE(none.mode, QStringLiteral("1"));
@@ -127,9 +128,9 @@ private slots:
         QFETCH(QString, route);
         Layout_Sucursales* screen =
             open(QStringLiteral("Centro**3**8---Norte Ñ**2**9---Sur**4**10---Este**7**11---"));
-        QTRY_COMPARE(screen->cards().size(), 5);
+        QTRY_COMPARE(numberedChildren<QPushButton>(screen, "branch").size(), 5);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
-        QTest::mouseClick(screen->cards()[card], Qt::LeftButton);
+        QTest::mouseClick(numberedChildren<QPushButton>(screen, "branch")[card], Qt::LeftButton);
 
         const auto settings = harness->reopenedSettings();
         QCOMPARE(settings->read(keys::tipo_checador), std::optional<QString>(mode));
@@ -148,9 +149,10 @@ private slots:
 
     void incompleteEntryCannotBeChosen() {
         Layout_Sucursales* screen = open(QStringLiteral("Norte**2---"));
-        QTRY_COMPARE(screen->cards().size(), 2);
+        QTRY_COMPARE(numberedChildren<QPushButton>(screen, "branch").size(), 2);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
-        QTest::mouseClick(screen->cards()[1], Qt::LeftButton); // handled at once, if at all
+        // Handled at once, if at all.
+        QTest::mouseClick(numberedChildren<QPushButton>(screen, "branch")[1], Qt::LeftButton);
         QVERIFY(replaced.isEmpty());
         QCOMPARE(harness->reopenedSettings()->text(keys::tipo_checador), QStringLiteral("9"));
         QCOMPARE(harness->reopenedSettings()->read(keys::nsucursal), std::nullopt);
@@ -167,22 +169,24 @@ private slots:
         harness->navigator().pushFullScreenDialog(screen);
         QSignalSpy redrawn(screen, &Layout_Sucursales::redrawn);
         QVERIFY(redrawn.wait());
-        QCOMPARE(screen->titleBar()->backgroundColor(), QColor(0xFF102030));
-        QCOMPARE(screen->titleBar()->iconColor(), QColor(0xFFFF0000));
-        QCOMPARE(screen->titleBar()->logo()->source(), QStringLiteral(":/assets/logo.png"));
-        QCOMPARE(screen->titleBar()->logo()->width(), 120);
-        auto* band = screen->findChild<QLabel*>(QStringLiteral("sucursalesBand"));
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->backgroundColor(), QColor(0xFF102030));
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->iconColor(), QColor(0xFFFF0000));
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->logo()->source(),
+                 QStringLiteral(":/assets/logo.png"));
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->logo()->width(), 120);
+        auto* band = screen->findChild<QLabel*>(QStringLiteral("branchesBand"));
         QVERIFY(band);
         QCOMPARE(band->text(), QStringLiteral("Selecciona una Sucursal"));
         QCOMPARE(band->font().pixelSize(), 18);
-        QCOMPARE(screen->titleBar()->leadingButton()->accessibleName(), QStringLiteral("Cerrar"));
+        QCOMPARE(childNamed<TitleBar>(screen, "titleBar")->leadingButton()->accessibleName(),
+                 QStringLiteral("Cerrar"));
     }
 
     void closeReturnsToLogin() {
         Layout_Sucursales* screen = open(QStringLiteral("Centro**3**8---"));
-        QTRY_COMPARE(screen->cards().size(), 2);
+        QTRY_COMPARE(numberedChildren<QPushButton>(screen, "branch").size(), 2);
         QCOMPARE(harness->navigator().depth(), 2);
-        screen->titleBar()->leadingButton()->click();
+        childNamed<TitleBar>(screen, "titleBar")->leadingButton()->click();
         QCOMPARE(harness->navigator().depth(), 1);
         QVERIFY(qobject_cast<Home*>(harness->navigator().top()));
         // Nothing was stored by the branch screen.

@@ -7,6 +7,7 @@
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
+#include "widget_lookup.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,23 +22,31 @@ const QString kDeniedForever =
 const QString kServiceOff = QStringLiteral("El servicio de ubicación está desactivado.");
 
 bool buttonsShown(RegistrationScreen* screen) {
-    return screen->view() && screen->view()->entryButton()->isVisible() &&
-           screen->view()->exitButton()->isVisible();
+    return screen->findChild<RegistrationView*>("readyView") &&
+           childNamed<ImageButton>(screen, "entryButton")->isVisible() &&
+           childNamed<ImageButton>(screen, "exitButton")->isVisible();
 }
 
 // What the location notice says, or an empty text when it is hidden.
 QString noticeText(RegistrationScreen* screen) {
-    if (!screen->view() || !screen->view()->locationNotice()->isVisible())
+    if (!screen->findChild<RegistrationView*>("readyView") ||
+        !childNamed<QWidget>(screen, "locationNotice")->isVisible())
         return QString();
-    return screen->view()->locationNotice()->findChild<QLabel*>("tomandoUbicacion")->text();
+    return childNamed<QWidget>(screen, "locationNotice")
+        ->findChild<QLabel*>("takingLocation")
+        ->text();
 }
 
 bool hintShown(RegistrationScreen* screen) {
-    return screen->view()->locationNotice()->findChild<QLabel*>("pistaUbicacion")->isVisible();
+    return childNamed<QWidget>(screen, "locationNotice")
+        ->findChild<QLabel*>("locationHint")
+        ->isVisible();
 }
 
 bool progressShown(RegistrationScreen* screen) {
-    return screen->view()->locationNotice()->findChild<QWidget*>("progresoUbicacion")->isVisible();
+    return childNamed<QWidget>(screen, "locationNotice")
+        ->findChild<QWidget*>("locationProgress")
+        ->isVisible();
 }
 
 const QString kTaking = QStringLiteral("Tomando Ubicación");
@@ -87,7 +96,7 @@ void TestLocation::grantedAtCreation() {
     auto harness = harnessFor(route);
     harness->geolocation.autoPosition.reset();
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
     QTRY_COMPARE(harness->geolocation.pendingPositions(), 1);
     QVERIFY(!buttonsShown(screen));
     QCOMPARE(harness->geolocation.lastAccuracy, LocationAccuracy::High);
@@ -135,7 +144,7 @@ void TestLocation::refusalRepeatsOnceThenShowsTheDialog() {
     QCOMPARE(screen->location().permissionRetries(), 1);
     QVERIFY(!screen->state().hasPosition);
     QVERIFY(!buttonsShown(screen));
-    QVERIFY(screen->view()->locationNotice()->isVisibleTo(screen));
+    QVERIFY(childNamed<QWidget>(screen, "locationNotice")->isVisibleTo(screen));
 
     ModalDialog* dialog = dialogsTitled(navigator, kTitle).first();
     QCOMPARE(dialog->text(), QStringLiteral("Por favor activa el permiso de ubicación en "
@@ -177,7 +186,7 @@ void TestLocation::serviceOffOnlyWritesItsLine() {
     auto harness = harnessFor(route);
     harness->geolocation.serviceEnabled = false;
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
     QTRY_COMPARE(harness->consoleLines, QStringList{kServiceOff});
     QCOMPARE(harness->geolocation.permissionChecks, 0);
     QCOMPARE(harness->geolocation.positionRequests, 0);
@@ -295,7 +304,7 @@ void TestLocation::tapKeepsTheHeldPositionUntilTheFreshOneArrives() {
     harness->geolocation.answerPosition({5.5, 6.5});
     QTRY_VERIFY(buttonsShown(screen));
 
-    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "exitButton"), Qt::LeftButton);
     const QList<ModalDialog*> confirmation =
         dialogsTitled(harness->navigator(), QStringLiteral("Quelvan Desktop"));
     QCOMPARE(confirmation.size(), 1);
@@ -323,7 +332,7 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     geo.autoPosition.reset();
     geo.serviceEnabled = source != QLatin1String("service off");
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
     QCOMPARE(noticeText(screen), kTaking);
     QVERIFY(progressShown(screen));
     QVERIFY(!hintShown(screen));
@@ -358,7 +367,7 @@ void TestLocation::noPositionShowsAMessageAndRecovers() {
     QTRY_COMPARE(geo.pendingPositions(), 1);
     geo.answerPosition({19.5, -99.25});
     QTRY_VERIFY(buttonsShown(screen));
-    QVERIFY(!screen->view()->locationNotice()->isVisible());
+    QVERIFY(!childNamed<QWidget>(screen, "locationNotice")->isVisible());
 }
 
 void TestLocation::thePositionBoundIsThirtySeconds() {

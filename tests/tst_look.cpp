@@ -8,14 +8,15 @@
 #include "core/service_client.h"
 #include "host/qt_screen_service.h"
 #include "host/qt_window_service.h"
+#include "login/home.h"
 #include "registration/camera_box.h"
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
-#include "session/home.h"
 #include "ui/dialog_overlay.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "widget_lookup.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -153,7 +154,9 @@ RegistrationScreen* TestLook::openRegistration(const QString& route) {
                                  {keys::nsucursal, QStringLiteral("Centro")}});
     harness->useServer(*server);
     RegistrationScreen* screen = openRoute(*harness, route);
-    if (!screen || !QTest::qWaitFor([screen] { return screen->view() != nullptr; }))
+    if (!screen || !QTest::qWaitFor([screen] {
+            return screen->findChild<RegistrationView*>("readyView") != nullptr;
+        }))
         return nullptr;
     if (screen->mode().location &&
         !QTest::qWaitFor([screen] { return screen->state().hasPosition; }))
@@ -162,7 +165,8 @@ RegistrationScreen* TestLook::openRegistration(const QString& route) {
         // The camera that the tap uses: the first one listed, opened as the next redraw would.
         if (!QTest::qWaitFor([screen] { return screen->state().cameraId.has_value(); }))
             return nullptr;
-        auto* preview = qobject_cast<FakeCameraPreview*>(screen->cameraBox()->preview());
+        auto* preview =
+            qobject_cast<FakeCameraPreview*>(childNamed<CameraPreview>(screen, "cameraPreview"));
         const bool reopens = preview->cameraId != *screen->state().cameraId;
         const QPointer<FakeCameraController> before = preview->controller;
         preview->setCameraId(*screen->state().cameraId);
@@ -341,7 +345,7 @@ void TestLook::enterAndEscapeInTheRegistrationDialogs() {
     RegistrationScreen* screen = openRegistration(route);
     QVERIFY(screen);
     Navigator& navigator = harness->navigator();
-    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "exitButton"), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(navigator)));
     ModalDialog* confirmation = topDialog(navigator);
     QVERIFY(focused());
@@ -394,7 +398,7 @@ void TestLook::dialogTextsReadOnTheirCard() {
         server->on(QStringLiteral("/trabenu/php/ingresar.php")).body = "Usuario no encontrado";
         Home* home = openHome({});
         QVERIFY(home);
-        home->signInButton()->click();
+        childNamed<QPushButton>(home, "signInButton")->click();
         QTRY_VERIFY(isMessage(topDialog(harness->navigator())));
         shown = topDialog(harness->navigator());
     } else if (dialog == QLatin1String("permission")) {
@@ -407,7 +411,7 @@ void TestLook::dialogTextsReadOnTheirCard() {
     } else {
         RegistrationScreen* screen = openRegistration(QStringLiteral("/sinnada"));
         QVERIFY(screen);
-        QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+        QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
         QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
         if (dialog == QLatin1String("message")) {
             topDialog(harness->navigator())->button(0)->click();
@@ -480,7 +484,7 @@ void TestLook::rememberTextReadsOnTheCompanyColour() {
 
     Home* home = openHome(stored);
     QVERIFY(home);
-    QCheckBox* box = home->rememberBox();
+    QCheckBox* box = childNamed<QCheckBox>(home, "rememberBox");
     QVERIFY(box->isVisible());
     QStyleOptionButton option;
     option.initFrom(box);
@@ -569,7 +573,7 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
         if (auto* home = qobject_cast<Home*>(screen))
             QTRY_VERIFY2(!home->loading(), name.constData());
         if (auto* registration = qobject_cast<RegistrationScreen*>(screen))
-            QTRY_VERIFY2(registration->view(), name.constData());
+            QTRY_VERIFY2(registration->findChild<RegistrationView*>("readyView"), name.constData());
         checkOpaque("ready");
         if (QTest::currentTestFailed())
             return;
@@ -633,12 +637,12 @@ void TestLook::keyboardOnlySignInAndEntry() {
 
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RegistrationScreen*>(navigator.top()), 5000);
     auto* screen = qobject_cast<RegistrationScreen*>(navigator.top());
-    QTRY_VERIFY(screen->view() != nullptr);
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView") != nullptr);
     QCOMPARE(server->requestsTo(paths::signIn).value(0).body,
              QByteArray("correo=ana%40x.mx&pass=secreto&idemp=12"));
 
     // Tab from wherever the screen put the focus until "Entrada" has it.
-    QWidget* entryButton = screen->view()->entryButton();
+    QWidget* entryButton = childNamed<ImageButton>(screen, "entryButton");
     for (int presses = 0; focused() != entryButton && presses < 30; ++presses) {
         QVERIFY(focused());
         QTest::keyClick(focused(), Qt::Key_Tab);

@@ -8,6 +8,7 @@
 #include "ui/image_view.h"
 #include "ui/menu.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -30,7 +31,7 @@ const QList<QPair<QString, QString>> kStored{
 };
 
 QToolButton* entry(Menu* menu, const QString& title) {
-    for (QToolButton* button : menu->entries())
+    for (QToolButton* button : numberedChildren<QToolButton>(menu, "menuEntry"))
         if (button->text() == title)
             return button;
     return nullptr;
@@ -73,9 +74,13 @@ void TestMenu::cleanup() {
 
 Menu* TestMenu::openMenu() {
     screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    if (!QTest::qWaitFor([this] { return screen->view() != nullptr; }))
+    if (!QTest::qWaitFor(
+            [this] { return screen->findChild<RegistrationView*>("readyView") != nullptr; }))
         return nullptr;
-    QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(
+        childNamed<TitleBar>(childNamed<RegistrationView>(screen, "readyView"), "titleBar")
+            ->leadingButton(),
+        Qt::LeftButton);
     return qobject_cast<Menu*>(harness->navigator().top());
 }
 
@@ -83,7 +88,7 @@ void TestMenu::entriesInOrder() {
     Menu* menu = openMenu();
     QVERIFY(menu);
     QStringList titles;
-    for (QToolButton* button : menu->entries()) {
+    for (QToolButton* button : numberedChildren<QToolButton>(menu, "menuEntry")) {
         titles << button->text();
         QCOMPARE(button->accessibleName(), button->text());
         QCOMPARE(button->font().pixelSize(), 16);
@@ -224,8 +229,8 @@ void TestMenu::headerFollowsTheHoldersDesign() {
     Menu* menu = openMenu();
     QVERIFY(menu);
     QCOMPARE(menu->headerColour().rgba(), 0xFF123456u);
-    QCOMPARE(menu->logo()->source(), source);
-    QCOMPARE(menu->logo()->width(), 120);
+    QCOMPARE(childNamed<ImageView>(menu, "menuLogo")->source(), source);
+    QCOMPARE(childNamed<ImageView>(menu, "menuLogo")->width(), 120);
 }
 
 void TestMenu::headerShowsDefaultsUntilTheDesignIsRead() {
@@ -240,11 +245,13 @@ void TestMenu::headerShowsDefaultsUntilTheDesignIsRead() {
     QVERIFY(!read);
     harness->preferences->write(keys::imglogo, QStringLiteral("http://127.0.0.1:9/logo.png"));
     QCOMPARE(menu.headerColour().rgba(), 0xFF033F75u);
-    QCOMPARE(menu.logo()->source(), QStringLiteral(":/assets/logo.png"));
+    QCOMPARE(childNamed<ImageView>(&menu, "menuLogo")->source(),
+             QStringLiteral(":/assets/logo.png"));
     // A design that finishes loading while the menu is open is shown.
     QTRY_VERIFY(read);
     QCOMPARE(menu.headerColour().rgba(), 0xFF123456u);
-    QCOMPARE(menu.logo()->source(), QStringLiteral("http://127.0.0.1:9/logo.png"));
+    QCOMPARE(childNamed<ImageView>(&menu, "menuLogo")->source(),
+             QStringLiteral("http://127.0.0.1:9/logo.png"));
 }
 
 QTEST_MAIN(TestMenu)

@@ -9,6 +9,7 @@
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -113,9 +114,9 @@ private slots:
         QVERIFY(screen->findChild<QLabel*>(QStringLiteral("idquelvan"))->font().bold());
 
         // The photo comes from the address in "imagen", a third of the width.
-        QTRY_VERIFY(!screen->photo()->image().isNull());
-        QCOMPARE(screen->photo()->source(), f.photoUrl());
-        QVERIFY(qAbs(screen->photo()->width() - screen->width() / 3) <= 1);
+        QTRY_VERIFY(!childNamed<ImageView>(screen, "photo")->image().isNull());
+        QCOMPARE(childNamed<ImageView>(screen, "photo")->source(), f.photoUrl());
+        QVERIFY(qAbs(childNamed<ImageView>(screen, "photo")->width() - screen->width() / 3) <= 1);
 
         // Nothing but the back arrow takes input.
         QList<QWidget*> controls;
@@ -123,8 +124,10 @@ private slots:
             if (w->focusPolicy() != Qt::NoFocus && w->isVisible() && !w->inherits("QScrollArea") &&
                 !w->inherits("QScrollBar"))
                 controls << w;
-        QCOMPARE(controls, QList<QWidget*>{screen->titleBar()->leadingButton()});
-        QTest::mouseClick(screen->titleBar()->leadingButton(), Qt::LeftButton);
+        QCOMPARE(controls,
+                 QList<QWidget*>{childNamed<TitleBar>(screen, "titleBar")->leadingButton()});
+        QTest::mouseClick(childNamed<TitleBar>(screen, "titleBar")->leadingButton(),
+                          Qt::LeftButton);
         QTRY_COMPARE(f.harness.navigator().depth(), 1);
     }
 
@@ -158,7 +161,7 @@ private slots:
         QTRY_COMPARE(f.harness.errorLines.size(), 1);
         QVERIFY(screen->waiting());
         QVERIFY(screen->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible());
-        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("contenido")));
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("content")));
         // As the console shows it: the soft hyphen that "í" misread holds is written "\xad".
         QCOMPARE(f.harness.consoleLines,
                  printed ? QStringList{escapedForConsole(QString::fromLatin1(body))}
@@ -200,7 +203,7 @@ private slots:
         f.harness.preferences->write(QStringLiteral("imglogo"),
                                      f.server.url(QStringLiteral("/logo.png")).toString());
         Perfil* screen = f.open();
-        TitleBar* bar = screen->titleBar();
+        TitleBar* bar = childNamed<TitleBar>(screen, "titleBar");
         QCOMPARE(bar->backgroundColor(), QColor(0xFF033F75));
         QCOMPARE(bar->iconColor(), QColor(Qt::white));
         QCOMPARE(bar->logo()->source(), QStringLiteral(":/assets/logo.png"));

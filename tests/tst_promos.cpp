@@ -9,6 +9,7 @@
 #include "registration_fixture.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
+#include "widget_lookup.h"
 
 #include <QSignalSpy>
 
@@ -114,7 +115,7 @@ void TestPromos::onlyExactlyOneShowsTheButton() {
     }
     emit harness->context().lifecycle.resumed();
     QTRY_COMPARE(strip->offered(), shown);
-    QCOMPARE(strip->button()->isVisible(), shown);
+    QCOMPARE(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible(), shown);
     QCOMPARE(strip->sizeHint().height() > 0, shown);
 
     // One GET over HTTPS each time, without parameters; nothing printed, no loading overlay.
@@ -134,14 +135,14 @@ void TestPromos::aLaterQueryHidesIt() {
     https->enqueue(kPath, answer("0"));
     https->enqueue(kPath, answer("1"));
     auto strip = createStrip();
-    QTRY_VERIFY(strip->button()->isVisible());
+    QTRY_VERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
 
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(!strip->button()->isVisible());
+    QTRY_VERIFY(!childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
     QCOMPARE(strip->sizeHint().height(), 0);
 
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(strip->button()->isVisible());
+    QTRY_VERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
     QCOMPARE(https->requestsTo(kPath).size(), 3);
 }
 
@@ -164,14 +165,14 @@ void TestPromos::failuresKeepTheFlag() {
     https->enqueue(kPath, failing);
     auto strip = createStrip();
     QTRY_COMPARE(harness->errorLines.size(), 1);
-    QVERIFY(!strip->button()->isVisible());
+    QVERIFY(!childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
 
     // Set by a later answer, then a failure: stays shown.
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(strip->button()->isVisible());
+    QTRY_VERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
     emit harness->context().lifecycle.resumed();
     QTRY_COMPARE(harness->errorLines.size(), 2);
-    QVERIFY(strip->button()->isVisible());
+    QVERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
     if (mode == int(TestHttpServer::Response::NeverAnswer))
         QCOMPARE(harness->errorLines.last(), kConnectionTimeout);
     QCOMPARE(https->requestsTo(kPath).size(), 3);
@@ -194,8 +195,8 @@ void TestPromos::theDefaultTimeOutIsNinetySeconds() {
 void TestPromos::button() {
     https->on(kPath) = answer("1");
     auto strip = createStrip();
-    QTRY_VERIFY(strip->button()->isVisible());
-    PromosButton* button = strip->button();
+    QTRY_VERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
+    PromosButton* button = childNamed<PromosButton>(strip.get(), "showPromotions");
     QCOMPARE(button->text(), QStringLiteral("Ver Promociones"));
     QCOMPARE(button->accessibleName(), QStringLiteral("Ver Promociones"));
     QCOMPARE(button->font().family(), QStringLiteral("rmedium"));
@@ -222,15 +223,15 @@ void TestPromos::discountsPage() {
     https->on(kPath) = answer("1");
     harness->urlOpener.canOpenResult = canOpen;
     auto strip = createStrip();
-    QTRY_VERIFY(strip->button()->isVisible());
+    QTRY_VERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
     const QUrl address(
         QStringLiteral("https://127.0.0.1:%1/descuentos_trabajadores.php").arg(https->port()));
 
-    QTest::mouseClick(strip->button(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<PromosButton>(strip.get(), "showPromotions"), Qt::LeftButton);
     QCOMPARE(harness->urlOpener.asked, QList<QUrl>{address});
     QCOMPARE(harness->urlOpener.opened, canOpen ? QList<QUrl>{address} : QList<QUrl>{});
     QCOMPARE(harness->errorLines.contains("Could not launch " + address.toString()), !canOpen);
-    QVERIFY(strip->button()->isVisible());
+    QVERIFY(childNamed<PromosButton>(strip.get(), "showPromotions")->isVisible());
 }
 
 void TestPromos::stripOnTheRegistrationScreen() {
@@ -238,30 +239,32 @@ void TestPromos::stripOnTheRegistrationScreen() {
     https->enqueue(kPath, answer("1"));
     https->enqueue(kPath, answer("0"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->view());
-    Promos* strip = screen->view()->promos();
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
+    Promos* strip = childNamed<Promos>(screen, "promos");
     QTRY_VERIFY(strip->offered());
     emit harness->context().lifecycle.resumed();
     QTRY_VERIFY(!strip->offered());
     QCOMPARE(https->requestsTo(kPath).size(), 2);
     // Hidden: no height, the scrolling area reaches the bottom.
-    QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registroScroll"));
+    QWidget* scroll = screen->findChild<QWidget*>(QStringLiteral("registrationScroll"));
     QTRY_COMPARE(strip->height(), 0);
-    QTRY_COMPARE(scroll->geometry().bottom(), screen->view()->height() - 1);
+    QTRY_COMPARE(scroll->geometry().bottom(),
+                 screen->findChild<RegistrationView*>("readyView")->height() - 1);
 
     // Redraws of the ready view do not ask again: the next query, asked after them, is the
     // third request, and it is answered only after any query of theirs would have arrived.
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
-    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "exitButton"), Qt::LeftButton);
 
     // Shown: at the foot, across the full width, under the scrolling area.
     https->on(kPath) = answer("1");
     emit harness->context().lifecycle.resumed();
-    QTRY_VERIFY(strip->button()->isVisible());
+    QTRY_VERIFY(childNamed<PromosButton>(strip, "showPromotions")->isVisible());
     QCOMPARE(https->requestsTo(kPath).size(), 3);
     QTRY_VERIFY(strip->height() > 0);
-    QCOMPARE(strip->width(), screen->view()->width());
-    QCOMPARE(strip->geometry().bottom(), screen->view()->height() - 1);
+    QCOMPARE(strip->width(), screen->findChild<RegistrationView*>("readyView")->width());
+    QCOMPARE(strip->geometry().bottom(),
+             screen->findChild<RegistrationView*>("readyView")->height() - 1);
     QCOMPARE(scroll->geometry().bottom() + 1, strip->geometry().top());
 
     // A new screen is a new strip: it asks again.

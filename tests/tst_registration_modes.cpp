@@ -17,6 +17,7 @@
 #include "ui/menu.h"
 #include "ui/modal_dialog.h"
 #include "ui/title_bar.h"
+#include "widget_lookup.h"
 
 #include <cmath>
 #include <QLabel>
@@ -153,7 +154,7 @@ void TestRegistrationModes::modesTable() {
     RegistrationScreen* screen = openRoute(*harness, route);
     QVERIFY(screen);
     QCOMPARE(QString::fromLatin1(screen->metaObject()->className()), className);
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
 
     // Start steps: the position request is the last of the location steps, the camera list
     // the last of the photo steps; the checks are counted as they are asked.
@@ -166,41 +167,48 @@ void TestRegistrationModes::modesTable() {
     QTRY_COMPARE(harness->camera.listCalls, camerasListedAtStart && !waitsForPosition ? 1 : 0);
 
     // Ready view before the first position.
-    RegistrationView* view = screen->view();
-    QCOMPARE(shown(view->entryButton()), buttonsBeforePosition);
-    QCOMPARE(shown(view->exitButton()), buttonsBeforePosition);
-    QCOMPARE(shown(view->locationNotice()), !buttonsBeforePosition);
-    QCOMPARE(view->entryButton()->accessibleName(), QStringLiteral("Entrada"));
-    QCOMPARE(view->exitButton()->accessibleName(), QStringLiteral("Salida"));
-    QCOMPARE(view->entryButton()->resource(), QStringLiteral(":/assets/btnentrada.png"));
-    QCOMPARE(view->exitButton()->resource(), QStringLiteral(":/assets/btnsalida.png"));
+    RegistrationView* view = screen->findChild<RegistrationView*>("readyView");
+    QCOMPARE(shown(childNamed<ImageButton>(view, "entryButton")), buttonsBeforePosition);
+    QCOMPARE(shown(childNamed<ImageButton>(view, "exitButton")), buttonsBeforePosition);
+    QCOMPARE(shown(childNamed<QWidget>(view, "locationNotice")), !buttonsBeforePosition);
+    QCOMPARE(childNamed<ImageButton>(view, "entryButton")->accessibleName(),
+             QStringLiteral("Entrada"));
+    QCOMPARE(childNamed<ImageButton>(view, "exitButton")->accessibleName(),
+             QStringLiteral("Salida"));
+    QCOMPARE(childNamed<ImageButton>(view, "entryButton")->resource(),
+             QStringLiteral(":/assets/btnentrada.png"));
+    QCOMPARE(childNamed<ImageButton>(view, "exitButton")->resource(),
+             QStringLiteral(":/assets/btnsalida.png"));
     QCOMPARE(bool(view->cameraBox()), cameraBox);
     QCOMPARE(bool(screen->findChild<CameraBox*>()), cameraBox);
     if (cameraBox)
         QCOMPARE(view->cameraBox()->background().rgba(), boxColour);
     if (!buttonsBeforePosition) {
-        auto* label = view->locationNotice()->findChild<QLabel*>();
+        auto* label = childNamed<QWidget>(view, "locationNotice")->findChild<QLabel*>();
         QCOMPARE(label->text(), QStringLiteral("Tomando Ubicación"));
         QCOMPARE(label->font().pixelSize(), 14);
-        auto* bar = view->locationNotice()->findChild<QProgressBar*>();
+        auto* bar = childNamed<QWidget>(view, "locationNotice")->findChild<QProgressBar*>();
         QCOMPARE(bar->size(), QSize(250, 10));
         QCOMPARE(bar->maximum(), 0); // runs without a known end
-        QCOMPARE(bar->mapTo(view->locationNotice(), QPoint(0, 0)).y(),
-                 label->mapTo(view->locationNotice(), QPoint(0, label->height())).y() + 8);
+        QCOMPARE(
+            bar->mapTo(childNamed<QWidget>(view, "locationNotice"), QPoint(0, 0)).y(),
+            label->mapTo(childNamed<QWidget>(view, "locationNotice"), QPoint(0, label->height()))
+                    .y() +
+                8);
     }
 
     // The gap above the controls.
-    QWidget* above = cameraBox ? screen->findChild<QWidget*>(QStringLiteral("filaCamara"))
-                               : screen->findChild<QWidget*>(QStringLiteral("preguntaBand"));
-    auto* controls = screen->findChild<QWidget*>(QStringLiteral("filaControles"));
+    QWidget* above = cameraBox ? screen->findChild<QWidget*>(QStringLiteral("cameraRow"))
+                               : screen->findChild<QWidget*>(QStringLiteral("questionBand"));
+    auto* controls = screen->findChild<QWidget*>(QStringLiteral("controlsRow"));
     QTRY_COMPARE(gapBetween(above, controls), gap);
 
     // The first position shows the buttons in the location modes.
     for (int i = 0; i < locationChecksAtStart; ++i)
         harness->geolocation.answerPosition({19.5, -99.25});
-    QTRY_VERIFY(shown(view->entryButton()));
-    QVERIFY(shown(view->exitButton()));
-    QVERIFY(!shown(view->locationNotice()));
+    QTRY_VERIFY(shown(childNamed<ImageButton>(view, "entryButton")));
+    QVERIFY(shown(childNamed<ImageButton>(view, "exitButton")));
+    QVERIFY(!shown(childNamed<QWidget>(view, "locationNotice")));
     QTRY_COMPARE(harness->camera.listCalls, camerasListedAtStart ? 1 : 0);
 
     // A return to the foreground.
@@ -214,7 +222,7 @@ void TestRegistrationModes::modesTable() {
     QCOMPARE(harness->geolocation.serviceChecks - checksBefore, locationChecksOnResume);
     QCOMPARE(harness->camera.listCalls, listsBefore);
     QCOMPARE(harness->consoleLines.contains(QStringLiteral("regreso")), returnLineOnResume);
-    QVERIFY(shown(view->entryButton())); // the buttons stay
+    QVERIFY(shown(childNamed<ImageButton>(view, "entryButton"))); // the buttons stay
 }
 
 void TestRegistrationModes::branchBand_data() {
@@ -241,14 +249,14 @@ void TestRegistrationModes::branchBand() {
     for (const QString& route : {QStringLiteral("/sinnada"), QStringLiteral("/completo")}) {
         auto harness = harnessFor(route, stored);
         RegistrationScreen* screen = openRoute(*harness, route);
-        QTRY_VERIFY(screen->view());
-        QLabel* label = screen->view()->branchBand();
+        QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
+        QLabel* label = childNamed<QLabel>(screen, "branchBand");
         QCOMPARE(shown(label), band);
         QCOMPARE(screen->state().hasBranch, band);
         if (band) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->font().pixelSize(), 18);
-            QCOMPARE(label->width(), screen->findChild<QWidget*>("preguntaBand")->width());
+            QCOMPARE(label->width(), screen->findChild<QWidget*>("questionBand")->width());
         }
     }
 }
@@ -266,8 +274,8 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
     auto harness =
         harnessFor(QStringLiteral("/sinnada"), {{keys::sucursal, "7"}, {keys::nsucursal, name}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->view());
-    QLabel* label = screen->view()->branchBand();
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
+    QLabel* label = childNamed<QLabel>(screen, "branchBand");
     QTRY_VERIFY(shown(label));
     screen->grab();
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -295,7 +303,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     QCOMPARE(bare->state().session.mode.code, QString());
     QCOMPARE(bare->state().session.sucursal, QString());
     QVERIFY(!bare->state().hasBranch);
-    QVERIFY(shown(bare->view()->entryButton()));
+    QVERIFY(shown(childNamed<ImageButton>(bare, "entryButton")));
 }
 
 void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
@@ -303,14 +311,16 @@ void TestRegistrationModes::loadingViewUntilTheFieldsAreRead() {
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     // Right after creation: the loading view, without menu or controls.
     QVERIFY(screen->state().loading);
-    QVERIFY(!screen->view());
-    QVERIFY(screen->loadingBar());
-    QVERIFY(!screen->loadingBar()->leadingButton());
-    QVERIFY(!screen->loadingBar()->trailingButton());
+    QVERIFY(!screen->findChild<RegistrationView*>("readyView"));
+    QVERIFY(childNamed<TitleBar>(childNamed<QWidget>(screen, "loadingView"), "titleBar"));
+    QVERIFY(!childNamed<TitleBar>(childNamed<QWidget>(screen, "loadingView"), "titleBar")
+                 ->leadingButton());
+    QVERIFY(!childNamed<TitleBar>(childNamed<QWidget>(screen, "loadingView"), "titleBar")
+                 ->trailingButton());
     QVERIFY(screen->findChild<QWidget*>(QStringLiteral("loadingSpinner")));
-    QVERIFY(!screen->findChild<QAbstractButton*>(QStringLiteral("btnEntrada")));
-    QTRY_VERIFY(screen->view());
-    QVERIFY(shown(screen->view()));
+    QVERIFY(!screen->findChild<QAbstractButton*>(QStringLiteral("entryButton")));
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
+    QVERIFY(shown(screen->findChild<RegistrationView*>("readyView")));
     QVERIFY(!shown(screen->findChild<QWidget*>(QStringLiteral("loadingView"))));
 }
 
@@ -320,9 +330,13 @@ void TestRegistrationModes::titleBarsFollowTheDesign() {
                                                            {keys::imglogo, "imagenes/logo.png"}});
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
     QTRY_VERIFY(screen->hasDesign());
-    QCOMPARE(screen->loadingBar()->backgroundColor().rgba(), 0xFF123456u);
-    QTRY_VERIFY(screen->view());
-    TitleBar* bar = screen->view()->titleBar();
+    QCOMPARE(childNamed<TitleBar>(childNamed<QWidget>(screen, "loadingView"), "titleBar")
+                 ->backgroundColor()
+                 .rgba(),
+             0xFF123456u);
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
+    TitleBar* bar =
+        childNamed<TitleBar>(childNamed<RegistrationView>(screen, "readyView"), "titleBar");
     QCOMPARE(bar->backgroundColor().rgba(), 0xFF123456u);
     QCOMPARE(bar->iconColor().rgba(), 0xFFFF0000u);
     QVERIFY(bar->leadingButton());
@@ -368,7 +382,8 @@ void TestRegistrationModes::taps() {
 
     auto harness = harnessFor(route);
     RegistrationScreen* screen = openRoute(*harness, route);
-    QTRY_VERIFY(screen->view() && shown(screen->view()->entryButton()));
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView") &&
+                shown(childNamed<ImageButton>(screen, "entryButton")));
     QTRY_VERIFY(!photo || screen->state().macOSController);
     // The start steps have asked for their position (if any) before the tap.
     QTRY_COMPARE(harness->geolocation.positionRequests, freshPosition ? 1 : 0);
@@ -392,8 +407,9 @@ void TestRegistrationModes::taps() {
     connect(&harness->overlay(), &DialogOverlay::changed, this, look);
     connect(&harness->navigator(), &Navigator::changed, this, look);
 
-    QAbstractButton* target = button == QLatin1String("Entrada") ? screen->view()->entryButton()
-                                                                 : screen->view()->exitButton();
+    QAbstractButton* target = button == QLatin1String("Entrada")
+                                  ? childNamed<ImageButton>(screen, "entryButton")
+                                  : childNamed<ImageButton>(screen, "exitButton");
     if (keyboard) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Space);
@@ -460,11 +476,11 @@ void TestRegistrationModes::backRequests() {
     Navigator& navigator = harness->navigator();
 
     // The loading view leaves the request to the stack, where the screen lies alone.
-    QVERIFY(!screen->view());
+    QVERIFY(!screen->findChild<RegistrationView*>("readyView"));
     sendBackRequest(inputTarget(*harness, screen), input);
     QCOMPARE(quit.count(), 0);
     QCOMPARE(navigator.top(), screen);
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
 
     // The ready view stays in place; a back request asks the app to end, Escape does nothing.
     const bool escape = input == QLatin1String("Escape");
@@ -472,10 +488,13 @@ void TestRegistrationModes::backRequests() {
     QCOMPARE(quit.count(), escape ? 0 : 1);
     QCOMPARE(navigator.top(), screen);
     QCOMPARE(navigator.depth(), 1);
-    QVERIFY(screen->view()->isVisible());
+    QVERIFY(screen->findChild<RegistrationView*>("readyView")->isVisible());
 
     // The side panel and a page with a back control close with every one of them.
-    QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
+    QTest::mouseClick(
+        childNamed<TitleBar>(childNamed<RegistrationView>(screen, "readyView"), "titleBar")
+            ->leadingButton(),
+        Qt::LeftButton);
     QCOMPARE(navigator.kindAt(navigator.depth() - 1), Navigator::Kind::Panel);
     sendBackRequest(inputTarget(*harness, navigator.top()), input);
     QCOMPARE(navigator.top(), screen);
@@ -491,7 +510,7 @@ void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
     harness->app();
     QSignalSpy quit(&harness->context().lifecycle, &AppLifecycle::quitRequested);
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
     Navigator& navigator = harness->navigator();
 
     QTest::keyClick(inputTarget(*harness, screen), Qt::Key_Q, Qt::ControlModifier);
@@ -512,7 +531,7 @@ void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
 void TestRegistrationModes::aRegistrationScreenAboveAnotherLeavesBackToTheStack() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
     auto* loading = harness->navigator().pushRoute(QStringLiteral("/sinnada"));
     QCOMPARE(harness->navigator().depth(), 2);
     harness->navigator().back();
@@ -523,8 +542,11 @@ void TestRegistrationModes::aRegistrationScreenAboveAnotherLeavesBackToTheStack(
 void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
     auto harness = harnessFor(QStringLiteral("/sinnada"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinnada"));
-    QTRY_VERIFY(screen->view());
-    QTest::mouseClick(screen->view()->titleBar()->leadingButton(), Qt::LeftButton);
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
+    QTest::mouseClick(
+        childNamed<TitleBar>(childNamed<RegistrationView>(screen, "readyView"), "titleBar")
+            ->leadingButton(),
+        Qt::LeftButton);
     Navigator& navigator = harness->navigator();
     QCOMPARE(navigator.depth(), 2);
     QCOMPARE(navigator.kindAt(1), Navigator::Kind::Panel);
@@ -540,8 +562,8 @@ void TestRegistrationModes::menuButtonOpensTheMenuOnTheLeftEdge() {
 void TestRegistrationModes::cameraBoxGeometry() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cameraBox());
-    CameraBox* box = screen->cameraBox();
+    QTRY_VERIFY(screen->findChild<CameraBox*>("cameraBox"));
+    CameraBox* box = screen->findChild<CameraBox*>("cameraBox");
     const QWidget* row = box->parentWidget();
     const int W = row->width();
     const int cellLeft = int(std::lround(W * 4 / 12.0));
@@ -549,22 +571,22 @@ void TestRegistrationModes::cameraBoxGeometry() {
     QTRY_COMPARE(box->height(), int(std::lround(harness->view.height() * 0.29)));
     QCOMPARE(box->width(), int(cell * 10.0 / 12.0));
     QCOMPARE(box->x(), cellLeft + (cell - box->width()) / 2);
-    QCOMPARE(gapBetween(screen->findChild<QWidget*>("preguntaBand"), row),
+    QCOMPARE(gapBetween(screen->findChild<QWidget*>("questionBand"), row),
              RegistrationView::cameraGap);
 
-    QToolButton* button = box->cameraButton();
+    QToolButton* button = childNamed<QToolButton>(box, "cameraButton");
     QCOMPARE(button->size(), QSize(40, 40));
     QCOMPARE(button->geometry().right(), box->width() - 1 - 8);
     QCOMPARE(button->geometry().bottom(), box->height() - 1 - 8);
     QCOMPARE(button->accessibleName(), QStringLiteral("Cámara"));
     QVERIFY(shown(button));
-    QCOMPARE(box->preview()->geometry(), box->rect());
+    QCOMPARE(childNamed<CameraPreview>(box, "cameraPreview")->geometry(), box->rect());
 }
 
 void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     auto harness = harnessFor(QStringLiteral("/completo"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/completo"));
-    QTRY_VERIFY(screen->cameraBox());
+    QTRY_VERIFY(screen->findChild<CameraBox*>("cameraBox"));
     // The controller handed over by the preview is the last start step.
     QTRY_VERIFY(screen->state().macOSController);
     const int lists = harness->camera.listCalls;
@@ -573,7 +595,7 @@ void TestRegistrationModes::cameraButtonOnlyWritesItsLine() {
     const auto id = screen->state().cameraId;
     harness->consoleLines.clear();
 
-    QTest::mouseClick(screen->cameraBox()->cameraButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QToolButton>(screen, "cameraButton"), Qt::LeftButton);
     QCOMPARE(harness->consoleLines, QStringList{QStringLiteral("No hay cámaras disponibles.")});
     QCOMPARE(harness->camera.listCalls, lists);
     // The line is written within the click; nothing else is started by it, so the state
@@ -587,8 +609,9 @@ void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     harness->camera.cameras = {QStringLiteral("cam-a"), QStringLiteral("cam-b")};
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cameraBox());
-    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cameraBox()->preview());
+    QTRY_VERIFY(screen->findChild<CameraBox*>("cameraBox"));
+    auto* preview =
+        qobject_cast<FakeCameraPreview*>(childNamed<CameraPreview>(screen, "cameraPreview"));
     QVERIFY(preview);
     // The first camera listed reaches the preview, and its controller reaches the screen.
     QTRY_COMPARE(preview->cameraId, QStringLiteral("cam-a"));
@@ -601,8 +624,9 @@ void TestRegistrationModes::previewHandsEachControllerToTheScreen() {
     harness->camera.cameras = {QStringLiteral("cam-b")};
     screen->inicio();
     QTRY_COMPARE(screen->state().cameraId, std::optional<QString>(QStringLiteral("cam-b")));
-    QCOMPARE(preview->cameraId, QStringLiteral("cam-a"));             // no redraw yet
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton); // a tap redraws
+    QCOMPARE(preview->cameraId, QStringLiteral("cam-a")); // no redraw yet
+    // A tap redraws.
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_COMPARE(preview->cameraId, QStringLiteral("cam-b"));
     QTRY_COMPARE(screen->state().macOSController.data(),
                  static_cast<CameraController*>(preview->controller));
@@ -622,31 +646,31 @@ void TestRegistrationModes::unavailableCameraShowsACalmEmptyState() {
     harness->camera.autoOpen = false;
     harness->camera.cameras.clear();
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cameraBox());
-    CameraBox* box = screen->cameraBox();
-    emit box->preview()->unavailable(QStringLiteral("no device"));
+    QTRY_VERIFY(screen->findChild<CameraBox*>("cameraBox"));
+    CameraBox* box = screen->findChild<CameraBox*>("cameraBox");
+    emit childNamed<CameraPreview>(box, "cameraPreview")->unavailable(QStringLiteral("no device"));
     auto* label = box->findChild<QLabel*>(QStringLiteral("cameraUnavailable"));
     QVERIFY(shown(label));
     QCOMPARE(label->text(), QStringLiteral("Cámara no disponible"));
-    QVERIFY(!shown(box->preview()));
+    QVERIFY(!shown(childNamed<CameraPreview>(box, "cameraPreview")));
     QVERIFY(!screen->state().macOSController);
     QVERIFY(!screen->state().cameraId);
     // The rest of the screen works as usual.
-    QVERIFY(shown(screen->view()->entryButton()));
+    QVERIFY(shown(childNamed<ImageButton>(screen, "entryButton")));
 }
 
 void TestRegistrationModes::heldPhotoReplacesTheLivePicture() {
     auto harness = harnessFor(QStringLiteral("/sinubicacion"));
     RegistrationScreen* screen = openRoute(*harness, QStringLiteral("/sinubicacion"));
-    QTRY_VERIFY(screen->cameraBox());
-    CameraBox* box = screen->cameraBox();
-    QVERIFY(shown(box->preview()));
+    QTRY_VERIFY(screen->findChild<CameraBox*>("cameraBox"));
+    CameraBox* box = screen->findChild<CameraBox*>("cameraBox");
+    QVERIFY(shown(childNamed<CameraPreview>(box, "cameraPreview")));
     box->setHeldPhoto(harness->tempPath() + QStringLiteral("/captura.png"));
-    QVERIFY(!shown(box->preview()));
-    QVERIFY(!shown(box->cameraButton()));
+    QVERIFY(!shown(childNamed<CameraPreview>(box, "cameraPreview")));
+    QVERIFY(!shown(childNamed<QToolButton>(box, "cameraButton")));
     box->setHeldPhoto(QString());
-    QVERIFY(shown(box->preview()));
-    QVERIFY(shown(box->cameraButton()));
+    QVERIFY(shown(childNamed<CameraPreview>(box, "cameraPreview")));
+    QVERIFY(shown(childNamed<QToolButton>(box, "cameraButton")));
 }
 
 void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
@@ -655,8 +679,8 @@ void TestRegistrationModes::heldPhotoIsReadFromTheFileEachTime() {
     // The box is driven directly here, once the screen has stopped redrawing it.
     // The controller handed over by the preview is the screen's last start step.
     QTRY_VERIFY(screen->state().macOSController);
-    CameraBox* box = screen->cameraBox();
-    HeldPhoto* view = box->heldPhotoView();
+    CameraBox* box = screen->findChild<CameraBox*>("cameraBox");
+    HeldPhoto* view = childNamed<HeldPhoto>(box, "heldPhotoArea");
     auto* spinner = view->findChild<QWidget*>(QStringLiteral("heldPhotoSpinner"));
     auto* error = view->findChild<QLabel*>(QStringLiteral("heldPhotoError"));
     const QString path = harness->tempPath() + QStringLiteral("/captura.png");

@@ -11,6 +11,7 @@
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
 #include "ui/dialog_overlay.h"
+#include "widget_lookup.h"
 
 #include <memory>
 #include <QBuffer>
@@ -168,7 +169,8 @@ RegistrationScreen* TestSubmission::open(const QString& route) {
     screen = openRoute(*harness, route);
     if (!screen)
         return nullptr;
-    if (!QTest::qWaitFor([this] { return screen->view() != nullptr; }))
+    if (!QTest::qWaitFor(
+            [this] { return screen->findChild<RegistrationView*>("readyView") != nullptr; }))
         return nullptr;
     if (screen->mode().location && !QTest::qWaitFor([this] { return screen->state().hasPosition; }))
         return nullptr;
@@ -180,7 +182,8 @@ RegistrationScreen* TestSubmission::open(const QString& route) {
 bool TestSubmission::settleCamera() {
     if (!QTest::qWaitFor([this] { return screen->state().cameraId.has_value(); }))
         return false;
-    auto* preview = qobject_cast<FakeCameraPreview*>(screen->cameraBox()->preview());
+    auto* preview =
+        qobject_cast<FakeCameraPreview*>(childNamed<CameraPreview>(screen, "cameraPreview"));
     // A changed identifier reopens the camera with a new controller.
     const bool reopens = preview->cameraId != *screen->state().cameraId;
     const QPointer<FakeCameraController> before = preview->controller;
@@ -246,7 +249,7 @@ void TestSubmission::theRecordOnTheWire() {
         harness->geolocation.autoPosition.reset();
         harness->useServer(*server);
         screen = openRoute(*harness, route);
-        QTRY_VERIFY(screen->view());
+        QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
         if (route == QLatin1String("/completo"))
             QTRY_VERIFY(screen->state().macOSController);
         QVERIFY(!screen->state().position);
@@ -266,9 +269,9 @@ void TestSubmission::theRecordOnTheWire() {
             });
 
     if (locationMode && !position)
-        screen->startRecord(QStringLiteral("2"), QStringLiteral("Salida"));
+        childNamed<ImageButton>(screen, "exitButton")->click(); // hidden until a position comes
     else
-        QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
+        QTest::mouseClick(childNamed<ImageButton>(screen, "exitButton"), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* message = waitForMessage();
     QVERIFY(message);
@@ -313,7 +316,7 @@ void TestSubmission::theRecordOnTheWire() {
     // Deleted after the answer; the box is back on the live camera.
     QVERIFY(photoFiles().isEmpty());
     QVERIFY(screen->state().heldPhoto.isEmpty());
-    QVERIFY(screen->cameraBox()->preview()->isVisible());
+    QVERIFY(childNamed<CameraPreview>(screen, "cameraPreview")->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,7 +453,7 @@ void TestSubmission::answers() {
 
     const int listCalls = harness->camera.listCalls;
     const qsizetype consoleBefore = harness->consoleLines.size();
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -481,7 +484,7 @@ void TestSubmission::answers() {
         // After an answer or a failure alike, no photo file and no held photo are left.
         QVERIFY(photoFiles().isEmpty());
         QVERIFY(screen->state().heldPhoto.isEmpty());
-        QVERIFY(screen->cameraBox()->preview()->isVisible());
+        QVERIFY(childNamed<CameraPreview>(screen, "cameraPreview")->isVisible());
         if (startsAgain)
             QTRY_VERIFY(harness->camera.listCalls > listCalls);
         else
@@ -507,7 +510,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     server->on(paths::notice).body =
         R"({"respuesta":"1","coltit":"#FFFFFF","fondotit":"#1E88E5","titulo":"Aviso",)"
         R"("mensaje":"<p>Hola</p>"})";
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(0);
 
     Navigator& nav = harness->navigator();
@@ -518,7 +521,7 @@ void TestSubmission::theNoticeOpensAboveTheSuccessMessage() {
     QVERIFY(isMessage(success));
     QCOMPARE(success->text(), QStringLiteral("Tu Entrada se registró correctamente"));
 
-    QTest::mouseClick(noticeScreen->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(noticeScreen, "noticeCloseButton"), Qt::LeftButton);
     QTRY_VERIFY(noticeScreen.isNull());
     // The success message is still there, waiting for its "Aceptar".
     QCOMPARE(topDialog(nav), success);
@@ -540,7 +543,7 @@ void TestSubmission::cancelSendsNothing_data() {
 void TestSubmission::cancelSendsNothing() {
     QFETCH(QString, route);
     QVERIFY(open(route));
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     QCOMPARE(topDialog(harness->navigator())->text(),
              QStringLiteral("Realmente quieres registrar tu Entrada"));
@@ -549,10 +552,10 @@ void TestSubmission::cancelSendsNothing() {
     if (screen->mode().photo) {
         // The box shows the photo while the confirmation waits.
         QCOMPARE(photoFiles(), QStringList{screen->state().heldPhoto});
-        HeldPhoto* view = screen->cameraBox()->heldPhotoView();
+        HeldPhoto* view = childNamed<HeldPhoto>(screen, "heldPhotoArea");
         QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
         QCOMPARE(view->image().size(), QSize(400, 225));
-        QVERIFY(!screen->cameraBox()->preview()->isVisible());
+        QVERIFY(!childNamed<CameraPreview>(screen, "cameraPreview")->isVisible());
     }
     // A click outside the dialog does not close it.
     QTest::mouseClick(harness->navigator().activeLayer(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -567,7 +570,7 @@ void TestSubmission::cancelSendsNothing() {
     if (screen->mode().photo) {
         QCOMPARE(photoFiles(), QStringList{held}); // until the next capture replaces it
         QVERIFY(screen->state().heldPhoto.isEmpty());
-        QVERIFY(screen->cameraBox()->preview()->isVisible());
+        QVERIFY(childNamed<CameraPreview>(screen, "cameraPreview")->isVisible());
     }
 }
 
@@ -575,10 +578,10 @@ void TestSubmission::twoCapturesTheFirstCancelled() {
     QVERIFY(open(QStringLiteral("/sinubicacion")));
     FakeCameraController* controller = harness->camera.controller();
     QVERIFY(controller);
-    HeldPhoto* view = screen->cameraBox()->heldPhotoView();
+    HeldPhoto* view = childNamed<HeldPhoto>(screen, "heldPhotoArea");
 
     controller->bytes = plainCapture(QSize(800, 600), Qt::red);
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
     QCOMPARE(view->image().pixelColor(10, 10), QColor(Qt::red));
@@ -586,7 +589,7 @@ void TestSubmission::twoCapturesTheFirstCancelled() {
     QTRY_COMPARE(harness->navigator().top(), screen);
 
     controller->bytes = plainCapture(QSize(1000, 750), Qt::blue);
-    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "exitButton"), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     QTRY_COMPARE(view->state(), HeldPhoto::State::Showing);
     // The second photo, read from the rewritten file, not the first one again.
@@ -631,7 +634,8 @@ void TestSubmission::captureFailures() {
         harness->camera.autoOpen = false;
         harness->useServer(*server);
         screen = openRoute(*harness, route);
-        QTRY_VERIFY(screen->view() && screen->state().hasPosition);
+        QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView") &&
+                    screen->state().hasPosition);
         QVERIFY(!screen->state().macOSController);
     } else {
         QVERIFY(open(route));
@@ -648,7 +652,7 @@ void TestSubmission::captureFailures() {
             harness->folder.path = harness->tempPath() + QStringLiteral("/no/existe");
     }
 
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QVERIFY(harness->overlay().isShowing());
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -659,7 +663,7 @@ void TestSubmission::captureFailures() {
         QCOMPARE(shown->text(), message);
     QVERIFY(!harness->overlay().isShowing());
     QVERIFY(screen->state().heldPhoto.isEmpty());
-    QVERIFY(screen->cameraBox()->preview()->isVisible());
+    QVERIFY(childNamed<CameraPreview>(screen, "cameraPreview")->isVisible());
     QVERIFY(laterRequestAnswered());
     QVERIFY(server->requestsTo(paths::uploadMedia).isEmpty());
     QVERIFY(!isConfirmation(topDialog(harness->navigator())));
@@ -680,7 +684,7 @@ void TestSubmission::theMessageRemovesALeftoverOverlayLater() {
     QFETCH(bool, removed);
     QVERIFY(open(route));
     server->on(paths::uploadMedia).body = "Fuera de horario";
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);
@@ -717,9 +721,10 @@ void TestSubmission::aSecondTapNeverReachesTheButtons() {
     QFETCH(QString, route);
     QFETCH(bool, keyboard);
     QVERIFY(open(route));
-    ImageButton* entryButton = screen->view()->entryButton();
+    ImageButton* entryButton = childNamed<ImageButton>(screen, "entryButton");
     int taps = 0;
-    connect(screen->view(), &RegistrationView::entryClicked, this, [&taps] { ++taps; });
+    connect(screen->findChild<RegistrationView*>("readyView"), &RegistrationView::entryClicked,
+            this, [&taps] { ++taps; });
     if (keyboard) {
         entryButton->setFocus();
         QTest::keyClick(entryButton, Qt::Key_Space);
@@ -772,7 +777,7 @@ void TestSubmission::aScreenGoneBeforeTheAnswerShowsNothing() {
     harness->context().client.setTimeout(std::chrono::milliseconds(200));
 
     QPointer<RegistrationScreen> gone(screen);
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(0);
     QTRY_COMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QVERIFY(harness->overlay().isShowing());
@@ -804,7 +809,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
         replaced = true;
     });
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     QTRY_VERIFY(replaced);
     QTRY_VERIFY(gone.isNull());
     screen = nullptr;
@@ -818,7 +823,7 @@ void TestSubmission::aScreenGoneDuringTheCaptureShowsNothing() {
 // After "Cancelar" the photo stays while its screen lives; it goes with the screen.
 void TestSubmission::thePhotoGoesWithItsScreen() {
     QVERIFY(open(QStringLiteral("/completo")));
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     QCOMPARE(photoFiles().size(), 1);
@@ -834,7 +839,7 @@ void TestSubmission::thePhotoGoesWithItsScreen() {
 // is sent under the name "captura.png".
 void TestSubmission::aLateCleanUpLeavesTheNextScreensPhoto() {
     QVERIFY(open(QStringLiteral("/sinubicacion")));
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(1);
     QTRY_COMPARE(harness->navigator().top(), screen);
     const QStringList firstPhoto = photoFiles();
@@ -848,10 +853,10 @@ void TestSubmission::aLateCleanUpLeavesTheNextScreensPhoto() {
     QVERIFY(screen && screen != first.get());
     QCoreApplication::removePostedEvents(first.get(), QEvent::DeferredDelete);
     first->setParent(nullptr);
-    QTRY_VERIFY(screen->view());
+    QTRY_VERIFY(screen->findChild<RegistrationView*>("readyView"));
     QVERIFY(settleCamera());
     harness->camera.controller()->bytes = plainCapture(QSize(800, 600), Qt::green);
-    QTest::mouseClick(screen->view()->exitButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "exitButton"), Qt::LeftButton);
     QTRY_VERIFY(isConfirmation(topDialog(harness->navigator())));
     const QString secondPhoto = screen->state().heldPhoto;
     QStringList both = firstPhoto + QStringList{secondPhoto};
@@ -893,7 +898,7 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     QFETCH(QString, message);
     QVERIFY(open(route));
     server->on(paths::uploadMedia).mode = TestHttpServer::Response::CloseImmediately;
-    QTest::mouseClick(screen->view()->entryButton(), Qt::LeftButton);
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
     answerConfirmation(0);
     ModalDialog* shown = waitForMessage();
     QVERIFY(shown);

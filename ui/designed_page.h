@@ -28,7 +28,6 @@ public:
 
     DesignedPage(AppContext& context, const Options& options, QWidget* parent = nullptr);
 
-    TitleBar* titleBar() const { return m_titleBar; }
     // The design values copied into the page: the defaults until the design has been read.
     const QString& ciconos() const { return m_design.ciconos; }
     const QString& cfondo() const { return m_design.cfondo; }
@@ -47,6 +46,7 @@ signals:
     void designApplied();
 
 protected:
+    TitleBar* titleBar() const { return m_titleBar; }
     // The body under the title bar, without margins or spacing.
     QVBoxLayout* body() const { return m_body; }
     // Hides the spinner and lets `content` fill the body.

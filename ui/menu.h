@@ -23,10 +23,8 @@ public:
     // The holder's design, once the holder has read it.
     void setDesign(const Diseno& design);
 
-    // The entries in order: "Perfil", "Historia", "Política de Privacidad", "Cerrar Sesión".
-    QList<QToolButton*> entries() const { return m_entries; }
+    // The colour of the header behind the logo.
     QColor headerColour() const;
-    ImageView* logo() const { return m_logo; }
 
 private:
     QToolButton* addEntry(const QString& title, const QString& icon, const QColor& color,
@@ -39,5 +37,6 @@ private:
     Diseno m_design;
     QWidget* m_header;
     ImageView* m_logo;
+    // In order: "Perfil", "Historia", "Política de Privacidad", "Cerrar Sesión" (menuEntry0...3).
     QList<QToolButton*> m_entries;
 };

@@ -11,10 +11,3 @@ public:
     // Available geometry of the display that holds the given point (or the primary display).
     virtual QRect availableGeometryAt(const QPoint& point) const = 0;
 };
-
-// Registered for completeness with the other native services; nothing in the app calls it.
-class LocationService : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};

@@ -8,12 +8,12 @@ class ServiceClient;
 class SessionStore;
 class UrlOpener;
 
-// The app's answers to what the session's screens and the side menu ask: signing out, the
+// The app's handling of what the session's screens and the side menu ask: signing out, the
 // privacy policy, and the registration screen of a mode.
-class SessionAnswers : public SessionActions {
+class AppSessionActions : public SessionActions {
 public:
-    SessionAnswers(SessionStore& session, Navigator& navigator, const ServiceClient& client,
-                   UrlOpener* urlOpener, ErrorLog& errors)
+    AppSessionActions(SessionStore& session, Navigator& navigator, const ServiceClient& client,
+                      UrlOpener* urlOpener, ErrorLog& errors)
         : m_session(session), m_navigator(navigator), m_client(client), m_urlOpener(urlOpener),
           m_errors(errors) {}
 

@@ -31,7 +31,6 @@ public:
                                                 std::function<void()> done);
 
     const QStringList& entries() const { return m_entries; }
-    QList<QPushButton*> cards() const { return m_cards; }
 
 signals:
     // The design has been copied and the cards drawn.

@@ -36,13 +36,6 @@ public:
     void abrir_sucursales(const QStringList& branches);
 
     bool loading() const { return m_loading; }
-    // The form's widgets exist once the spinner has first been painted (null before).
-    QLineEdit* userField() const { return m_user; }
-    QLineEdit* passwordField() const { return m_password; }
-    QLineEdit* companyField() const { return m_company; }
-    QCheckBox* rememberBox() const { return m_remember; }
-    QPushButton* signInButton() const { return m_button; }
-    ImageView* loginImage() const { return m_image; }
     const Diseno& design() const { return m_design; }
 
 signals:

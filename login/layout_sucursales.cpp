@@ -18,7 +18,7 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList received, 
       m_received(std::move(received)) {
     setObjectName(QStringLiteral("layoutSucursales"));
     auto* band = new TitleBand(QStringLiteral("Selecciona una Sucursal"), this);
-    band->setObjectName(QStringLiteral("sucursalesBand"));
+    band->setObjectName(QStringLiteral("branchesBand"));
     body()->addWidget(band);
 
     auto* scroll = new QScrollArea(this);
@@ -26,7 +26,7 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList received, 
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget;
-    m_list->setObjectName(QStringLiteral("sucursalesList"));
+    m_list->setObjectName(QStringLiteral("branchList"));
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(16, 12, 16, 12);
     m_listLayout->setSpacing(8);
@@ -63,7 +63,7 @@ void Layout_Sucursales::redraw() {
     for (int i = 0; i < m_entries.size(); ++i) {
         const Branch branch = separar(i);
         auto* card = new QPushButton(branch.name, m_list);
-        card->setObjectName(QStringLiteral("sucursal%1").arg(i));
+        card->setObjectName(QStringLiteral("branch%1").arg(i));
         card->setAccessibleName(branch.name);
         card->setFont(font);
         card->setAutoDefault(false);

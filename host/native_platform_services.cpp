@@ -1,4 +1,4 @@
-#include "plugin_registration.h"
+#include "native_platform_services.h"
 
 #include "core/console.h"
 #include "keychain_credential_store.h"

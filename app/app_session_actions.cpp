@@ -1,4 +1,4 @@
-#include "session_answers.h"
+#include "app_session_actions.h"
 
 #include "core/console.h"
 #include "core/service_client.h"
@@ -7,17 +7,17 @@
 #include "ui/navigator.h"
 #include "ui/web_page.h"
 
-void SessionAnswers::signOut() {
+void AppSessionActions::signOut() {
     if (!m_session.borrar_prefs())
         m_errors.unhandled(QStringLiteral("No se pudo guardar la sesión cerrada"));
     m_navigator.replaceRoute(QStringLiteral("/home"));
 }
 
-void SessionAnswers::abrirliga() {
+void AppSessionActions::abrirliga() {
     openWebPage(m_urlOpener, m_client.config().httpsUrl(paths::privacy), m_errors);
 }
 
-void SessionAnswers::openRegistrationScreen(const RegistrationMode& mode) {
+void AppSessionActions::openRegistrationScreen(const RegistrationMode& mode) {
     if (const ScreenMode* screen = ScreenMode::of(&mode))
         m_navigator.replaceRoute(screen->route);
 }
