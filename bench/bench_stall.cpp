@@ -412,9 +412,7 @@ int main(int argc, char** argv) {
         services.folder = &folder;
         services.preferences = &preferences;
         services.urlOpener = &browser;
-        App::Options options;
-        options.followApplicationState = false;
-        options.prepareWindow = false;
+        const App::Options options{.followApplicationState = false, .prepareWindow = false};
         QWidget view;
         view.resize(950, 750);
         App app(services, config, &view, options, &console, &errors);

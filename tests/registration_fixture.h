@@ -31,12 +31,11 @@ inline QString modeOf(const QString& route) {
 // A harness whose store holds a signed-in employee of the mode that `route` names.
 inline std::unique_ptr<AppHarness> harnessFor(const QString& route,
                                               QList<QPair<QString, QString>> extra = {}) {
-    AppHarness::Options options;
-    options.start = false;
-    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipo_checador, modeOf(route)}};
-    options.storedKeys += extra;
-    auto harness = std::make_unique<AppHarness>(options);
+    QList<QPair<QString, QString>> stored{{keys::usuario, QStringLiteral("42")},
+                                          {keys::tipo_checador, modeOf(route)}};
+    stored += extra;
+    auto harness = std::make_unique<AppHarness>(
+        AppHarness::Options{.start = false, .storedKeys = std::move(stored)});
     // Nothing answers the service's requests (the promotions query) unless a test says so.
     harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
     return harness;

@@ -72,7 +72,7 @@ struct FixedClock : Clock {
 struct Fixture {
     FixedClock clock{kToday}; // outlives the app that reads it
     ServiceServer server;
-    AppHarness harness{AppHarness::Options{false, {}}};
+    AppHarness harness{AppHarness::Options{.start = false}};
     Calendario* screen = nullptr;
 
     Fixture() {
@@ -213,10 +213,10 @@ private slots:
 
     void titleBarFollowsDesign() {
         ServiceServer server;
-        AppHarness harness(
-            AppHarness::Options{false,
-                                {{QStringLiteral("cfondo"), QStringLiteral("#abcdef")},
-                                 {QStringLiteral("ciconos"), QStringLiteral("#000000")}}});
+        AppHarness harness(AppHarness::Options{
+            .start = false,
+            .storedKeys = {{QStringLiteral("cfondo"), QStringLiteral("#abcdef")},
+                           {QStringLiteral("ciconos"), QStringLiteral("#000000")}}});
         harness.useServer(server);
         harness.app();
         harness.navigator().pushScreen(new QWidget);

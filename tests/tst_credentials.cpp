@@ -198,7 +198,7 @@ private slots:
         const QString password = QStringLiteral("Cl4ve-Secreta-ñ");
 
         KeychainCredentialStore keychain(service);
-        AppHarness harness(AppHarness::Options{false, {}});
+        AppHarness harness(AppHarness::Options{.start = false});
         harness.useServer(server);
         harness.context().credentials = &keychain;
         harness.app().start();

@@ -147,7 +147,8 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, route);
         harness = std::make_unique<AppHarness>(AppHarness::Options{
-            false, {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, mode}}});
+            .start = false,
+            .storedKeys = {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, mode}}});
         harness->useServer(*server);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
@@ -162,9 +163,10 @@ private slots:
     // A stored session never passes through the sign-in, and the remembered password is masked
     // all the same in whatever the registration screen's answers echo.
     void aStoredSessionMasksTheRememberedPassword() {
-        harness = std::make_unique<AppHarness>(AppHarness::Options{
-            false,
-            {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("4")}}});
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false,
+                                .storedKeys = {{keys::usuario, QStringLiteral("77")},
+                                               {keys::tipo_checador, QStringLiteral("4")}}});
         harness->credentials.items.insert(QStringLiteral("password"), kPassword);
         harness->useServer(*server);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
@@ -198,7 +200,8 @@ private slots:
 
     void noForwardShowsPrefilledForm() {
         QFETCH(Keys, stored);
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, stored});
+        harness =
+            std::make_unique<AppHarness>(AppHarness::Options{.start = false, .storedKeys = stored});
         harness->credentials.items.insert(QStringLiteral("password"), kPassword);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
@@ -356,7 +359,7 @@ private slots:
     void serviceFailuresShowTheSentinel() {
         QFETCH(QString, failure);
         QFETCH(QString, text);
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
         harness->useServer(*server);
         if (failure == QLatin1String("refused"))
             harness->config.httpsPort = TestHttpServer::refusedPort();
@@ -564,8 +567,8 @@ private slots:
     // so, and the settings file never receives the password.
     void credentialStoreUnreachable() {
         server->on(kPath).body = success(QStringLiteral("3"));
-        harness = std::make_unique<AppHarness>(
-            AppHarness::Options{false, {{keys::password, QStringLiteral("viejo")}}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            .start = false, .storedKeys = {{keys::password, QStringLiteral("viejo")}}});
         harness->useServer(*server);
         harness->credentials.failWith = QStringLiteral("No hay servicio de secretos");
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
@@ -662,7 +665,7 @@ private slots:
     // without a remembered password, with one console line, and signing in goes on.
     void aCredentialStoreThatNeverAnswersHoldsNothingUp() {
         server->on(kPath).body = success(QStringLiteral("4"));
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
         harness->useServer(*server);
         harness->credentials.neverAnswers = true;
         harness->app().context().credentialWait = 300ms;
@@ -684,7 +687,8 @@ private slots:
 
 private:
     void start(const Keys& stored) {
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, stored});
+        harness =
+            std::make_unique<AppHarness>(AppHarness::Options{.start = false, .storedKeys = stored});
         harness->useServer(*server);
         harness->app().start();
     }

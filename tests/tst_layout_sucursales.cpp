@@ -157,11 +157,10 @@ private slots:
     }
 
     void designOfTheTitleBar() {
-        harness = std::make_unique<AppHarness>(
-            AppHarness::Options{true,
-                                {{keys::ciconos, QStringLiteral("#ff0000")},
-                                 {keys::cfondo, QStringLiteral("102030")},
-                                 {keys::imglogo, QStringLiteral("imagenes/logo.png")}}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            .storedKeys = {{keys::ciconos, QStringLiteral("#ff0000")},
+                           {keys::cfondo, QStringLiteral("102030")},
+                           {keys::imglogo, QStringLiteral("imagenes/logo.png")}}});
         harness->app();
         auto* screen = new Layout_Sucursales(harness->context(), {});
         harness->navigator().pushFullScreenDialog(screen);
@@ -221,9 +220,9 @@ private:
     // The login screen with a signed-in employee whose earlier mode ("9") opens nothing, so
     // that the login screen stays beneath, and the branch screen pushed over it.
     Layout_Sucursales* open(const QString& branchList) {
-        harness = std::make_unique<AppHarness>(AppHarness::Options{
-            true,
-            {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("9")}}});
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.storedKeys = {{keys::usuario, QStringLiteral("77")},
+                                               {keys::tipo_checador, QStringLiteral("9")}}});
         harness->app();
         auto* screen =
             new Layout_Sucursales(harness->context(), branchList.split(QStringLiteral("---")));

@@ -286,9 +286,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     QCOMPARE(screen->state().session.nsucursal, QStringLiteral("Norte"));
 
     // Absent keys read as the empty text.
-    AppHarness::Options options;
-    options.start = false;
-    AppHarness empty(options);
+    AppHarness empty({.start = false});
     RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
     QTRY_VERIFY(!bare->state().loading);
     QCOMPARE(bare->state().session.usuario, QString());

@@ -52,9 +52,7 @@ void AppHarness::useServers(const TestHttpServer& plain, const ServiceServer& se
 }
 
 void AppHarness::build() {
-    App::Options options;
-    options.followApplicationState = false;
-    options.prepareWindow = false;
+    const App::Options options{.followApplicationState = false, .prepareWindow = false};
     std::unique_ptr<FakeTransport> fake;
     if (m_options.fakeTransport) {
         fake = std::make_unique<FakeTransport>();

@@ -20,10 +20,13 @@ class ErrorLog;
 
 class AppHarness {
 public:
+    // A test names only what it changes, in the order below: `{.start = false, .storedKeys =
+    // {...}}`. Every member has an initialiser of its own: the compiler then takes a member
+    // that a test leaves out as meant, not as forgotten.
     struct Options {
         bool start = true; // open "/home" at once
         // Keys written to the settings file before the app starts.
-        QList<QPair<QString, QString>> storedKeys;
+        QList<QPair<QString, QString>> storedKeys{};
         // Devices registered instead of the fakes (the host's adapters on devices of the
         // test's own); not owned.
         CameraService* camera = nullptr;
