@@ -44,7 +44,7 @@ void checkServices(const PlatformServices& services, Console& console) {
 } // namespace
 
 App::App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
-         Options options, Console* console, ErrorLog* errors,
+         const Clock& clock, Options options, Console* console, ErrorLog* errors,
          std::unique_ptr<HttpTransport> transport)
     : QObject(nullptr) {
     // The app draws its own light look: a dark desktop palette would otherwise reach every
@@ -74,7 +74,6 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
     m_client = std::make_unique<ServiceClient>(*config, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
-    m_clock = std::make_unique<SystemClock>();
     m_session = std::make_unique<SessionStore>(services.preferences, *m_console);
 
     m_shell = new Shell(view);
@@ -107,7 +106,8 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         *m_console,
         *m_errors,
         *m_lifecycle,
-        m_clock.get(),
+        clock,
+        options.credentialWait,
     });
     m_shell->navigator().setRoutes(routeTable(*m_context));
 
@@ -129,9 +129,10 @@ void App::start() {
     m_shell->navigator().replaceRoute(QStringLiteral("/home"));
 }
 
-std::unique_ptr<App> quelvanMain(const PlatformServices& services, QWidget* view) {
+std::unique_ptr<App> quelvanMain(const PlatformServices& services, QWidget* view,
+                                 const Clock& clock) {
     QApplication::setApplicationDisplayName(QString());
-    auto app = std::make_unique<App>(services, std::nullopt, view, App::Options{});
+    auto app = std::make_unique<App>(services, std::nullopt, view, clock, App::Options{});
     app->start();
     return app;
 }

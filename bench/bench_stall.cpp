@@ -28,6 +28,7 @@
 
 #include "app/app.h"
 #include "bench_support.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
@@ -388,6 +389,7 @@ int main(int argc, char** argv) {
     TempFolder folder(dir.path());
     NoBrowser browser;
     Console console(nullptr); // the app's console lines are not the bench's output
+    const SystemClock today;
     ErrorLog errors(nullptr);
 
     struct Scenario {
@@ -415,7 +417,7 @@ int main(int argc, char** argv) {
         const App::Options options{.followApplicationState = false, .prepareWindow = false};
         QWidget view;
         view.resize(950, 750);
-        App app(services, config, &view, options, &console, &errors);
+        App app(services, config, &view, today, options, &console, &errors);
         view.show();
         Navigator& nav = app.shell().navigator();
         auto* screen =

@@ -72,14 +72,13 @@ struct FixedClock : Clock {
 struct Fixture {
     FixedClock clock{kToday}; // outlives the app that reads it
     ServiceServer server;
-    AppHarness harness{AppHarness::Options{.start = false}};
+    AppHarness harness{AppHarness::Options{.start = false, .clock = &clock}};
     Calendario* screen = nullptr;
 
     Fixture() {
         server.on(paths::history).body = "null";
         harness.useServer(server);
         harness.app();
-        harness.context().clock = &clock;
         harness.navigator().pushScreen(new QWidget);
         screen =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));

@@ -665,10 +665,10 @@ private slots:
     // without a remembered password, with one console line, and signing in goes on.
     void aCredentialStoreThatNeverAnswersHoldsNothingUp() {
         server->on(kPath).body = success(QStringLiteral("4"));
-        harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false, .credentialWait = 300ms});
         harness->useServer(*server);
         harness->credentials.neverAnswers = true;
-        harness->app().context().credentialWait = 300ms;
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
         Home* home = homeScreen();

@@ -99,7 +99,8 @@ void TestWindowPreparation::missingServicesWriteAConsoleLine() {
     QStringList lines;
     connect(&console, &Console::lineWritten, [&](const QString& line) { lines << line; });
     QWidget view;
-    App app(partial, ServiceConfig{}, &view,
+    const SystemClock clock;
+    App app(partial, ServiceConfig{}, &view, clock,
             App::Options{.followApplicationState = false, .prepareWindow = false}, &console);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().contains(QLatin1String("folder")));

@@ -37,8 +37,8 @@ struct AppContext {
     Console& console;
     ErrorLog& errors;
     AppLifecycle& lifecycle;
-    // Never null: the system clock, or a fixed one in tests.
-    const Clock* clock;
-    // How long the login screen waits for the credential store; tests shorten it.
-    std::chrono::milliseconds credentialWait{10'000};
+    // The system clock, or a fixed one in tests.
+    const Clock& clock;
+    // How long the login screen waits for the credential store.
+    const std::chrono::milliseconds credentialWait;
 };

@@ -23,7 +23,7 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     services.preferences = preferences.get();
     services.urlOpener = &urlOpener;
     services.window = &window;
-    services.credentials = &credentials;
+    services.credentials = m_options.credentialStore ? m_options.credentialStore : &credentials;
 
     m_console = std::make_unique<Console>(nullptr);
     m_errors = std::make_unique<ErrorLog>(nullptr);
@@ -52,14 +52,17 @@ void AppHarness::useServers(const TestHttpServer& plain, const ServiceServer& se
 }
 
 void AppHarness::build() {
-    const App::Options options{.followApplicationState = false, .prepareWindow = false};
+    const App::Options options{.followApplicationState = false,
+                               .prepareWindow = false,
+                               .credentialWait = m_options.credentialWait};
     std::unique_ptr<FakeTransport> fake;
     if (m_options.fakeTransport) {
         fake = std::make_unique<FakeTransport>();
         transport = fake.get();
     }
-    m_app = std::make_unique<App>(services, config, &view, options, m_console.get(), m_errors.get(),
-                                  std::move(fake));
+    const Clock& clock = m_options.clock ? *m_options.clock : m_systemClock;
+    m_app = std::make_unique<App>(services, config, &view, clock, options, m_console.get(),
+                                  m_errors.get(), std::move(fake));
     view.show();
     if (m_options.start)
         m_app->start();

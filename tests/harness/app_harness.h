@@ -5,11 +5,13 @@
 // service host pointed at a loopback test server.
 
 #include "app/app.h"
+#include "core/clock.h"
 #include "fakes.h"
 #include "host/settings_preference_store.h"
 #include "service_server.h"
 #include "ui/platform/platform_services.h"
 
+#include <chrono>
 #include <memory>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,8 +33,14 @@ public:
         // test's own); not owned.
         CameraService* camera = nullptr;
         GeolocationService* geolocation = nullptr;
+        // A credential store instead of the in-memory one (`credentials`); not owned.
+        CredentialStore* credentialStore = nullptr;
         // Requests go to a FakeTransport (`transport`) instead of over the wire.
         bool fakeTransport = false;
+        // The day the screens take for today; the system's clock when null. Not owned.
+        const Clock* clock = nullptr;
+        // How long the login screen waits for the credential store.
+        std::chrono::milliseconds credentialWait = remembered_password::kWaitLimit;
     };
 
     AppHarness();
@@ -81,6 +89,7 @@ private:
     void build();
 
     Options m_options;
+    const SystemClock m_systemClock;
     QTemporaryDir m_dir;
     std::unique_ptr<Console> m_console;
     std::unique_ptr<ErrorLog> m_errors;
