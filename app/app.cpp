@@ -44,7 +44,7 @@ void checkServices(const PlatformServices& services, Console& console) {
 } // namespace
 
 App::App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
-         const Clock& clock, Options options, Console* console, ErrorLog* errors,
+         const Clock& clock, Options options, Console* console,
          std::unique_ptr<HttpTransport> transport)
     : QObject(nullptr) {
     // The app draws its own light look: a dark desktop palette would otherwise reach every
@@ -57,12 +57,7 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         m_ownConsole = std::make_unique<Console>();
         console = m_ownConsole.get();
     }
-    if (!errors) {
-        m_ownErrors = std::make_unique<ErrorLog>();
-        errors = m_ownErrors.get();
-    }
     m_console = console;
-    m_errors = errors;
     checkServices(services, *m_console);
     if (!config)
         config = ServiceConfig::fromSystem(*m_console);
@@ -90,7 +85,7 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
     }
 
     m_sessionAnswers = std::make_unique<SessionAnswers>(*m_session, m_shell->navigator(), *m_client,
-                                                        services.urlOpener, *m_errors);
+                                                        services.urlOpener, *m_console);
     m_context.reset(new AppContext{
         *m_session,
         *m_sessionAnswers,
@@ -104,7 +99,6 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         *m_client,
         *m_images,
         *m_console,
-        *m_errors,
         *m_lifecycle,
         clock,
         options.credentialWait,

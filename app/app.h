@@ -35,7 +35,7 @@ public:
     // `clock` tells the screens what day it is; it outlives the app.
     // Without a transport, requests go over QtNetwork (QtHttpTransport).
     App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
-        const Clock& clock, Options options, Console* console = nullptr, ErrorLog* errors = nullptr,
+        const Clock& clock, Options options, Console* console = nullptr,
         std::unique_ptr<HttpTransport> transport = nullptr);
     ~App() override;
 
@@ -47,9 +47,7 @@ public:
 
 private:
     std::unique_ptr<Console> m_ownConsole;
-    std::unique_ptr<ErrorLog> m_ownErrors;
     Console* m_console;
-    ErrorLog* m_errors;
     std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<ImageLoader> m_images;
     std::unique_ptr<AppLifecycle> m_lifecycle;

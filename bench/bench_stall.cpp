@@ -388,9 +388,9 @@ int main(int argc, char** argv) {
     FixedGeolocation geolocation;
     TempFolder folder(dir.path());
     NoBrowser browser;
-    Console console(nullptr); // the app's console lines are not the bench's output
+    // The app's console lines and errors are not the bench's output.
+    Console console(nullptr, nullptr);
     const SystemClock today;
-    ErrorLog errors(nullptr);
 
     struct Scenario {
         const char* name;
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
         const App::Options options{.followApplicationState = false, .prepareWindow = false};
         QWidget view;
         view.resize(950, 750);
-        App app(services, config, &view, today, options, &console, &errors);
+        App app(services, config, &view, today, options, &console);
         view.show();
         Navigator& nav = app.shell().navigator();
         auto* screen =

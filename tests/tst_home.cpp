@@ -174,7 +174,7 @@ private slots:
         QTRY_COMPARE(stackRoutes(replaced),
                      (QStringList{QStringLiteral("/home"), QStringLiteral("/sinnada")}));
         harness->context().console.line(QStringLiteral("Response body: eco ") + kPassword);
-        harness->context().errors.unhandled(QStringLiteral("eco ") + kPassword);
+        harness->context().console.unhandled(QStringLiteral("eco ") + kPassword);
         for (const QString& line : harness->consoleLines + harness->errorLines)
             QVERIFY2(!line.contains(kPassword), qPrintable(line));
         QVERIFY(harness->consoleLines.contains(QStringLiteral("Response body: eco •••")));

@@ -8,7 +8,6 @@ class Clock;
 class Console;
 class CredentialStore;
 class DialogOverlay;
-class ErrorLog;
 class FolderService;
 class GeolocationService;
 class ImageLoader;
@@ -34,8 +33,8 @@ struct AppContext {
     DialogOverlay& overlay;
     ServiceClient& client;
     ImageLoader& images;
+    // Diagnostic lines and the log of unhandled errors.
     Console& console;
-    ErrorLog& errors;
     AppLifecycle& lifecycle;
     // The system clock, or a fixed one in tests.
     const Clock& clock;

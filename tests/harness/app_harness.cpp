@@ -25,11 +25,10 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     services.window = &window;
     services.credentials = m_options.credentialStore ? m_options.credentialStore : &credentials;
 
-    m_console = std::make_unique<Console>(nullptr);
-    m_errors = std::make_unique<ErrorLog>(nullptr);
+    m_console = std::make_unique<Console>(nullptr, nullptr);
     QObject::connect(m_console.get(), &Console::lineWritten,
                      [this](const QString& line) { consoleLines.append(line); });
-    QObject::connect(m_errors.get(), &ErrorLog::errorLogged,
+    QObject::connect(m_console.get(), &Console::errorLogged,
                      [this](const QString& line) { errorLines.append(line); });
 }
 
@@ -62,7 +61,7 @@ void AppHarness::build() {
     }
     const Clock& clock = m_options.clock ? *m_options.clock : m_systemClock;
     m_app = std::make_unique<App>(services, config, &view, clock, options, m_console.get(),
-                                  m_errors.get(), std::move(fake));
+                                  std::move(fake));
     view.show();
     if (m_options.start)
         m_app->start();

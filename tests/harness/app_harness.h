@@ -18,7 +18,6 @@
 #include <QWidget>
 
 class Console;
-class ErrorLog;
 
 class AppHarness {
 public:
@@ -92,6 +91,5 @@ private:
     const SystemClock m_systemClock;
     QTemporaryDir m_dir;
     std::unique_ptr<Console> m_console;
-    std::unique_ptr<ErrorLog> m_errors;
     std::unique_ptr<App> m_app;
 };
