@@ -41,6 +41,42 @@ void checkServices(const PlatformServices& services, Console& console) {
                              .arg(QLatin1String(name)));
     }
 }
+
+// The service's settings: the ones given, or else those of the build defaults, the site file
+// and the environment. Plain HTTP writes a warning line.
+ServiceConfig chosenConfig(std::optional<ServiceConfig> config, Console& console) {
+    if (!config)
+        config = ServiceConfig::fromSystem(console);
+    if (config->plainHttp)
+        console.line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
+                                    "registros viajan en claro"));
+    return *std::move(config);
+}
+
+// The shell, which holds everything the app shows, laid into `view` when there is one.
+Shell* shellIn(QWidget* view, AppLifecycle& lifecycle) {
+    auto* shell = new Shell(view);
+    shell->setPalette(theme::lightPalette());
+    // Ctrl+Q ends the app from anywhere in it, dialogs included, as on any desktop; closing
+    // the window does too. No other key does.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), shell);
+    quit->setContext(Qt::ApplicationShortcut);
+    QObject::connect(quit, &QShortcut::activated, &lifecycle, &AppLifecycle::requestQuit);
+    if (view) {
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(shell);
+    }
+    return shell;
+}
+
+// Prepares the window through the platform's window service, or says that there is none.
+void prepareWindowThrough(WindowService* window, Console& console, QObject* context) {
+    if (window)
+        prepareWindow(*window, console, context);
+    else
+        console.line(QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
+}
 } // namespace
 
 App::App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
@@ -59,30 +95,15 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
     }
     m_console = console;
     checkServices(services, *m_console);
-    if (!config)
-        config = ServiceConfig::fromSystem(*m_console);
-    if (config->plainHttp)
-        m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
-                                       "registros viajan en claro"));
+    const ServiceConfig serviceConfig = chosenConfig(std::move(config), *m_console);
     if (!transport)
         transport = std::make_unique<QtHttpTransport>();
-    m_client = std::make_unique<ServiceClient>(*config, std::move(transport));
+    m_client = std::make_unique<ServiceClient>(serviceConfig, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
     m_session = std::make_unique<SessionStore>(services.preferences, *m_console);
 
-    m_shell = new Shell(view);
-    m_shell->setPalette(theme::lightPalette());
-    // Ctrl+Q ends the app from anywhere in it, dialogs included, as on any desktop; closing
-    // the window does too. No other key does.
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_shell);
-    quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, m_lifecycle.get(), &AppLifecycle::requestQuit);
-    if (view) {
-        auto* layout = new QVBoxLayout(view);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_shell);
-    }
+    m_shell = shellIn(view, *m_lifecycle);
 
     m_sessionAnswers = std::make_unique<SessionAnswers>(*m_session, m_shell->navigator(), *m_client,
                                                         services.urlOpener, *m_console);
@@ -105,13 +126,8 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
     });
     m_shell->navigator().setRoutes(routeTable(*m_context));
 
-    if (options.prepareWindow) {
-        if (services.window)
-            prepareWindow(*services.window, *m_console, this);
-        else
-            m_console->line(
-                QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
-    }
+    if (options.prepareWindow)
+        prepareWindowThrough(services.window, *m_console, this);
 }
 
 App::~App() {

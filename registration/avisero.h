@@ -42,6 +42,11 @@ public:
     QPushButton* closeButton() const { return m_closeButton; }
 
 private:
+    QWidget* createContent();
+    QLabel* createTitleBand(QWidget* content);
+    InertHtmlView* createMessageView(QWidget* content);
+    QPushButton* createCloseButton(QWidget* content);
+
     Notice m_notice;
     QColor m_titleColor;
     QColor m_titleBackground;
