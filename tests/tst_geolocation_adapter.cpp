@@ -189,7 +189,7 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     QtGeolocationService service(sourcesOf(access));
     AppHarness harness({.start = false,
                         .storedKeys = {{keys::usuario, QStringLiteral("42")},
-                                       {keys::tipo_checador, modeOf(route)}},
+                                       {keys::tipo_checador, mode_routes::codeOf(route)}},
                         .geolocation = &service});
     harness.config.httpPort = harness.config.httpsPort = TestHttpServer::refusedPort();
     RegistrationScreen* screen = openRoute(harness, route);

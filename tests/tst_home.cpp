@@ -6,6 +6,7 @@
 #include "core/preference_keys.h"
 #include "core/service_client.h"
 #include "core/wire_format.h"
+#include "mode_routes.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
 #include "test_http_server.h"
@@ -133,14 +134,8 @@ private slots:
     void storedSessionForwards_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("route");
-        QTest::newRow("1") << "1"
-                           << "/completo";
-        QTest::newRow("2") << "2"
-                           << "/sinfoto";
-        QTest::newRow("3") << "3"
-                           << "/sinubicacion";
-        QTest::newRow("4") << "4"
-                           << "/sinnada";
+        for (const mode_routes::ModeRoute& mode : mode_routes::all)
+            QTest::newRow(qPrintable(mode.code)) << mode.code << mode.route;
     }
 
     void storedSessionForwards() {

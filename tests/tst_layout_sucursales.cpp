@@ -4,6 +4,7 @@
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/sign_in_answer.h"
+#include "mode_routes.h"
 #include "session/home.h"
 #include "session/layout_sucursales.h"
 #include "ui/image_view.h"
@@ -97,22 +98,19 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("route"); // empty: nothing opened
+        using mode_routes::routeOf;
         QTest::newRow("Ninguna") << 0 << "1"
                                  << ""
-                                 << "Ninguna"
-                                 << "/completo";
+                                 << "Ninguna" << routeOf(QStringLiteral("1"));
         QTest::newRow("mode 3") << 1 << "3"
                                 << "8"
-                                << "Centro"
-                                << "/sinubicacion";
+                                << "Centro" << routeOf(QStringLiteral("3"));
         QTest::newRow("mode 2") << 2 << "2"
                                 << "9"
-                                << "Norte Ñ"
-                                << "/sinfoto";
+                                << "Norte Ñ" << routeOf(QStringLiteral("2"));
         QTest::newRow("mode 4") << 3 << "4"
                                 << "10"
-                                << "Sur"
-                                << "/sinnada";
+                                << "Sur" << routeOf(QStringLiteral("4"));
         QTest::newRow("mode outside 1-4 stays") << 4 << "7"
                                                 << "11"
                                                 << "Este"

@@ -525,7 +525,7 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
         AppHarness::Options options{.start = false};
         if (route != QLatin1String("/home"))
             options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                                  {keys::tipo_checador, modeOf(route)},
+                                  {keys::tipo_checador, mode_routes::codeOf(route)},
                                   {keys::sucursal, QStringLiteral("7")}};
         harness = std::make_unique<AppHarness>(options);
         harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
