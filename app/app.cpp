@@ -57,10 +57,46 @@ std::unique_ptr<HttpTransport> makeTransport(const PlatformServices& services, C
     console.line(QStringLiteral("No se pudo registrar el servicio transport: no está disponible"));
     return std::make_unique<NoTransport>();
 }
+
+// The service's settings: the ones given, or else those of the build defaults, the site file
+// and the environment. Plain HTTP writes a warning line.
+ServiceConfig chosenConfig(std::optional<ServiceConfig> config, Console& console) {
+    if (!config)
+        config = ServiceConfig::fromSystem(console);
+    if (config->plainHttp)
+        console.line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
+                                    "registros viajan en claro"));
+    return *std::move(config);
+}
+
+// The shell, which holds everything the app shows, laid into `view` when there is one.
+Shell* shellIn(QWidget* view, AppLifecycle& lifecycle) {
+    auto* shell = new Shell(view);
+    shell->setPalette(theme::lightPalette());
+    // Ctrl+Q ends the app from anywhere in it, dialogs included, as on any desktop; closing
+    // the window does too. No other key does.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), shell);
+    quit->setContext(Qt::ApplicationShortcut);
+    QObject::connect(quit, &QShortcut::activated, &lifecycle, &AppLifecycle::requestQuit);
+    if (view) {
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(shell);
+    }
+    return shell;
+}
+
+// Prepares the window through the platform's window service, or says that there is none.
+void prepareWindowThrough(WindowService* window, Console& console, QObject* context) {
+    if (window)
+        prepareWindow(*window, console, context);
+    else
+        console.line(QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
+}
 } // namespace
 
 App::App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
-         Options options, Console* console, ErrorLog* errors,
+         const Clock& clock, Options options, Console* console,
          std::unique_ptr<HttpTransport> transport)
     : QObject(nullptr) {
     // The app draws its own light look: a dark desktop palette would otherwise reach every
@@ -73,41 +109,20 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         m_ownConsole = std::make_unique<Console>();
         console = m_ownConsole.get();
     }
-    if (!errors) {
-        m_ownErrors = std::make_unique<ErrorLog>();
-        errors = m_ownErrors.get();
-    }
     m_console = console;
-    m_errors = errors;
     checkServices(services, *m_console);
-    if (!config)
-        config = ServiceConfig::fromSystem(*m_console);
-    if (config->plainHttp)
-        m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
-                                       "registros viajan en claro"));
+    const ServiceConfig serviceConfig = chosenConfig(std::move(config), *m_console);
     if (!transport)
         transport = makeTransport(services, *m_console);
-    m_client = std::make_unique<ServiceClient>(*config, std::move(transport));
+    m_client = std::make_unique<ServiceClient>(serviceConfig, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);
-    m_clock = std::make_unique<SystemClock>();
     m_session = std::make_unique<SessionStore>(services.preferences, *m_console);
 
-    m_shell = new Shell(view);
-    m_shell->setPalette(theme::lightPalette());
-    // Ctrl+Q ends the app from anywhere in it, dialogs included, as on any desktop; closing
-    // the window does too. No other key does.
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_shell);
-    quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, m_lifecycle.get(), &AppLifecycle::requestQuit);
-    if (view) {
-        auto* layout = new QVBoxLayout(view);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_shell);
-    }
+    m_shell = shellIn(view, *m_lifecycle);
 
     m_sessionActions = std::make_unique<AppSessionActions>(
-        *m_session, m_shell->navigator(), *m_client, services.urlOpener, *m_errors);
+        *m_session, m_shell->navigator(), *m_client, services.urlOpener, *m_console);
     m_context.reset(new AppContext{
         *m_session,
         *m_sessionActions,
@@ -121,19 +136,14 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         *m_client,
         *m_images,
         *m_console,
-        *m_errors,
         *m_lifecycle,
-        m_clock.get(),
+        clock,
+        options.credentialWait,
     });
     m_shell->navigator().setRoutes(routeTable(*m_context));
 
-    if (options.prepareWindow) {
-        if (services.window)
-            prepareWindow(*services.window, *m_console, this);
-        else
-            m_console->line(
-                QStringLiteral("Error al preparar la ventana: no hay servicio de ventana"));
-    }
+    if (options.prepareWindow)
+        prepareWindowThrough(services.window, *m_console, this);
 }
 
 App::~App() {
@@ -145,9 +155,10 @@ void App::start() {
     m_shell->navigator().replaceRoute(QStringLiteral("/home"));
 }
 
-std::unique_ptr<App> quelvanMain(const PlatformServices& services, QWidget* view) {
+std::unique_ptr<App> quelvanMain(const PlatformServices& services, QWidget* view,
+                                 const Clock& clock) {
     QApplication::setApplicationDisplayName(QString());
-    auto app = std::make_unique<App>(services, std::nullopt, view, App::Options{});
+    auto app = std::make_unique<App>(services, std::nullopt, view, clock, App::Options{});
     app->start();
     return app;
 }

@@ -9,12 +9,12 @@
 
 void AppSessionActions::signOut() {
     if (!m_session.borrar_prefs())
-        m_errors.unhandled(QStringLiteral("No se pudo guardar la sesión cerrada"));
+        m_console.unhandled(QStringLiteral("No se pudo guardar la sesión cerrada"));
     m_navigator.replaceRoute(QStringLiteral("/home"));
 }
 
 void AppSessionActions::abrirliga() {
-    openWebPage(m_urlOpener, m_client.config().httpsUrl(paths::privacy), m_errors);
+    openWebPage(m_urlOpener, m_client.config().httpsUrl(paths::privacy), m_console);
 }
 
 void AppSessionActions::openRegistrationScreen(const RegistrationMode& mode) {

@@ -2,7 +2,7 @@
 
 #include "ui/session_actions.h"
 
-class ErrorLog;
+class Console;
 class Navigator;
 class ServiceClient;
 class SessionStore;
@@ -13,9 +13,9 @@ class UrlOpener;
 class AppSessionActions : public SessionActions {
 public:
     AppSessionActions(SessionStore& session, Navigator& navigator, const ServiceClient& client,
-                      UrlOpener* urlOpener, ErrorLog& errors)
+                      UrlOpener* urlOpener, Console& console)
         : m_session(session), m_navigator(navigator), m_client(client), m_urlOpener(urlOpener),
-          m_errors(errors) {}
+          m_console(console) {}
 
     // Removes the stored employee, and nothing else, then replaces the stack by "/home". The
     // login screen reads the store when it opens: "usuario" is gone by then.
@@ -30,5 +30,5 @@ private:
     Navigator& m_navigator;
     const ServiceClient& m_client;
     UrlOpener* m_urlOpener;
-    ErrorLog& m_errors;
+    Console& m_console;
 };

@@ -148,14 +148,13 @@ bool Soak::setUp() {
     service.on(paths::promotions).body = "0"; // no promotions
     camera = std::make_unique<StillImageCameraService>(capture);
 
-    AppHarness::Options options;
-    options.start = false;
-    options.camera = camera.get();
-    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipo_checador, QStringLiteral("1")},
-                          {keys::sucursal, QStringLiteral("7")},
-                          {keys::nsucursal, QStringLiteral("Centro")}};
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(
+        AppHarness::Options{.start = false,
+                            .storedKeys = {{keys::usuario, QStringLiteral("42")},
+                                           {keys::tipo_checador, QStringLiteral("1")},
+                                           {keys::sucursal, QStringLiteral("7")},
+                                           {keys::nsucursal, QStringLiteral("Centro")}},
+                            .camera = camera.get()});
     harness->useServer(service);
     screen = qobject_cast<RegistrationScreen*>(
         harness->navigator().replaceRoute(QStringLiteral("/completo")));

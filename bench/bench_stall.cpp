@@ -28,6 +28,7 @@
 
 #include "app/app.h"
 #include "bench_support.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/photo.h"
 #include "core/platform/folder_service.h"
@@ -387,8 +388,9 @@ int main(int argc, char** argv) {
     FixedGeolocation geolocation;
     TempFolder folder(dir.path());
     NoBrowser browser;
-    Console console(nullptr); // the app's console lines are not the bench's output
-    ErrorLog errors(nullptr);
+    // The app's console lines and errors are not the bench's output.
+    Console console(nullptr, nullptr);
+    const SystemClock today;
 
     struct Scenario {
         const char* name;
@@ -413,12 +415,10 @@ int main(int argc, char** argv) {
         services.preferences = &preferences;
         services.urlOpener = &browser;
         services.makeTransport = [] { return std::make_unique<QtHttpTransport>(); };
-        App::Options options;
-        options.followApplicationState = false;
-        options.prepareWindow = false;
+        const App::Options options{.followApplicationState = false, .prepareWindow = false};
         QWidget view;
         view.resize(950, 750);
-        App app(services, config, &view, options, &console, &errors);
+        App app(services, config, &view, today, options, &console);
         view.show();
         Navigator& nav = app.shell().navigator();
         auto* screen =

@@ -9,6 +9,10 @@ public:
     virtual ~Clock() = default;
     // Today in local time.
     virtual QDate today() const = 0;
+
+protected:
+    Clock() = default;
+    Q_DISABLE_COPY_MOVE(Clock)
 };
 
 class SystemClock final : public Clock {

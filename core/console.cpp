@@ -97,7 +97,8 @@ QString consoleText(const QString& text, const SecretMask& mask) {
     return mask.apply(escapedForConsole(text));
 }
 
-Console::Console(std::FILE* out, QObject* parent) : QObject(parent), m_out(out) {}
+Console::Console(std::FILE* out, std::FILE* errors, QObject* parent)
+    : QObject(parent), m_out(out), m_errors(errors) {}
 
 void Console::line(const QString& text) {
     const QString shown = consoleText(text, m_mask);
@@ -105,11 +106,9 @@ void Console::line(const QString& text) {
     emit lineWritten(shown);
 }
 
-ErrorLog::ErrorLog(std::FILE* out, QObject* parent) : QObject(parent), m_out(out) {}
-
-void ErrorLog::unhandled(const QString& error) {
+void Console::unhandled(const QString& error) {
     // One line per error: a line break inside the text is written as "\n".
     const QString logged = consoleText(error, m_mask);
-    writeLine(m_out, QStringLiteral("Unhandled error: ") + logged);
+    writeLine(m_errors, QStringLiteral("Unhandled error: ") + logged);
     emit errorLogged(logged);
 }

@@ -19,37 +19,28 @@ QString escapedForConsole(const QString& text);
 // a secret out again.
 QString consoleText(const QString& text, const SecretMask& mask);
 
-// Diagnostic lines on standard output, never shown to the user. Every line is flushed at once,
-// escaped and masked as consoleText says: a secret made known to the console never reaches it.
+// Diagnostic lines, never shown to the user, to two sinks: the console's lines on standard
+// output and the log of unhandled errors on standard error. Every line is flushed at once,
+// escaped and masked as consoleText says: a secret made known to the console reaches neither
+// sink. A null sink writes nothing; the signals still tell what would have been written.
 class Console : public QObject {
     Q_OBJECT
 public:
-    explicit Console(std::FILE* out = stdout, QObject* parent = nullptr);
+    explicit Console(std::FILE* out = stdout, std::FILE* errors = stderr,
+                     QObject* parent = nullptr);
+    // One line on standard output.
     void line(const QString& text);
-    // From now on every form of `secret` in a line is written as "•••".
+    // One line per error on the error log, after "Unhandled error: ".
+    void unhandled(const QString& error);
+    // From now on every form of `secret` in a line of either sink is written as "•••".
     void addSecret(const QString& secret) { m_mask.add(secret); }
 
 signals:
     void lineWritten(const QString& text);
-
-private:
-    std::FILE* m_out;
-    SecretMask m_mask;
-};
-
-// The program's log of unhandled errors: one line per error with its text, on standard error,
-// escaped and masked as on the console.
-class ErrorLog : public QObject {
-    Q_OBJECT
-public:
-    explicit ErrorLog(std::FILE* out = stderr, QObject* parent = nullptr);
-    void unhandled(const QString& error);
-    void addSecret(const QString& secret) { m_mask.add(secret); }
-
-signals:
     void errorLogged(const QString& error);
 
 private:
     std::FILE* m_out;
+    std::FILE* m_errors;
     SecretMask m_mask;
 };

@@ -19,6 +19,10 @@ public:
     // The geolocation service on QtPositioning, owned by `parent`; an empty `nmeaLogFile` uses
     // the platform's default position source, otherwise that log is replayed.
     virtual GeolocationService* createGeolocation(const QString& nmeaLogFile, QObject* parent) = 0;
+
+protected:
+    DeviceModule() = default;
+    Q_DISABLE_COPY_MOVE(DeviceModule)
 };
 
 #define QUELVAN_DEVICE_MODULE_IID "mx.quelvan.desktop.DeviceModule/1"

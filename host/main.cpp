@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "ui/platform/platform_services.h"
 #include "ui/shell.h"
@@ -40,10 +41,11 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
 
     Console console;
+    const SystemClock clock;
     MainWindow window;
     PlatformServices services;
     registerGeneratedPlugins(services, &window, &console);
-    const std::unique_ptr<App> app = quelvanMain(services, window.contentView());
+    const std::unique_ptr<App> app = quelvanMain(services, window.contentView(), clock);
 
 #ifdef QUELVAN_DEMO_DEVICES
     // For the start-up benchmark only: report and end once the first screen is ready for input.

@@ -18,7 +18,7 @@ Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(cont
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch(1);
-    m_view = new CalendarView(m_context.clock->today(), this);
+    m_view = new CalendarView(m_context.clock.today(), this);
     row->addWidget(m_view, 8);
     row->addStretch(1);
     body()->addLayout(row);

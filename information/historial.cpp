@@ -43,7 +43,7 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
 }
 
 void Historial::fail(const QString& error) {
-    m_context.errors.unhandled(error);
+    m_context.console.unhandled(error);
 }
 
 void Historial::redraw() {

@@ -51,7 +51,7 @@ void Perfil::mostrardatos() {
                                       if (answer.text)
                                           m_context.console.line(*answer.text);
                                       if (!answer.ok)
-                                          return m_context.errors.unhandled(answer.error);
+                                          return m_context.console.unhandled(answer.error);
                                       m_values = answer.values;
                                       m_waiting = false;
                                       redraw();

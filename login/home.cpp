@@ -225,7 +225,6 @@ void Home::ver_preferencias() {
                     // A stored session never passes through the sign-in: the password read
                     // back is masked from here on, as a typed one is.
                     m_context.console.addSecret(*password.password);
-                    m_context.errors.addSecret(*password.password);
                     m_password->setText(*password.password);
                 }
                 if (stored.idempresa)
@@ -284,7 +283,6 @@ void Home::onSignIn() {
     const QString idemp = m_company->text();
     // The password never reaches a log, even when the service echoes what it was sent.
     m_context.console.addSecret(pass);
-    m_context.errors.addSecret(pass);
     ingresar(correo, pass, idemp, [this, correo, pass, idemp](const QString& answer) {
         onAnswer(correo, pass, idemp, answer);
     });

@@ -65,6 +65,16 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(createContent());
+    body()->addWidget(scroll, 1);
+    // The page passes the focus the stack gives it on to "Cerrar".
+    setFocusProxy(m_closeButton);
+
+    esperar_diseno();
+}
+
+// The page's body, under its title bar: the title band, the message and "Cerrar".
+QWidget* Avisero::createContent() {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("noticeBody"));
     content->setAutoFillBackground(true);
@@ -73,6 +83,14 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     list->setContentsMargins(0, 0, 0, 16);
     list->setSpacing(16);
 
+    list->addWidget(createTitleBand(content));
+    list->addWidget(createMessageView(content));
+    list->addWidget(createCloseButton(content), 0, Qt::AlignHCenter);
+    list->addStretch(1);
+    return content;
+}
+
+QLabel* Avisero::createTitleBand(QWidget* content) {
     m_titleBand = new QLabel(m_notice.titulo, content);
     m_titleBand->setObjectName(QStringLiteral("noticeTitle"));
     m_titleBand->setTextFormat(Qt::PlainText);
@@ -85,8 +103,10 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     band.setColor(QPalette::Window, m_titleBackground);
     band.setColor(QPalette::WindowText, m_titleColor);
     m_titleBand->setPalette(band);
-    list->addWidget(m_titleBand);
+    return m_titleBand;
+}
 
+InertHtmlView* Avisero::createMessageView(QWidget* content) {
     // The HTML view: the fragment, rebuilt from an allow-list, takes 16 px "rregular" from the
     // view's font at its root; links are drawn as links but lead nowhere; its http(s) pictures
     // load through the app's image loader, and nothing else it names is ever loaded.
@@ -95,8 +115,10 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     m_messageView->setFont(theme::regularFont(16));
     m_messageView->setContentsMargins(16, 0, 16, 0);
     m_messageView->setFragment(m_notice.mensaje);
-    list->addWidget(m_messageView);
+    return m_messageView;
+}
 
+QPushButton* Avisero::createCloseButton(QWidget* content) {
     m_closeButton = new QPushButton(QStringLiteral("Cerrar"), content);
     m_closeButton->setObjectName(QStringLiteral("noticeCloseButton"));
     m_closeButton->setFont(theme::regularFont(16));
@@ -110,15 +132,7 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     // Escape does.
     m_closeButton->setAutoDefault(true);
     connect(m_closeButton, &QPushButton::clicked, this, &Avisero::dismiss);
-    list->addWidget(m_closeButton, 0, Qt::AlignHCenter);
-    list->addStretch(1);
-
-    scroll->setWidget(content);
-    body()->addWidget(scroll, 1);
-    // The page passes the focus the stack gives it on to "Cerrar".
-    setFocusProxy(m_closeButton);
-
-    esperar_diseno();
+    return m_closeButton;
 }
 
 void Avisero::dismiss() {

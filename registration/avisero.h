@@ -38,6 +38,11 @@ public:
     QColor titleBackground() const { return m_titleBackground; }
 
 private:
+    QWidget* createContent();
+    QLabel* createTitleBand(QWidget* content);
+    InertHtmlView* createMessageView(QWidget* content);
+    QPushButton* createCloseButton(QWidget* content);
+
     Notice m_notice;
     QColor m_titleColor;
     QColor m_titleBackground;

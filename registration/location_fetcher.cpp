@@ -38,7 +38,7 @@ void LocationFetcher::getPermission(std::function<void(bool ok)> done) {
         m_bound.start();
     GeolocationService* geo = m_context.geolocation;
     if (!geo) {
-        m_context.errors.unhandled(QStringLiteral("No hay servicio de ubicación"));
+        m_context.console.unhandled(QStringLiteral("No hay servicio de ubicación"));
         finish(false);
         return;
     }
@@ -85,7 +85,7 @@ void LocationFetcher::getCurrentLocation(std::function<void(bool ok)> done) {
                 return;
             if (!position) {
                 // The held position and the location flag stay as they were.
-                m_context.errors.unhandled(
+                m_context.console.unhandled(
                     error.isEmpty() ? QStringLiteral("Posición no disponible") : error);
                 if (!m_hasPosition) {
                     m_bound.stop();

@@ -54,7 +54,7 @@ void PhotoCapture::listCameras(std::function<void(QString id)> first) {
         if (!m_active())
             return;
         if (!error.isEmpty()) {
-            m_context.errors.unhandled(error);
+            m_context.console.unhandled(error);
             return;
         }
         if (!ids.isEmpty())

@@ -80,8 +80,8 @@ void Promos::mostrar_promo() {
     m_context.client.get(url, true, AnswerKind::Text, this, [this](HttpResult result) {
         if (result.outcome != HttpResult::Outcome::Answered) {
             // Nobody handles a failed query: it goes to the log and the strip stays as it was.
-            m_context.errors.unhandled(result.error.isEmpty() ? kHttpConnectionError
-                                                              : result.error);
+            m_context.console.unhandled(result.error.isEmpty() ? kHttpConnectionError
+                                                               : result.error);
             return;
         }
         // Exactly "1", with nothing around it, means promotions are on; the status is not
@@ -93,7 +93,7 @@ void Promos::mostrar_promo() {
 
 void Promos::abrirliga() {
     openWebPage(m_context.urlOpener, m_context.client.config().httpsUrl(paths::discounts),
-                m_context.errors);
+                m_context.console);
 }
 
 void Promos::redraw() {

@@ -24,6 +24,10 @@ public:
     virtual void inicio() = 0;
 
 protected:
+    // Copied only as a part of what implements it: never sliced through this interface.
+    SubmissionHost() = default;
+    SubmissionHost(const SubmissionHost&) = default;
+    SubmissionHost& operator=(const SubmissionHost&) = default;
     ~SubmissionHost() = default;
 };
 

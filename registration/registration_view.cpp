@@ -50,6 +50,16 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to its controls, not to the area
+    m_scroll->setWidget(createContent(context));
+    layout->addWidget(m_scroll, 1);
+
+    m_promos = new Promos(context, this);
+    layout->addWidget(m_promos);
+}
+
+// What scrolls: the question and branch bands, the camera box in the photo modes, then the
+// entry and exit buttons or the location notice.
+QWidget* RegistrationView::createContent(AppContext& context) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("registrationContent"));
     auto* column = new QVBoxLayout(content);
@@ -63,21 +73,31 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     m_branchBand->hide();
     column->addWidget(m_branchBand);
 
-    // Camera box: the middle 4 columns, ten twelfths of that width.
     if (m_mode.mode.photo) {
         column->addSpacing(cameraGap);
-        m_cameraRow = new TwelveColumnRow(content);
-        m_cameraRow->setObjectName(QStringLiteral("cameraRow"));
-        const QColor background = m_mode.cameraBoxShade == ScreenMode::CameraBoxShade::White
-                                      ? QColor(0xFFFFFFFF)
-                                      : QColor(0xFFE0E0E0);
-        m_cameraBox = new CameraBox(context.camera, background, context.console);
-        m_cameraRow->place(m_cameraBox, 4, 4, 10.0 / 12.0);
-        column->addWidget(m_cameraRow);
+        column->addWidget(createCameraRow(content, context));
     }
-
-    // Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2.
     column->addSpacing(m_mode.buttonsGap());
+    column->addWidget(createControlsRow(content));
+    column->addStretch(1);
+    return content;
+}
+
+// Camera box: the middle 4 columns, ten twelfths of that width.
+TwelveColumnRow* RegistrationView::createCameraRow(QWidget* content, AppContext& context) {
+    m_cameraRow = new TwelveColumnRow(content);
+    m_cameraRow->setObjectName(QStringLiteral("cameraRow"));
+    const QColor background = m_mode.cameraBoxShade == ScreenMode::CameraBoxShade::White
+                                  ? QColor(0xFFFFFFFF)
+                                  : QColor(0xFFE0E0E0);
+    m_cameraBox = new CameraBox(context.camera, background, context.console);
+    m_cameraRow->place(m_cameraBox, 4, 4, 10.0 / 12.0);
+    return m_cameraRow;
+}
+
+// Entry and exit buttons: the middle 10 columns, split again into 2, 3, 2, 3, 2; in the
+// location modes the location notice stands in their place until a position is there.
+TwelveColumnRow* RegistrationView::createControlsRow(QWidget* content) {
     m_controlsRow = new TwelveColumnRow(content);
     m_controlsRow->setObjectName(QStringLiteral("controlsRow"));
     m_buttonsRow = new TwelveColumnRow;
@@ -97,14 +117,7 @@ RegistrationView::RegistrationView(AppContext& context, const ScreenMode& mode, 
     m_controlsRow->place(m_locationNotice, 1, 10);
     m_locationNotice->setVisible(m_mode.mode.location);
     m_buttonsRow->setVisible(!m_mode.mode.location);
-    column->addWidget(m_controlsRow);
-    column->addStretch(1);
-
-    m_scroll->setWidget(content);
-    layout->addWidget(m_scroll, 1);
-
-    m_promos = new Promos(context, this);
-    layout->addWidget(m_promos);
+    return m_controlsRow;
 }
 
 namespace {

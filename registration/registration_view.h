@@ -39,6 +39,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* createContent(AppContext& context);
+    TwelveColumnRow* createCameraRow(QWidget* content, AppContext& context);
+    TwelveColumnRow* createControlsRow(QWidget* content);
     QWidget* createLocationNotice();
     void fitCameraBox();
 

@@ -5,6 +5,7 @@
 #include "app_harness.h"
 #include "core/preference_keys.h"
 #include "core/registration_mode.h"
+#include "mode_routes.h"
 #include "registration/completo.h"
 #include "registration/registration_screen.h"
 #include "registration/screen_mode.h"
@@ -20,23 +21,14 @@
 
 namespace registration_test {
 
-// The code of the mode that `route` names.
-inline QString modeOf(const QString& route) {
-    for (const ScreenMode* screen : ScreenMode::all())
-        if (screen->route == route)
-            return screen->mode.code;
-    return QString();
-}
-
 // A harness whose store holds a signed-in employee of the mode that `route` names.
 inline std::unique_ptr<AppHarness> harnessFor(const QString& route,
                                               QList<QPair<QString, QString>> extra = {}) {
-    AppHarness::Options options;
-    options.start = false;
-    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipo_checador, modeOf(route)}};
-    options.storedKeys += extra;
-    auto harness = std::make_unique<AppHarness>(options);
+    QList<QPair<QString, QString>> stored{{keys::usuario, QStringLiteral("42")},
+                                          {keys::tipo_checador, mode_routes::codeOf(route)}};
+    stored += extra;
+    auto harness = std::make_unique<AppHarness>(
+        AppHarness::Options{.start = false, .storedKeys = std::move(stored)});
     // Nothing answers the service's requests (the promotions query) unless a test says so.
     harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
     return harness;

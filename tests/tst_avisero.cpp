@@ -98,10 +98,8 @@ void TestAvisero::init() {
     messages.clear();
     server = std::make_unique<ServiceServer>();
     httpServer = std::make_unique<TestHttpServer>();
-    AppHarness::Options options;
-    options.start = false;
-    options.storedKeys = {{keys::usuario, QStringLiteral("42")}};
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(
+        AppHarness::Options{.start = false, .storedKeys = {{keys::usuario, QStringLiteral("42")}}});
     harness->useServer(*server);
     harness->app();
     screen = new QWidget;

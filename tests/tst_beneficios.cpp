@@ -37,11 +37,11 @@ private slots:
         server.on(QStringLiteral("/empresa/logo.png")).body = png();
         server.on(QStringLiteral("/empresa/logo.png")).headers = {{"Content-Type", "image/png"}};
         const QString logoUrl = server.url(QStringLiteral("/empresa/logo.png")).toString();
-        AppHarness harness(
-            AppHarness::Options{false,
-                                {{QStringLiteral("cfondo"), QStringLiteral("#AA1100")},
-                                 {QStringLiteral("ciconos"), QStringLiteral("#00FF00")},
-                                 {QStringLiteral("imglogo"), logoUrl}}});
+        AppHarness harness(AppHarness::Options{
+            .start = false,
+            .storedKeys = {{QStringLiteral("cfondo"), QStringLiteral("#AA1100")},
+                           {QStringLiteral("ciconos"), QStringLiteral("#00FF00")},
+                           {QStringLiteral("imglogo"), logoUrl}}});
         harness.useServer(server);
         harness.app();
         harness.navigator().pushScreen(new QWidget);
@@ -89,7 +89,7 @@ private slots:
 
     void backArrowOnlyOverAnotherScreen() {
         ServiceServer server;
-        AppHarness harness(AppHarness::Options{false, {}});
+        AppHarness harness(AppHarness::Options{.start = false});
         harness.useServer(server);
         harness.app();
         auto* alone = qobject_cast<Beneficios*>(

@@ -73,14 +73,13 @@ struct FixedClock : Clock {
 struct Fixture {
     FixedClock clock{kToday}; // outlives the app that reads it
     ServiceServer server;
-    AppHarness harness{AppHarness::Options{false, {}}};
+    AppHarness harness{AppHarness::Options{.start = false, .clock = &clock}};
     Calendario* screen = nullptr;
 
     Fixture() {
         server.on(paths::history).body = "null";
         harness.useServer(server);
         harness.app();
-        harness.context().clock = &clock;
         harness.navigator().pushScreen(new QWidget);
         screen =
             qobject_cast<Calendario*>(harness.navigator().pushRoute(QStringLiteral("/calendario")));
@@ -215,10 +214,10 @@ private slots:
 
     void titleBarFollowsDesign() {
         ServiceServer server;
-        AppHarness harness(
-            AppHarness::Options{false,
-                                {{QStringLiteral("cfondo"), QStringLiteral("#abcdef")},
-                                 {QStringLiteral("ciconos"), QStringLiteral("#000000")}}});
+        AppHarness harness(AppHarness::Options{
+            .start = false,
+            .storedKeys = {{QStringLiteral("cfondo"), QStringLiteral("#abcdef")},
+                           {QStringLiteral("ciconos"), QStringLiteral("#000000")}}});
         harness.useServer(server);
         harness.app();
         harness.navigator().pushScreen(new QWidget);

@@ -136,12 +136,11 @@ std::shared_ptr<Answer> takePicture(CameraController* controller, QObject* conte
 
 // A harness whose screens see the Qt camera adapter on the test's cameras.
 std::unique_ptr<AppHarness> harnessWith(const QString& route, CameraService* camera) {
-    AppHarness::Options options;
-    options.start = false;
-    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipo_checador, modeOf(route)}};
-    options.camera = camera;
-    auto harness = std::make_unique<AppHarness>(options);
+    auto harness = std::make_unique<AppHarness>(
+        AppHarness::Options{.start = false,
+                            .storedKeys = {{keys::usuario, QStringLiteral("42")},
+                                           {keys::tipo_checador, mode_routes::codeOf(route)}},
+                            .camera = camera});
     harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();
     return harness;
 }

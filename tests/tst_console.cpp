@@ -208,6 +208,14 @@ QString readAsPaddedEntities(const QString& shown) {
 }
 
 using Reader = QString (*)(const QString&);
+// What a sink holds once its writer is done; closes it.
+QByteArray writtenTo(std::FILE* file) {
+    std::rewind(file);
+    QByteArray written(4096, '\0');
+    written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
+    std::fclose(file);
+    return written;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Reader)
@@ -487,10 +495,10 @@ private slots:
     void theErrorLogWritesOneEscapedMaskedLine() {
         std::FILE* file = std::tmpfile();
         QVERIFY(file);
-        ErrorLog log(file);
+        Console log(nullptr, file);
         log.addSecret(kPassword);
         QStringList logged;
-        connect(&log, &ErrorLog::errorLogged, this, [&](const QString& e) { logged << e; });
+        connect(&log, &Console::errorLogged, this, [&](const QString& e) { logged << e; });
         log.unhandled(QStringLiteral("falló\n\x1b[1mclave ") + percentEncoded(kPassword, true));
         const QString expected = QStringLiteral("falló\\n\\x1b[1mclave •••");
         QCOMPARE(logged, QStringList{expected});
@@ -499,6 +507,35 @@ private slots:
         written.resize(qsizetype(std::fread(written.data(), 1, size_t(written.size()), file)));
         std::fclose(file);
         QCOMPARE(written, QStringLiteral("Unhandled error: %1\n").arg(expected).toUtf8());
+    }
+
+    // One console, two sinks: a line reaches standard output alone, an error the error log
+    // alone, and a secret made known once is masked in either.
+    void eachLineGoesToItsOwnSink_data() {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("a line") << false << QStringLiteral("clave •••\n") << QString();
+        QTest::newRow("an error") << true << QString()
+                                  << QStringLiteral("Unhandled error: clave •••\n");
+    }
+
+    void eachLineGoesToItsOwnSink() {
+        QFETCH(bool, error);
+        QFETCH(QString, out);
+        QFETCH(QString, errors);
+        std::FILE* outFile = std::tmpfile();
+        std::FILE* errorFile = std::tmpfile();
+        QVERIFY(outFile && errorFile);
+        Console console(outFile, errorFile);
+        console.addSecret(kPassword);
+        const QString text = QStringLiteral("clave ") + kPassword;
+        if (error)
+            console.unhandled(text);
+        else
+            console.line(text);
+        QCOMPARE(writtenTo(outFile), out.toUtf8());
+        QCOMPARE(writtenTo(errorFile), errors.toUtf8());
     }
 
     // A secret that holds what an escape writes is masked in the escape too, and one that holds

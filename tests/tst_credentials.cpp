@@ -199,9 +199,8 @@ private slots:
         const QString password = QStringLiteral("Cl4ve-Secreta-ñ");
 
         KeychainCredentialStore keychain(service);
-        AppHarness harness(AppHarness::Options{false, {}});
+        AppHarness harness(AppHarness::Options{.start = false, .credentialStore = &keychain});
         harness.useServer(server);
-        harness.context().credentials = &keychain;
         harness.app().start();
 
         for (const bool remember : {true, false}) {

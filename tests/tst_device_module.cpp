@@ -9,6 +9,7 @@
 // themselves, so that the process maps are the app's own.
 
 #include "app/app.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "host/lazy_device_services.h"
 #include "host/lazy_transport.h"
@@ -122,6 +123,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     Console m_console{nullptr};
+    const SystemClock m_clock;
     QStringList m_lines;
     std::unique_ptr<MainWindow> m_window;
     PlatformServices m_services;
@@ -154,7 +156,7 @@ void TestDeviceModule::loginFormPaintsWithoutTheDeviceModule() {
     FirstPaint paint(QStringLiteral("homeForm"));
     m_window = std::make_unique<MainWindow>();
     registerGeneratedPlugins(m_services, m_window.get(), &m_console);
-    m_app = quelvanMain(m_services, m_window->contentView());
+    m_app = quelvanMain(m_services, m_window->contentView(), m_clock);
     QTRY_VERIFY_WITH_TIMEOUT(paint.painted(), kBoundMs);
     QVERIFY(spinner.painted());
     QCOMPARE(regularFontAtSpinner, theme::regularFamily);

@@ -188,12 +188,10 @@ void TestGeolocationAdapter::theButtonsComeBackOnceAccessIsGranted() {
     QFETCH(QString, route);
     auto access = std::make_shared<Access>();
     QtGeolocationService service(sourcesOf(access));
-    AppHarness::Options options;
-    options.start = false;
-    options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                          {keys::tipo_checador, modeOf(route)}};
-    options.geolocation = &service;
-    AppHarness harness(options);
+    AppHarness harness({.start = false,
+                        .storedKeys = {{keys::usuario, QStringLiteral("42")},
+                                       {keys::tipo_checador, mode_routes::codeOf(route)}},
+                        .geolocation = &service});
     harness.config.httpPort = harness.config.httpsPort = TestHttpServer::refusedPort();
     RegistrationScreen* screen = openRoute(harness, route);
     QVERIFY(screen);

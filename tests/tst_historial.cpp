@@ -50,7 +50,7 @@ struct Fixture {
     Historial* screen = nullptr;
 
     explicit Fixture(StoredKeys stored = {{QStringLiteral("usuario"), QStringLiteral("E-204")}})
-        : harness(AppHarness::Options{false, std::move(stored)}) {
+        : harness(AppHarness::Options{.start = false, .storedKeys = std::move(stored)}) {
         harness.useServer(server);
     }
     void open(const QString& day = kDay) {
@@ -343,8 +343,9 @@ private slots:
                             "\",\"colre\":\"0\",\"coldif\":\"0\"}";
         if (!pastTheCap.isEmpty())
             elements.last() = pastTheCap;
-        AppHarness harness(
-            {false, {{QStringLiteral("usuario"), QStringLiteral("E-204")}}, {}, {}, true});
+        AppHarness harness({.start = false,
+                            .storedKeys = {{QStringLiteral("usuario"), QStringLiteral("E-204")}},
+                            .fakeTransport = true});
         harness.app();
         harness.transport->answers[paths::history] =
             FakeTransport::answered("[" + elements.join(',') + "]");

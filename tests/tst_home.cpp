@@ -8,6 +8,7 @@
 #include "core/wire_format.h"
 #include "login/home.h"
 #include "login/layout_sucursales.h"
+#include "mode_routes.h"
 #include "test_http_server.h"
 #include "ui/dialog_overlay.h"
 #include "ui/image_view.h"
@@ -145,21 +146,16 @@ private slots:
     void storedSessionForwards_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("route");
-        QTest::newRow("1") << "1"
-                           << "/completo";
-        QTest::newRow("2") << "2"
-                           << "/sinfoto";
-        QTest::newRow("3") << "3"
-                           << "/sinubicacion";
-        QTest::newRow("4") << "4"
-                           << "/sinnada";
+        for (const mode_routes::ModeRoute& mode : mode_routes::all)
+            QTest::newRow(qPrintable(mode.code)) << mode.code << mode.route;
     }
 
     void storedSessionForwards() {
         QFETCH(QString, mode);
         QFETCH(QString, route);
         harness = std::make_unique<AppHarness>(AppHarness::Options{
-            false, {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, mode}}});
+            .start = false,
+            .storedKeys = {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, mode}}});
         harness->useServer(*server);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
@@ -174,9 +170,10 @@ private slots:
     // A stored session never passes through the sign-in, and the remembered password is masked
     // all the same in whatever the registration screen's answers echo.
     void aStoredSessionMasksTheRememberedPassword() {
-        harness = std::make_unique<AppHarness>(AppHarness::Options{
-            false,
-            {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("4")}}});
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false,
+                                .storedKeys = {{keys::usuario, QStringLiteral("77")},
+                                               {keys::tipo_checador, QStringLiteral("4")}}});
         harness->credentials.items.insert(QStringLiteral("password"), kPassword);
         harness->useServer(*server);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
@@ -184,7 +181,7 @@ private slots:
         QTRY_COMPARE(stackRoutes(replaced),
                      (QStringList{QStringLiteral("/home"), QStringLiteral("/sinnada")}));
         harness->context().console.line(QStringLiteral("Response body: eco ") + kPassword);
-        harness->context().errors.unhandled(QStringLiteral("eco ") + kPassword);
+        harness->context().console.unhandled(QStringLiteral("eco ") + kPassword);
         for (const QString& line : harness->consoleLines + harness->errorLines)
             QVERIFY2(!line.contains(kPassword), qPrintable(line));
         QVERIFY(harness->consoleLines.contains(QStringLiteral("Response body: eco •••")));
@@ -210,7 +207,8 @@ private slots:
 
     void noForwardShowsPrefilledForm() {
         QFETCH(Keys, stored);
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, stored});
+        harness =
+            std::make_unique<AppHarness>(AppHarness::Options{.start = false, .storedKeys = stored});
         harness->credentials.items.insert(QStringLiteral("password"), kPassword);
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
@@ -368,7 +366,7 @@ private slots:
     void serviceFailuresShowTheSentinel() {
         QFETCH(QString, failure);
         QFETCH(QString, text);
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
         harness->useServer(*server);
         if (failure == QLatin1String("refused"))
             harness->config.httpsPort = TestHttpServer::refusedPort();
@@ -576,8 +574,8 @@ private slots:
     // so, and the settings file never receives the password.
     void credentialStoreUnreachable() {
         server->on(kPath).body = success(QStringLiteral("3"));
-        harness = std::make_unique<AppHarness>(
-            AppHarness::Options{false, {{keys::password, QStringLiteral("viejo")}}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            .start = false, .storedKeys = {{keys::password, QStringLiteral("viejo")}}});
         harness->useServer(*server);
         harness->credentials.failWith = QStringLiteral("No hay servicio de secretos");
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
@@ -674,10 +672,10 @@ private slots:
     // without a remembered password, with one console line, and signing in goes on.
     void aCredentialStoreThatNeverAnswersHoldsNothingUp() {
         server->on(kPath).body = success(QStringLiteral("4"));
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, {}});
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false, .credentialWait = 300ms});
         harness->useServer(*server);
         harness->credentials.neverAnswers = true;
-        harness->app().context().credentialWait = 300ms;
         QSignalSpy replaced(&harness->navigator(), &Navigator::stackReplaced);
         harness->app().start();
         Home* home = homeScreen();
@@ -696,7 +694,8 @@ private slots:
 
 private:
     void start(const Keys& stored) {
-        harness = std::make_unique<AppHarness>(AppHarness::Options{false, stored});
+        harness =
+            std::make_unique<AppHarness>(AppHarness::Options{.start = false, .storedKeys = stored});
         harness->useServer(*server);
         harness->app().start();
     }

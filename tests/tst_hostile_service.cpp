@@ -6,6 +6,7 @@
 // for the service host only, and every request is spoken in HTTP/1.1 even to a server that
 // offers HTTP/2.
 
+#include "client_fixture.h"
 #include "core/console.h"
 #include "core/notice_answer.h"
 #include "core/profile_answer.h"
@@ -85,24 +86,13 @@ QByteArray validAnswer(Kind kind) {
 
 Q_DECLARE_METATYPE(Kind)
 
-class TestHostileService : public QObject {
+class TestHostileService : public QObject, private ClientFixture {
     Q_OBJECT
 
 private slots:
-    void init() {
-        server = std::make_unique<ServiceServer>();
-        client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                                 std::make_unique<QtHttpTransport>());
-        console = std::make_unique<Console>(nullptr);
-        lines.clear();
-        connect(console.get(), &Console::lineWritten, this,
-                [this](const QString& line) { lines << line; });
-    }
+    void init() { startClient(); }
 
-    void cleanup() {
-        client.reset();
-        server.reset();
-    }
+    void cleanup() { stopClient(); }
 
     void limitsHaveTheirDefaults() {
         const ServiceClient fresh(ServiceConfig{}, std::make_unique<QtHttpTransport>());
@@ -720,11 +710,6 @@ private:
             return QStringLiteral("<no answer>");
         return *answer;
     }
-
-    std::unique_ptr<ServiceServer> server;
-    std::unique_ptr<ServiceClient> client;
-    std::unique_ptr<Console> console;
-    QStringList lines;
 };
 
 QTEST_MAIN(TestHostileService)

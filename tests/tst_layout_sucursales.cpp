@@ -6,6 +6,7 @@
 #include "core/sign_in_answer.h"
 #include "login/home.h"
 #include "login/layout_sucursales.h"
+#include "mode_routes.h"
 #include "ui/image_view.h"
 #include "ui/navigator.h"
 #include "ui/title_bar.h"
@@ -98,22 +99,19 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("route"); // empty: nothing opened
+        using mode_routes::routeOf;
         QTest::newRow("Ninguna") << 0 << "1"
                                  << ""
-                                 << "Ninguna"
-                                 << "/completo";
+                                 << "Ninguna" << routeOf(QStringLiteral("1"));
         QTest::newRow("mode 3") << 1 << "3"
                                 << "8"
-                                << "Centro"
-                                << "/sinubicacion";
+                                << "Centro" << routeOf(QStringLiteral("3"));
         QTest::newRow("mode 2") << 2 << "2"
                                 << "9"
-                                << "Norte Ñ"
-                                << "/sinfoto";
+                                << "Norte Ñ" << routeOf(QStringLiteral("2"));
         QTest::newRow("mode 4") << 3 << "4"
                                 << "10"
-                                << "Sur"
-                                << "/sinnada";
+                                << "Sur" << routeOf(QStringLiteral("4"));
         QTest::newRow("mode outside 1-4 stays") << 4 << "7"
                                                 << "11"
                                                 << "Este"
@@ -159,11 +157,10 @@ private slots:
     }
 
     void designOfTheTitleBar() {
-        harness = std::make_unique<AppHarness>(
-            AppHarness::Options{true,
-                                {{keys::ciconos, QStringLiteral("#ff0000")},
-                                 {keys::cfondo, QStringLiteral("102030")},
-                                 {keys::imglogo, QStringLiteral("imagenes/logo.png")}}});
+        harness = std::make_unique<AppHarness>(AppHarness::Options{
+            .storedKeys = {{keys::ciconos, QStringLiteral("#ff0000")},
+                           {keys::cfondo, QStringLiteral("102030")},
+                           {keys::imglogo, QStringLiteral("imagenes/logo.png")}}});
         harness->app();
         auto* screen = new Layout_Sucursales(harness->context(), {});
         harness->navigator().pushFullScreenDialog(screen);
@@ -225,9 +222,9 @@ private:
     // The login screen with a signed-in employee whose earlier mode ("9") opens nothing, so
     // that the login screen stays beneath, and the branch screen pushed over it.
     Layout_Sucursales* open(const QString& branchList) {
-        harness = std::make_unique<AppHarness>(AppHarness::Options{
-            true,
-            {{keys::usuario, QStringLiteral("77")}, {keys::tipo_checador, QStringLiteral("9")}}});
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.storedKeys = {{keys::usuario, QStringLiteral("77")},
+                                               {keys::tipo_checador, QStringLiteral("9")}}});
         harness->app();
         auto* screen =
             new Layout_Sucursales(harness->context(), branchList.split(QStringLiteral("---")));

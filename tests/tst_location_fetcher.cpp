@@ -60,9 +60,7 @@ private:
 };
 
 void TestLocationFetcher::init() {
-    AppHarness::Options options;
-    options.start = false;
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
     harness->geolocation.autoPosition.reset();
     active = true;
     result.reset();

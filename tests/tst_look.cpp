@@ -180,9 +180,7 @@ RegistrationScreen* TestLook::openRegistration(const QString& route) {
 }
 
 Home* TestLook::openHome(const Keys& stored, const QString& password) {
-    AppHarness::Options options;
-    options.storedKeys = stored;
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(AppHarness::Options{.storedKeys = stored});
     if (!password.isEmpty())
         harness->credentials.items.insert(QStringLiteral("password"), password);
     if (server)
@@ -280,9 +278,7 @@ void TestLook::dialogKeys() {
     QFETCH(int, pressed);
     QFETCH(bool, open);
 
-    AppHarness::Options options;
-    options.start = false;
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
     Navigator& navigator = harness->navigator();
     auto* page = new QWidget;
     auto* pageButton = new QPushButton(QStringLiteral("Debajo"), page);
@@ -527,9 +523,7 @@ void TestLook::readableOnPicksTheStrongerContrast() {
 void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
     QStringList routes;
     {
-        AppHarness::Options options;
-        options.start = false;
-        AppHarness probe(options);
+        AppHarness probe({.start = false});
         routes = routeTable(probe.context()).keys();
     }
     routes.sort();
@@ -537,11 +531,10 @@ void TestLook::everyRouteIsOpaqueOrderedAndNamed() {
 
     for (const QString& route : std::as_const(routes)) {
         const QByteArray name = route.toUtf8();
-        AppHarness::Options options;
-        options.start = false;
+        AppHarness::Options options{.start = false};
         if (route != QLatin1String("/home"))
             options.storedKeys = {{keys::usuario, QStringLiteral("42")},
-                                  {keys::tipo_checador, modeOf(route)},
+                                  {keys::tipo_checador, mode_routes::codeOf(route)},
                                   {keys::sucursal, QStringLiteral("7")}};
         harness = std::make_unique<AppHarness>(options);
         harness->config.httpPort = harness->config.httpsPort = TestHttpServer::refusedPort();

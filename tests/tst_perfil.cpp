@@ -52,7 +52,7 @@ struct Fixture {
 
     explicit Fixture(QList<QPair<QString, QString>> stored = {{QStringLiteral("usuario"),
                                                                QStringLiteral("E-204")}})
-        : harness(AppHarness::Options{false, std::move(stored)}) {
+        : harness(AppHarness::Options{.start = false, .storedKeys = std::move(stored)}) {
         harness.useServer(server);
         server.on(QStringLiteral("/fotos/e204.png")).body = png();
         server.on(QStringLiteral("/fotos/e204.png")).headers = {{"Content-Type", "image/png"}};

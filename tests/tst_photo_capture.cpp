@@ -49,9 +49,7 @@ private:
 };
 
 void TestPhotoCapture::init() {
-    AppHarness::Options options;
-    options.start = false;
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
     controller = std::make_unique<FakeCameraController>();
     cameraOpen = true;
     active = true;

@@ -55,9 +55,7 @@ void TestRecordSubmission::init() {
     server = std::make_unique<ServiceServer>();
     QVERIFY(server->isListening());
     server->on(paths::notice).body = R"({"respuesta":"0"})";
-    AppHarness::Options options;
-    options.start = false;
-    harness = std::make_unique<AppHarness>(options);
+    harness = std::make_unique<AppHarness>(AppHarness::Options{.start = false});
     harness->useServer(*server);
     host = FakeHost();
 }

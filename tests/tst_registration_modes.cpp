@@ -4,6 +4,7 @@
 
 #include "core/diseno.h"
 #include "file_watch.h"
+#include "mode_routes.h"
 #include "registration/camera_box.h"
 #include "registration/held_photo.h"
 #include "registration/image_button.h"
@@ -79,14 +80,8 @@ private slots:
 void TestRegistrationModes::codesAndRoutes_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("route");
-    QTest::newRow("1") << "1"
-                       << "/completo";
-    QTest::newRow("2") << "2"
-                       << "/sinfoto";
-    QTest::newRow("3") << "3"
-                       << "/sinubicacion";
-    QTest::newRow("4") << "4"
-                       << "/sinnada";
+    for (const mode_routes::ModeRoute& mode : mode_routes::all)
+        QTest::newRow(qPrintable(mode.code)) << mode.code << mode.route;
     QTest::newRow("empty") << "" << QString();
     QTest::newRow("5") << "5" << QString();
     QTest::newRow("0") << "0" << QString();
@@ -294,9 +289,7 @@ void TestRegistrationModes::storedFieldsAreReadIntoTheState() {
     QCOMPARE(screen->state().session.nsucursal, QStringLiteral("Norte"));
 
     // Absent keys read as the empty text.
-    AppHarness::Options options;
-    options.start = false;
-    AppHarness empty(options);
+    AppHarness empty({.start = false});
     RegistrationScreen* bare = openRoute(empty, QStringLiteral("/sinnada"));
     QTRY_VERIFY(!bare->state().loading);
     QCOMPARE(bare->state().session.usuario, QString());

@@ -2,6 +2,7 @@
 // answers, the two sentinel texts, the loading overlay and the console lines.
 
 #include "app_harness.h"
+#include "client_fixture.h"
 #include "core/console.h"
 #include "core/service_client.h"
 #include "network/qt_http_transport.h"
@@ -19,25 +20,18 @@ namespace {
 const QString kPath = QStringLiteral("/trabenu/php/ingresar.php");
 } // namespace
 
-class TestServiceClient : public QObject {
+class TestServiceClient : public QObject, private ClientFixture {
     Q_OBJECT
 
 private slots:
     void init() {
-        server = std::make_unique<ServiceServer>();
-        client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                                 std::make_unique<QtHttpTransport>());
+        startClient();
         overlay = std::make_unique<DialogOverlay>();
-        console = std::make_unique<Console>(nullptr);
-        lines.clear();
-        connect(console.get(), &Console::lineWritten, this,
-                [this](const QString& line) { lines << line; });
     }
 
     void cleanup() {
         overlay.reset();
-        client.reset();
-        server.reset();
+        stopClient();
     }
 
     void defaultTimeoutIsNinetySeconds() {
@@ -272,11 +266,7 @@ private:
         return *answer;
     }
 
-    std::unique_ptr<ServiceServer> server;
-    std::unique_ptr<ServiceClient> client;
     std::unique_ptr<DialogOverlay> overlay;
-    std::unique_ptr<Console> console;
-    QStringList lines;
 };
 
 QTEST_MAIN(TestServiceClient)

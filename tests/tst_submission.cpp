@@ -4,6 +4,7 @@
 
 #include "core/image_loader.h"
 #include "core/service_client.h"
+#include "form_fields.h"
 #include "registration/avisero.h"
 #include "registration/camera_box.h"
 #include "registration/held_photo.h"
@@ -46,19 +47,6 @@ QByteArray plainCapture(const QSize& size, const QColor& colour) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-FormFields parseForm(const QByteArray& body) {
-    auto decode = [](QByteArray bytes) {
-        bytes.replace('+', ' ');
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
-    };
-    FormFields fields;
-    for (const QByteArray& pair : body.split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        fields.append({decode(pair.left(eq)), decode(pair.mid(eq + 1))});
-    }
-    return fields;
 }
 
 // What the window system delivers for a double click: press, release, press, double click,
@@ -281,11 +269,13 @@ void TestSubmission::theRecordOnTheWire() {
     QCOMPARE(sent.size(), 1);
     const RecordedRequest& request = sent.first();
     QCOMPARE(request.method, QByteArray("POST"));
-    const FormFields expected{
-        {QStringLiteral("value1"), kUsuario},     {QStringLiteral("value2"), latitude},
-        {QStringLiteral("value3"), longitude},    {QStringLiteral("value4"), QStringLiteral("2")},
-        {QStringLiteral("value5"), QString()},    {QStringLiteral("value6"), QStringLiteral("7")},
-        {QStringLiteral("value7"), modeOf(route)}};
+    const FormFields expected{{QStringLiteral("value1"), kUsuario},
+                              {QStringLiteral("value2"), latitude},
+                              {QStringLiteral("value3"), longitude},
+                              {QStringLiteral("value4"), QStringLiteral("2")},
+                              {QStringLiteral("value5"), QString()},
+                              {QStringLiteral("value6"), QStringLiteral("7")},
+                              {QStringLiteral("value7"), mode_routes::codeOf(route)}};
 
     if (!multipart) {
         QVERIFY(request.header("Content-Type").startsWith("application/x-www-form-urlencoded"));

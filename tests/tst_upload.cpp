@@ -1,10 +1,12 @@
 // The record as it leaves the app: the fields of each mode on the wire, the multipart body with
 // the photo, the text of the multipart answer, and the coordinates as decimal text.
 
+#include "client_fixture.h"
 #include "core/coordinates.h"
 #include "core/photo.h"
 #include "core/service_client.h"
 #include "core/upload.h"
+#include "form_fields.h"
 #include "network/qt_http_transport.h"
 #include "service_server.h"
 
@@ -21,19 +23,6 @@ Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
 
 namespace {
 const QString kUsuario = QStringLiteral("ana pérez&=1");
-
-FormFields parseForm(const QByteArray& body) {
-    auto decode = [](QByteArray bytes) {
-        bytes.replace('+', ' ');
-        return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
-    };
-    FormFields fields;
-    for (const QByteArray& pair : body.split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        fields.append({decode(pair.left(eq)), decode(pair.mid(eq + 1))});
-    }
-    return fields;
-}
 
 FormFields expectedFields(const QString& value2, const QString& value3, const QString& mode) {
     return {{QStringLiteral("value1"), kUsuario},  {QStringLiteral("value2"), value2},
@@ -52,7 +41,7 @@ bool readsBackAs(const QString& text, double value) {
 }
 } // namespace
 
-class TestUpload : public QObject {
+class TestUpload : public QObject, private ClientFixture {
     Q_OBJECT
 
 private slots:
@@ -75,22 +64,17 @@ private:
     QString writePhoto();
 
     std::unique_ptr<QTemporaryDir> tmp;
-    std::unique_ptr<ServiceServer> server;
-    std::unique_ptr<ServiceClient> client;
 };
 
 void TestUpload::init() {
     tmp = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp->isValid());
-    server = std::make_unique<ServiceServer>();
+    startClient();
     QVERIFY(server->isListening());
-    client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                             std::make_unique<QtHttpTransport>());
 }
 
 void TestUpload::cleanup() {
-    client.reset();
-    server.reset();
+    stopClient();
     tmp.reset();
 }
 

@@ -89,7 +89,7 @@ void TestWindowPreparation::aFailingCallStillShowsTheWindow() {
 }
 
 void TestWindowPreparation::missingServicesWriteAConsoleLine() {
-    AppHarness harness(AppHarness::Options{false, {}});
+    AppHarness harness(AppHarness::Options{.start = false});
     // Services without the folder service: the start goes on with one line naming it.
     PlatformServices partial;
     partial.preferences = harness.preferences.get();
@@ -100,7 +100,9 @@ void TestWindowPreparation::missingServicesWriteAConsoleLine() {
     QStringList lines;
     connect(&console, &Console::lineWritten, [&](const QString& line) { lines << line; });
     QWidget view;
-    App app(partial, ServiceConfig{}, &view, App::Options{false, false}, &console);
+    const SystemClock clock;
+    App app(partial, ServiceConfig{}, &view, clock,
+            App::Options{.followApplicationState = false, .prepareWindow = false}, &console);
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().contains(QLatin1String("folder")));
 }

@@ -8,7 +8,6 @@ class Clock;
 class Console;
 class CredentialStore;
 class DialogOverlay;
-class ErrorLog;
 class FolderService;
 class GeolocationService;
 class ImageLoader;
@@ -34,11 +33,11 @@ struct AppContext {
     DialogOverlay& overlay;
     ServiceClient& client;
     ImageLoader& images;
+    // Diagnostic lines and the log of unhandled errors.
     Console& console;
-    ErrorLog& errors;
     AppLifecycle& lifecycle;
-    // Never null: the system clock, or a fixed one in tests.
-    const Clock* clock;
-    // How long the login screen waits for the credential store; tests shorten it.
-    std::chrono::milliseconds credentialWait{10'000};
+    // The system clock, or a fixed one in tests.
+    const Clock& clock;
+    // How long the login screen waits for the credential store.
+    const std::chrono::milliseconds credentialWait;
 };

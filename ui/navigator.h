@@ -18,6 +18,10 @@ public:
     virtual ~BackHandler() = default;
     // Returns true when the screen handled the input itself; false lets the stack pop it.
     virtual bool handleBackRequest(BackInput input) = 0;
+
+protected:
+    BackHandler() = default;
+    Q_DISABLE_COPY_MOVE(BackHandler)
 };
 
 // The one screen stack of the app: pages, full-screen dialog pages, modal dialogs and the side

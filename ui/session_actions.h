@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 struct RegistrationMode;
 
 // What the session's screens and the side menu ask of the app, which knows the routes and the
@@ -13,4 +15,8 @@ public:
     virtual void abrirliga() = 0;
     // Replaces the stack by the registration screen of `mode`.
     virtual void openRegistrationScreen(const RegistrationMode& mode) = 0;
+
+protected:
+    SessionActions() = default;
+    Q_DISABLE_COPY_MOVE(SessionActions)
 };

@@ -3,10 +3,10 @@
 #include "core/console.h"
 #include "core/platform/url_opener.h"
 
-void openWebPage(UrlOpener* opener, const QUrl& url, ErrorLog& errors) {
+void openWebPage(UrlOpener* opener, const QUrl& url, Console& console) {
     if (opener && opener->canOpen(url)) {
         opener->open(url);
         return;
     }
-    errors.unhandled(QStringLiteral("Could not launch ") + url.toString());
+    console.unhandled(QStringLiteral("Could not launch ") + url.toString());
 }

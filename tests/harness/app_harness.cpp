@@ -24,14 +24,13 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     services.preferences = preferences.get();
     services.urlOpener = &urlOpener;
     services.window = &window;
-    services.credentials = &credentials;
+    services.credentials = m_options.credentialStore ? m_options.credentialStore : &credentials;
     services.makeTransport = [] { return std::make_unique<QtHttpTransport>(); };
 
-    m_console = std::make_unique<Console>(nullptr);
-    m_errors = std::make_unique<ErrorLog>(nullptr);
+    m_console = std::make_unique<Console>(nullptr, nullptr);
     QObject::connect(m_console.get(), &Console::lineWritten,
                      [this](const QString& line) { consoleLines.append(line); });
-    QObject::connect(m_errors.get(), &ErrorLog::errorLogged,
+    QObject::connect(m_console.get(), &Console::errorLogged,
                      [this](const QString& line) { errorLines.append(line); });
 }
 
@@ -54,15 +53,16 @@ void AppHarness::useServers(const TestHttpServer& plain, const ServiceServer& se
 }
 
 void AppHarness::build() {
-    App::Options options;
-    options.followApplicationState = false;
-    options.prepareWindow = false;
+    const App::Options options{.followApplicationState = false,
+                               .prepareWindow = false,
+                               .credentialWait = m_options.credentialWait};
     std::unique_ptr<FakeTransport> fake;
     if (m_options.fakeTransport) {
         fake = std::make_unique<FakeTransport>();
         transport = fake.get();
     }
-    m_app = std::make_unique<App>(services, config, &view, options, m_console.get(), m_errors.get(),
+    const Clock& clock = m_options.clock ? *m_options.clock : m_systemClock;
+    m_app = std::make_unique<App>(services, config, &view, clock, options, m_console.get(),
                                   std::move(fake));
     view.show();
     if (m_options.start)

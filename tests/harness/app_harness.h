@@ -5,31 +5,41 @@
 // service host pointed at a loopback test server.
 
 #include "app/app.h"
+#include "core/clock.h"
 #include "fakes.h"
 #include "host/settings_preference_store.h"
 #include "service_server.h"
 #include "ui/platform/platform_services.h"
 
+#include <chrono>
 #include <memory>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
 class Console;
-class ErrorLog;
 
 class AppHarness {
 public:
+    // A test names only what it changes, in the order below: `{.start = false, .storedKeys =
+    // {...}}`. Every member has an initialiser of its own: the compiler then takes a member
+    // that a test leaves out as meant, not as forgotten.
     struct Options {
         bool start = true; // open "/home" at once
         // Keys written to the settings file before the app starts.
-        QList<QPair<QString, QString>> storedKeys;
+        QList<QPair<QString, QString>> storedKeys{};
         // Devices registered instead of the fakes (the host's adapters on devices of the
         // test's own); not owned.
         CameraService* camera = nullptr;
         GeolocationService* geolocation = nullptr;
+        // A credential store instead of the in-memory one (`credentials`); not owned.
+        CredentialStore* credentialStore = nullptr;
         // Requests go to a FakeTransport (`transport`) instead of over the wire.
         bool fakeTransport = false;
+        // The day the screens take for today; the system's clock when null. Not owned.
+        const Clock* clock = nullptr;
+        // How long the login screen waits for the credential store.
+        std::chrono::milliseconds credentialWait = remembered_password::kWaitLimit;
     };
 
     AppHarness();
@@ -78,8 +88,8 @@ private:
     void build();
 
     Options m_options;
+    const SystemClock m_systemClock;
     QTemporaryDir m_dir;
     std::unique_ptr<Console> m_console;
-    std::unique_ptr<ErrorLog> m_errors;
     std::unique_ptr<App> m_app;
 };
