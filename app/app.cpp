@@ -10,7 +10,7 @@
 #include "core/platform/window_service.h"
 #include "core/service_client.h"
 #include "core/session.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "routes.h"
 #include "session_answers.h"
 #include "ui/app_lifecycle.h"
@@ -70,7 +70,7 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         m_console->line(QStringLiteral("Servicio: HTTP sin cifrar activado: la contraseña y los "
                                        "registros viajan en claro"));
     if (!transport)
-        transport = std::make_unique<QtHttpTransport>();
+        transport = std::make_unique<CurlHttpTransport>();
     m_client = std::make_unique<ServiceClient>(*config, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);

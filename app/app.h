@@ -28,7 +28,7 @@ public:
 
     // Without a config, the service host is read from the build defaults, the site file and the
     // environment. A config with plain HTTP writes a warning line.
-    // Without a transport, requests go over QtNetwork (QtHttpTransport).
+    // Without a transport, requests go over libcurl (CurlHttpTransport).
     App(const PlatformServices& services, std::optional<ServiceConfig> config, QWidget* view,
         Options options, Console* console = nullptr, ErrorLog* errors = nullptr,
         std::unique_ptr<HttpTransport> transport = nullptr);

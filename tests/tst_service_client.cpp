@@ -4,7 +4,7 @@
 #include "app_harness.h"
 #include "core/console.h"
 #include "core/service_client.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "ui/dialog_overlay.h"
 #include "ui/request_step.h"
 
@@ -26,7 +26,7 @@ private slots:
     void init() {
         server = std::make_unique<ServiceServer>();
         client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                                 std::make_unique<QtHttpTransport>());
+                                                 std::make_unique<CurlHttpTransport>());
         overlay = std::make_unique<DialogOverlay>();
         console = std::make_unique<Console>(nullptr);
         lines.clear();
@@ -41,7 +41,7 @@ private slots:
     }
 
     void defaultTimeoutIsNinetySeconds() {
-        QCOMPARE(ServiceClient(ServiceConfig{}, std::make_unique<QtHttpTransport>()).timeout(),
+        QCOMPARE(ServiceClient(ServiceConfig{}, std::make_unique<CurlHttpTransport>()).timeout(),
                  std::chrono::milliseconds(90s));
     }
 
@@ -216,7 +216,7 @@ private slots:
         if (mode < 0) {
             ServiceConfig config = server->serviceConfig();
             config.httpsPort = TestHttpServer::refusedPort();
-            client = std::make_unique<ServiceClient>(config, std::make_unique<QtHttpTransport>());
+            client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
         } else {
             TestHttpServer::Response& response = server->on(kPath);
             response.mode = TestHttpServer::Response::Mode(mode);

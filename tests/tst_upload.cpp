@@ -5,7 +5,7 @@
 #include "core/photo.h"
 #include "core/service_client.h"
 #include "core/upload.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "service_server.h"
 
 #include <charconv>
@@ -85,7 +85,7 @@ void TestUpload::init() {
     server = std::make_unique<ServiceServer>();
     QVERIFY(server->isListening());
     client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                             std::make_unique<QtHttpTransport>());
+                                             std::make_unique<CurlHttpTransport>());
 }
 
 void TestUpload::cleanup() {
@@ -316,7 +316,7 @@ void TestUpload::multipartAnswerText() {
 void TestUpload::aRefusedUploadIsAFailure() {
     ServiceConfig config = server->serviceConfig();
     config.httpsPort = TestHttpServer::refusedPort();
-    ServiceClient refused(config, std::make_unique<QtHttpTransport>());
+    ServiceClient refused(config, std::make_unique<CurlHttpTransport>());
     MultipartUploader uploader(refused);
     RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
                       QStringLiteral("3")};
