@@ -3,6 +3,7 @@
 #include "core/service_client.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -373,6 +374,12 @@ Cause causeOf(CURLcode code) {
 }
 } // namespace
 
+long CurlHop::osError() const {
+    long error = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &error);
+    return error;
+}
+
 HttpResult CurlHop::failure(CURLcode code) const {
     HttpResult result;
     result.error =
@@ -392,6 +399,8 @@ HttpResult CurlHop::failure(CURLcode code) const {
         result.error = QStringLiteral("La dirección de %1 no es de las que esta petición puede "
                                       "alcanzar.")
                            .arg(m_url.host());
+    } else if (code == CURLE_COULDNT_CONNECT && osError() == ECONNREFUSED) {
+        result.error = QStringLiteral("Connection refused");
     } else if (code == CURLE_GOT_NOTHING) {
         result.error = QStringLiteral("La conexión con el servicio se cerró antes de su "
                                       "respuesta.");

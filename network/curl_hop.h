@@ -64,6 +64,7 @@ private:
     bool readLength(const QByteArray& value);
     bool refuse(const QString& why, HttpResult::Cause cause);
     HttpResult failure(CURLcode code) const;
+    long osError() const;
 
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;

@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(result.body, QByteArray("1##cuerpo"));
     }
 
-    // Qt keeps six connections per host. Requests that hang must give theirs back when they
+    // A client keeps a few connections per host. Requests that hang must give theirs back when they
     // end, so that the seventh is still sent and answered.
     void hangingRequestsFreeTheirConnections_data() {
         QTest::addColumn<bool>("timed");
@@ -278,10 +278,9 @@ private slots:
         QVERIFY2(result.error.contains(QStringLiteral("límite")), qPrintable(result.error));
     }
 
-    // Qt reads answers on a thread of its own. While the interface thread is busy, what that
-    // thread buffers stays within the answer's limit: the service stops being read instead of
-    // filling memory, and the answer is refused as over the limit once the interface thread is
-    // back.
+    // While the interface thread is busy, what the process holds of an answer stays within the
+    // answer's limit: the service stops being read instead of filling memory, and the answer is
+    // refused as over the limit once the interface thread is back.
     void aBusyInterfaceThreadDoesNotLetAnswersGrow_data() {
         QTest::addColumn<Kind>("kind");
         QTest::newRow("form post, timed") << Kind::Notice;
@@ -508,7 +507,7 @@ private slots:
         }
     }
 
-    // An interim answer (1xx) comes before the answer; Qt passes over "100 Continue" alone, and
+    // An interim answer (1xx) comes before the answer; "100 Continue" is passed over alone, and
     // any other is a failure, never an empty answer that stands for the one after it.
     void anInterimAnswerIsNotTheAnswer_data() {
         QTest::addColumn<int>("status");
