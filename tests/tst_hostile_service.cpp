@@ -747,6 +747,38 @@ private slots:
                  trusted ? HttpResult::Cause::None : HttpResult::Cause::CertificateUntrusted);
     }
 
+    // The proxy that the environment names, as curl reads it, or the one the transport is given,
+    // carries the request; one that wants credentials it does not get ends it with that cause.
+    void aProxyCarriesTheRequest_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("named by the environment") << true;
+        QTest::newRow("given to the transport") << false;
+    }
+
+    void aProxyCarriesTheRequest() {
+        QFETCH(bool, fromEnvironment);
+        TestHttpServer proxy;
+        proxy.unscripted().status = 407;
+        proxy.unscripted().reason = "Proxy Authentication Required";
+        proxy.unscripted().headers = {{"Proxy-Authenticate", "Basic realm=\"oficina\""}};
+        const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+        CurlHttpTransport::Options options;
+        if (fromEnvironment)
+            qputenv("https_proxy", address);
+        else
+            options.proxy = address;
+        auto restore = qScopeGuard([] { qunsetenv("https_proxy"); });
+        server->on(kPath).body = "1";
+        client = std::make_unique<ServiceClient>(server->serviceConfig(),
+                                                 std::make_unique<CurlHttpTransport>(options));
+        const HttpResult result = get(server->url(kPath));
+        QVERIFY(!result.answered());
+        QCOMPARE(result.cause, HttpResult::Cause::ProxyAuth);
+        QVERIFY(!proxy.requests().isEmpty());
+        QCOMPARE(proxy.requests().first().method, QByteArray("CONNECT"));
+        QVERIFY(server->requests().isEmpty());
+    }
+
     // The authority file decides whom the app trusts: one that others can change is refused.
     void anAuthorityFileOthersCanWriteIsRefused_data() {
         QTest::addColumn<int>("permissions");
