@@ -141,6 +141,7 @@ size_t CurlHop::onHeader(char* data, size_t size, size_t count, void* self) {
     auto* hop = static_cast<CurlHop*>(self);
     const size_t bytes = size * count;
     hop->m_alive();
+    hop->watchClose();
     hop->m_headBytes += qint64(bytes);
     if (hop->m_headBytes > kMaxHeadBytes) {
         hop->refuse(QStringLiteral("Las cabeceras de la respuesta del servicio superan el límite "
@@ -241,9 +242,16 @@ int CurlHop::onProgress(void* self, curl_off_t, curl_off_t got, curl_off_t, curl
 }
 
 namespace {
-// Where a TLS context of curl's keeps the hop it belongs to.
-int hopIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+using CloseFlag = std::shared_ptr<bool>;
+
+void freeCloseFlag(void*, void* flag, CRYPTO_EX_DATA*, int, long, void*) {
+    delete static_cast<CloseFlag*>(flag);
+}
+
+// Where a TLS context of curl's (one per connection, which may outlive the hop that opened it
+// and serve the next) keeps whether its peer sent close_notify.
+int closeFlagIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &freeCloseFlag);
     return index;
 }
 } // namespace
@@ -256,16 +264,27 @@ CURLcode CurlHop::onTlsContext(CURL*, void* context, void* self) {
     auto* hop = static_cast<CurlHop*>(self);
     if (!hop->addExtraAuthorities(SSL_CTX_get_cert_store(tls)))
         return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set_ex_data(tls, hopIndex(), hop);
+    SSL_CTX_set_ex_data(tls, closeFlagIndex(), new CloseFlag(std::make_shared<bool>(false)));
     SSL_CTX_set_info_callback(tls, [](const SSL* ssl, int where, int alert) {
         if ((where & SSL_CB_ALERT) && (where & SSL_CB_READ) &&
             (alert & 0xff) == SSL_AD_CLOSE_NOTIFY) {
-            if (auto* owner =
-                    static_cast<CurlHop*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), hopIndex())))
-                owner->m_closeNotified = true;
+            if (auto* flag = static_cast<CloseFlag*>(
+                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), closeFlagIndex())))
+                **flag = true;
         }
     });
     return CURLE_OK;
+}
+
+// The close flag of the connection that carries the hop, taken while it is open.
+void CurlHop::watchClose() {
+    curl_tlssessioninfo* session = nullptr;
+    if (m_closeFlag || curl_easy_getinfo(m_easy, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK ||
+        !session || session->backend != CURLSSLBACKEND_OPENSSL || !session->internals)
+        return;
+    SSL_CTX* tls = SSL_get_SSL_CTX(static_cast<SSL*>(session->internals));
+    if (auto* flag = static_cast<CloseFlag*>(SSL_CTX_get_ex_data(tls, closeFlagIndex())))
+        m_closeFlag = *flag;
 }
 
 // The extra authorities join the store that curl fills from the system's folder: curl would
@@ -316,7 +335,7 @@ HttpResult CurlHop::result(CURLcode code) {
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     // Without a length or chunks, the close ends the body: over TLS, only a close that
     // close_notify confirms.
-    if (!m_length && !m_chunked && !hasNoBody(int(status)) && !m_closeNotified &&
+    if (!m_length && !m_chunked && !hasNoBody(int(status)) && !(m_closeFlag && *m_closeFlag) &&
         m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         result.error = QStringLiteral("La conexión con el servicio se cortó sin el cierre de TLS: "
                                       "la respuesta pudo llegar incompleta.");

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QString>
 
@@ -54,6 +55,7 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t got, curl_off_t, curl_off_t sent);
+    void watchClose();
     bool addExtraAuthorities(x509_store_st* store) const;
     static CURLcode onTlsContext(CURL* easy, void* context, void* self);
     static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
@@ -89,6 +91,7 @@ private:
     QString m_refusal;
     HttpResult::Cause m_refusalCause = HttpResult::Cause::None;
     bool m_chunked = false;
-    bool m_closeNotified = false;  // the peer closed TLS with its close_notify alert
+    // Whether the peer of the hop's TLS connection closed it with its close_notify alert.
+    std::shared_ptr<bool> m_closeFlag;
     bool m_addressRefused = false; // a connection was not made for its address's class
 };
