@@ -15,7 +15,7 @@
 #include "core/image_loader.h"
 #include "core/notice_markup.h"
 #include "core/service_client.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "ui/inert_html_view.h"
 #include "ui/theme.h"
 
@@ -312,7 +312,9 @@ int main(int argc, char** argv) {
             slow = true;
     }
 
-    ServiceClient client{ServiceConfig{}, std::make_unique<QtHttpTransport>()};
+    ServiceConfig plain; // the pictures come from the plain loopback server
+    plain.plainHttp = true;
+    ServiceClient client{plain, std::make_unique<CurlHttpTransport>()};
     ImageLoader images(client);
     InertHtmlView view(images);
     view.setFont(theme::regularFont(16));

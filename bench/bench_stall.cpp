@@ -39,7 +39,7 @@
 #include "host/qt_camera_service.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "registration/avisero.h"
 #include "registration/image_button.h"
 #include "registration/registration_screen.h"
@@ -330,7 +330,7 @@ int main(int argc, char** argv) {
     // Sign in as the demo employee of mode "1" and store the session as the login screen does.
     SettingsPreferenceStore preferences(dir.filePath(QStringLiteral("settings.ini")));
     {
-        ServiceClient client(config, std::make_unique<QtHttpTransport>());
+        ServiceClient client(config, std::make_unique<CurlHttpTransport>());
         std::optional<QString> answer;
         client.postForm(paths::signIn,
                         {{QStringLiteral("correo"), QStringLiteral("ana.lopez@aurora.demo")},
@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
         services.folder = &folder;
         services.preferences = &preferences;
         services.urlOpener = &browser;
-        services.makeTransport = [] { return std::make_unique<QtHttpTransport>(); };
+        services.makeTransport = [] { return std::make_unique<CurlHttpTransport>(); };
         const App::Options options{.followApplicationState = false, .prepareWindow = false};
         QWidget view;
         view.resize(950, 750);

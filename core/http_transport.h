@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <QByteArray>
+#include <QFlags>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,25 @@ struct HttpResult {
     // The client itself ended the request: an answer over its size limit, compressed or cut
     // off, a service that stopped sending or took too long. The description says which.
     bool refused = false;
+    // Why the request failed, for what the caller may tell apart; None when it was answered.
+    enum class Cause {
+        None,
+        Dns,                     // the host's name did not resolve
+        Refused,                 // nothing accepted the connection
+        Address,                 // the address is of a class the request may not reach
+        Scheme,                  // the address's scheme is not one the request may use
+        ProxyAuth,               // the proxy asked for credentials it did not accept
+        CertificateUntrusted,    // no trusted authority vouches for the certificate
+        CertificateNotYetValid,  // the certificate's validity has not begun
+        CertificateExpired,      // the certificate's validity has ended
+        CertificateHostMismatch, // the certificate names other hosts
+        TimedOut,                // the time-out, the inactivity limit or the deadline
+        Cut,                     // the connection ended before the answer was complete
+        TooLarge,                // the answer, or its header block, was over its limit
+        Malformed,               // the answer could not be read as sent (encoding, length, 1xx)
+        Other,
+    };
+    Cause cause = Cause::None;
 
     bool answered() const { return outcome == Outcome::Answered; }
 };
@@ -38,6 +58,26 @@ struct HttpRequest {
     enum class Method { Get, Post };
     Method method = Method::Get;
     QUrl url;
+    // https only, or, with this, http too (every hop of a followed redirect alike).
+    bool plainHttp = false;
+
+    // The classes of address a connection may be made to: a host whose name resolves to an
+    // address of another class is not connected to.
+    enum class Address : unsigned {
+        Public = 1 << 0,      // global unicast
+        Loopback = 1 << 1,    // 127.0.0.0/8, ::1
+        Private = 1 << 2,     // 10/8, 172.16/12, 192.168/16, 100.64/10, fc00::/7
+        LinkLocal = 1 << 3,   // 169.254/16, fe80::/10
+        Multicast = 1 << 4,   // 224/4, ff00::/8
+        Unspecified = 1 << 5, // 0.0.0.0/8, ::
+        Reserved = 1 << 6,    // every other address
+    };
+    Q_DECLARE_FLAGS(Addresses, Address)
+    static constexpr Addresses anyAddress() { return Addresses(0x7f); }
+    Addresses reach = anyAddress();
+    // A host whose own addresses' classes the request may reach as well, whatever `reach`
+    // says: the service host, for pictures that sit in its network.
+    QString reachOfHost;
     // A POST's body: `body` with `contentType`, or, when `parts` is not empty, a
     // multipart/form-data body of those parts in order. Either way it can be sent only once.
     QByteArray contentType;
@@ -70,6 +110,8 @@ struct HttpRequest {
     int maxRedirects = 0;
 };
 
+Q_DECLARE_OPERATORS_FOR_FLAGS(HttpRequest::Addresses)
+
 // Sends requests over HTTP/1.1, plain or over TLS (never HTTP/2), for the service client. Every
 // answer is untrusted: no redirect is followed unless the request says so (RedirectPolicy::
 // Follow, within its hops and limits), and every complete status (a 3xx too) delivers its body;
@@ -78,6 +120,7 @@ struct HttpRequest {
 // Content-Length is a failure, never a complete answer; a time-out, the deadline or a refusal
 // aborts the request so that its connection is freed, and a POST body is never sent twice.
 // No cookies, no cache, no headers beyond the body's type and "Accept-Encoding: identity".
+// Only the schemes and the classes of address that the request allows are ever connected to.
 class HttpTransport : public QObject {
     Q_OBJECT
 public:

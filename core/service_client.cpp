@@ -29,6 +29,8 @@ HttpRequest ServiceClient::request(HttpRequest::Method method, const QUrl& url, 
     request.inactivityLimit = m_inactivity;
     request.deadline = m_deadline;
     request.maxAnswerBytes = maxAnswerBytes(kind);
+    // Plain HTTP only where the settings switch it on, for every address alike.
+    request.plainHttp = m_config.plainHttp;
     // The extra authority vouches for the service host only, never for a host that an answer
     // names (an image's address, say).
     if (url.scheme() == QLatin1String("https") &&
@@ -56,6 +58,10 @@ void ServiceClient::getPicture(const QUrl& url, QObject* context, Callback done)
     HttpRequest req = request(HttpRequest::Method::Get, url, false, AnswerKind::Image);
     req.redirects = HttpRequest::RedirectPolicy::Follow;
     req.maxRedirects = kMaxPictureRedirects;
+    // A picture comes from the internet at large, or from the service host's own network: never
+    // from this machine, the local network or a multicast group otherwise, at any hop.
+    req.reach = HttpRequest::Address::Public;
+    req.reachOfHost = m_config.host;
     // A picture on the service host may move to HTTPS there: the transport gives the extra
     // authority to the hops on this host only, and Qt uses it for HTTPS only.
     if (url.host().compare(m_config.host, Qt::CaseInsensitive) == 0)

@@ -38,7 +38,7 @@ enum class AnswerKind {
 
 // The one client of the web service: builds each request (address, body, limits, the extra
 // certificates for the service host only) and hands it to its transport (http_transport.h says
-// what every transport guarantees): the one on QtNetwork that the app's entry makes, or a
+// what every transport guarantees): the one on libcurl that the app's entry makes, or a
 // test's fake.
 class ServiceClient : public QObject {
     Q_OBJECT
@@ -79,8 +79,10 @@ public:
                   Callback done);
     void get(const QUrl& url, bool timed, AnswerKind kind, QObject* context, Callback done);
     // A picture that an answer or the design names: a GET without a time-out and with the image
-    // limits, which alone follows redirects (kMaxPictureRedirects hops, to http or https only,
-    // the limits holding for the whole chain). Every other request takes a 3xx as its answer.
+    // limits, which alone follows redirects (kMaxPictureRedirects hops, to https, or http with
+    // plain HTTP on, the limits holding for the whole chain), and reaches public addresses or
+    // those of the service host's own class only. Every other request takes a 3xx as its
+    // answer. Every request is https only unless plain HTTP is on.
     void getPicture(const QUrl& url, QObject* context, Callback done);
     // A multipart/form-data body of `parts`, in order.
     void postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,

@@ -13,6 +13,10 @@ public:
     virtual ~NetworkModule() = default;
     // A transport owned by `parent`.
     virtual HttpTransport* createTransport(QObject* parent) = 0;
+
+protected:
+    NetworkModule() = default;
+    Q_DISABLE_COPY_MOVE(NetworkModule)
 };
 
 #define QUELVAN_NETWORK_MODULE_IID "mx.quelvan.desktop.NetworkModule/1"

@@ -1,16 +1,16 @@
 // The entry of the network module: the Qt plug-in whose instance makes the transport.
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "network_module.h"
 
 #include <QObject>
 
-class QtNetworkModule : public QObject, public NetworkModule {
+class CurlNetworkModule : public QObject, public NetworkModule {
     Q_OBJECT
     // network_module.json: the app's version, written by CMake.
     Q_PLUGIN_METADATA(IID QUELVAN_NETWORK_MODULE_IID FILE "network_module.json")
     Q_INTERFACES(NetworkModule)
 public:
-    HttpTransport* createTransport(QObject* parent) override { return new QtHttpTransport(parent); }
+    HttpTransport* createTransport(QObject* parent) override { return new CurlHttpTransport(parent); }
 };
 
 #include "network_module_plugin.moc"

@@ -529,9 +529,10 @@ void TestAvisero::noticePictures_data() {
     QTest::addColumn<bool>("shown");
 
     const QByteArray red = png({40, 20}, Qt::red);
-    QTest::newRow("http") << "%1/aviso.png" << red << 0 << true << true;
     QTest::newRow("https") << "%2/aviso.png" << red << 0 << true << true;
-    QTest::newRow("http, late") << "%1/aviso.png" << red << 300 << true << true;
+    QTest::newRow("https, late") << "%2/aviso.png" << red << 300 << true << true;
+    // Plain HTTP is off: the loader is handed the address, and nothing is fetched over http.
+    QTest::newRow("http") << "%1/aviso.png" << red << 0 << true << false;
     QTest::newRow("file") << "file://%3/foto.png" << red << 0 << false << false;
     QTest::newRow("qrc") << "qrc:/assets/logo.png" << red << 0 << false << false;
     QTest::newRow("bare path") << "%3/foto.png" << red << 0 << false << false;
@@ -562,11 +563,10 @@ void TestAvisero::noticePictures_data() {
                             << 0 << true << false;
 }
 
-// A notice's pictures: over http(s) through the app's image loader, or as data: in the markup
-// decoded by it, shown in place once they arrive; any other source stays blank and is never
-// opened. The text never waits for them. A
-// blue picture over http closes each notice, so that its arrival tells the others have had
-// their turn.
+// A notice's pictures: over https (http only with plain HTTP on) through the app's image
+// loader, or as data: in the markup decoded by it, shown in place once they arrive; any other
+// source stays blank and is never opened. The text never waits for them. A blue picture over
+// https closes each notice, so that its arrival tells the others have had their turn.
 void TestAvisero::noticePictures() {
     QFETCH(QString, source);
     QFETCH(QByteArray, picture);
@@ -591,7 +591,7 @@ void TestAvisero::noticePictures() {
     source.replace(QStringLiteral("%1"), root(*httpServer))
         .replace(QStringLiteral("%2"), root(*server))
         .replace(QStringLiteral("%3"), folder.path());
-    const QString last = root(*httpServer) + QStringLiteral("/fin.png");
+    const QString last = root(*server) + QStringLiteral("/fin.png");
     const QString mensaje = QStringLiteral("<p>Texto del aviso</p><p><img src=\"%1\"></p>"
                                            "<p><img src=\"%2\"></p>")
                                 .arg(source, last);
@@ -608,7 +608,7 @@ void TestAvisero::noticePictures() {
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), requested ? 2 : 1, 20000);
     const int requests = int(httpServer->requestsTo(QStringLiteral("/aviso.png")).size() +
                              server->requestsTo(QStringLiteral("/aviso.png")).size());
-    QCOMPARE(requests, requested && !data ? 1 : 0);
+    QCOMPARE(requests, requested && !data && source.startsWith(QLatin1String("https")) ? 1 : 0);
     // One picture after another, in the markup's order: a late one too arrives before the last.
     if (requested)
         QVERIFY(loaded.first().at(0).toUrl() != QUrl(last));

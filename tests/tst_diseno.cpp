@@ -9,7 +9,7 @@
 #include "core/service_client.h"
 #include "core/session.h"
 #include "host/settings_preference_store.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "test_http_server.h"
 #include "test_pictures.h"
 #include "ui/image_view.h"
@@ -161,7 +161,9 @@ private slots:
         server.on(QStringLiteral("/img/empresa.png")).body = png;
         server.on(QStringLiteral("/img/empresa.png")).headers = {{"Content-Type", "image/png"}};
 
-        ServiceClient client(ServiceConfig{}, std::make_unique<QtHttpTransport>());
+        ServiceConfig plain; // the picture comes from the plain loopback server
+        plain.plainHttp = true;
+        ServiceClient client(plain, std::make_unique<CurlHttpTransport>());
         ImageLoader loader(client);
         ImageView view(120, 40);
         if (network)
@@ -217,7 +219,9 @@ private slots:
         QVERIFY(image.save(&buffer, "PNG"));
         server.on(QStringLiteral("/a.png")).body = png;
 
-        ServiceClient client(ServiceConfig{}, std::make_unique<QtHttpTransport>());
+        ServiceConfig plain; // the picture comes from the plain loopback server
+        plain.plainHttp = true;
+        ServiceClient client(plain, std::make_unique<CurlHttpTransport>());
         ImageLoader loader(client);
         std::optional<QImage> result;
         QObject context;

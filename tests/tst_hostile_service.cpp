@@ -14,7 +14,7 @@
 #include "core/service_client.h"
 #include "core/upload.h"
 #include "core/wire_format.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "service_server.h"
 
 #include <atomic>
@@ -24,6 +24,7 @@
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ QByteArray validAnswer(Kind kind) {
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(HttpResult::Cause)
 
 class TestHostileService : public QObject, private ClientFixture {
     Q_OBJECT
@@ -95,7 +97,7 @@ private slots:
     void cleanup() { stopClient(); }
 
     void limitsHaveTheirDefaults() {
-        const ServiceClient fresh(ServiceConfig{}, std::make_unique<QtHttpTransport>());
+        const ServiceClient fresh(ServiceConfig{}, std::make_unique<CurlHttpTransport>());
         QCOMPARE(fresh.inactivityLimit(), std::chrono::milliseconds(120s));
         QCOMPARE(fresh.deadline(), std::chrono::milliseconds(5min));
         QCOMPARE(fresh.maxAnswerBytes(AnswerKind::Text), qint64(1) << 20);
@@ -202,7 +204,7 @@ private slots:
         QCOMPARE(result.body, QByteArray("1##cuerpo"));
     }
 
-    // Qt keeps six connections per host. Requests that hang must give theirs back when they
+    // A client keeps a few connections per host. Requests that hang must give theirs back when they
     // end, so that the seventh is still sent and answered.
     void hangingRequestsFreeTheirConnections_data() {
         QTest::addColumn<bool>("timed");
@@ -266,10 +268,9 @@ private slots:
         QVERIFY2(result.error.contains(QStringLiteral("límite")), qPrintable(result.error));
     }
 
-    // Qt reads answers on a thread of its own. While the interface thread is busy, what that
-    // thread buffers stays within the answer's limit: the service stops being read instead of
-    // filling memory, and the answer is refused as over the limit once the interface thread is
-    // back.
+    // While the interface thread is busy, what the process holds of an answer stays within the
+    // answer's limit: the service stops being read instead of filling memory, and the answer is
+    // refused as over the limit once the interface thread is back.
     void aBusyInterfaceThreadDoesNotLetAnswersGrow_data() {
         QTest::addColumn<Kind>("kind");
         QTest::newRow("form post, timed") << Kind::Notice;
@@ -299,7 +300,7 @@ private slots:
             serviceThread.quit();
             serviceThread.wait(10000);
         });
-        client = std::make_unique<ServiceClient>(config, std::make_unique<QtHttpTransport>());
+        client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
         client->setMaxAnswerBytes(AnswerKind::Text, 256 * 1024);
         client->setMaxAnswerBytes(AnswerKind::Image, 1024 * 1024);
 
@@ -496,7 +497,7 @@ private slots:
         }
     }
 
-    // An interim answer (1xx) comes before the answer; Qt passes over "100 Continue" alone, and
+    // An interim answer (1xx) comes before the answer; "100 Continue" is passed over alone, and
     // any other is a failure, never an empty answer that stands for the one after it.
     void anInterimAnswerIsNotTheAnswer_data() {
         QTest::addColumn<int>("status");
@@ -545,15 +546,17 @@ private slots:
                  qPrintable(QString::number(server->requests().size())));
     }
 
-    // The same on a connection kept alive from an earlier answer.
-    void aDroppedRequestOnAReusedConnectionIsSentOnce_data() {
+    // The same after an answer on the same path: every POST goes out on a connection of its
+    // own, never on one kept alive from an earlier answer, which the service may have closed
+    // before it read the record.
+    void aDroppedRequestAfterAnAnswerIsSentOnce_data() {
         QTest::addColumn<Kind>("kind");
         QTest::newRow("record, form") << Kind::RecordForm;
         QTest::newRow("record, multipart") << Kind::RecordMultipart;
         QTest::newRow("sign-in") << Kind::SignIn;
     }
 
-    void aDroppedRequestOnAReusedConnectionIsSentOnce() {
+    void aDroppedRequestAfterAnAnswerIsSentOnce() {
         QFETCH(Kind, kind);
         TestHttpServer::Response answered;
         answered.body = "1";
@@ -567,8 +570,80 @@ private slots:
         QVERIFY(send(kind).answered());
         const HttpResult second = send(kind);
         QVERIFY(!second.answered());
-        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(server->connectionCount(), 2);
         QCOMPARE(server->requestsTo(path).size(), 2);
+    }
+
+    // An answer ends where its framing says: at its length, at its last chunk, or, without
+    // either, at a close that TLS confirms with its close_notify alert. An answer whose end did
+    // not come is cut off, whatever arrived of it.
+    void anAnswerEndsOnlyWhereItsFramingSays_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("body"); // of a complete answer
+        QTest::addColumn<HttpResult::Cause>("cause");
+        const int closed = TestHttpServer::Response::Raw;
+        const int dropped = TestHttpServer::Response::RawDropped;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+        const QByteArray length = head + "Content-Length: ";
+        const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+        using C = HttpResult::Cause;
+        QTest::newRow("length, whole")
+            << closed << length + "5\r\n\r\nhello" << QByteArray("hello") << C::None;
+        QTest::newRow("length, short")
+            << closed << length + "100\r\n\r\nhello" << QByteArray() << C::Cut;
+        QTest::newRow("length, short, dropped")
+            << dropped << length + "100\r\n\r\nhello" << QByteArray() << C::Cut;
+        QTest::newRow("chunks, whole") << closed << chunked + "5\r\nhello\r\n0\r\n\r\n"
+                                       << QByteArray("hello") << C::None;
+        QTest::newRow("chunks, no last chunk") << closed << chunked + "5\r\nhello\r\n"
+                                               << QByteArray() << C::Cut;
+        QTest::newRow("chunks, cut in a chunk")
+            << closed << chunked + "a\r\nhel" << QByteArray() << C::Cut;
+        QTest::newRow("chunks, dropped") << dropped << chunked + "5\r\nhello\r\n"
+                                         << QByteArray() << C::Cut;
+        QTest::newRow("close, with close_notify")
+            << closed << head + "\r\nhello" << QByteArray("hello") << C::None;
+        QTest::newRow("close, without close_notify")
+            << dropped << head + "\r\nhello" << QByteArray() << C::Cut;
+        QTest::newRow("a transfer encoding beside chunks")
+            << closed << head + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
+            << QByteArray() << C::Malformed;
+        QTest::newRow("nothing") << dropped << QByteArray() << QByteArray() << C::Cut;
+    }
+
+    void anAnswerEndsOnlyWhereItsFramingSays() {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, body);
+        QFETCH(HttpResult::Cause, cause);
+        server->on(kPath).mode = TestHttpServer::Response::Mode(mode);
+        server->on(kPath).body = answer;
+        const HttpResult result = send(Kind::Notice, kPath);
+        QVERIFY2(result.cause == cause, qPrintable(result.error));
+        QCOMPARE(result.answered(), cause == HttpResult::Cause::None);
+        QCOMPARE(result.body, body);
+        if (!result.answered())
+            QVERIFY(!result.error.isEmpty());
+        QCOMPARE(server->requestsTo(kPath).size(), 1);
+    }
+
+    // A head that never ends is refused well before it could fill memory.
+    void anEndlessHeadIsRefused() {
+        server->on(kPath).mode = TestHttpServer::Response::EndlessHead;
+        const qint64 residentBefore = residentBytes();
+        const HttpResult result = send(Kind::Notice, kPath);
+        QVERIFY(!result.answered());
+        QVERIFY(result.refused);
+        QCOMPARE(result.cause, HttpResult::Cause::TooLarge);
+        QVERIFY2(server->endlessBytesSent() < 8 * 1024 * 1024,
+                 qPrintable(QString::number(server->endlessBytesSent())));
+#if !defined(__SANITIZE_ADDRESS__)
+        const qint64 grown = residentBytes() - residentBefore;
+        QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QString::number(grown)));
+#else
+        Q_UNUSED(residentBefore);
+#endif
     }
 
     // The extra authority is trusted for the service host only: the same server reached under
@@ -584,6 +659,114 @@ private slots:
         const HttpResult foreign = get(other);
         QVERIFY(!foreign.answered());
         QCOMPARE(server->requestsTo(kPath).size(), 1);
+    }
+
+    // A certificate is trusted only when an authority that the request trusts signed it and one
+    // of its alternative names is the host: a common name that matches beside alternative names
+    // that do not is not enough.
+    void aCertificateMustNameTheHost_data() {
+        QTest::addColumn<QByteArray>("altNames");
+        QTest::addColumn<bool>("trustedAuthority");
+        QTest::addColumn<HttpResult::Cause>("cause");
+        using C = HttpResult::Cause;
+        QTest::newRow("the address") << QByteArray("IP:127.0.0.1") << true << C::None;
+        QTest::newRow("another name, the address as common name")
+            << QByteArray("DNS:otro.example") << true << C::CertificateHostMismatch;
+        QTest::newRow("another address")
+            << QByteArray("IP:127.0.0.2") << true << C::CertificateHostMismatch;
+        QTest::newRow("an authority not trusted")
+            << QByteArray("IP:127.0.0.1") << false << C::CertificateUntrusted;
+    }
+
+    void aCertificateMustNameTheHost() {
+        QFETCH(QByteArray, altNames);
+        QFETCH(bool, trustedAuthority);
+        QFETCH(HttpResult::Cause, cause);
+        const TestTlsMaterial tls = TestHttpServer::makeTlsMaterial(altNames);
+        QVERIFY2(tls.isValid(), qPrintable(tls.error));
+        TestHttpServer other;
+        QVERIFY(other.listenTls(tls.certificate, tls.key));
+        other.on(kPath).body = "1";
+        ServiceConfig config = server->serviceConfig();
+        if (trustedAuthority)
+            config.extraCertificates = tls.caCertificate.toPem();
+        client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
+        const HttpResult result = get(other.url(kPath));
+        QVERIFY2(result.cause == cause, qPrintable(result.error));
+        QCOMPARE(result.answered(), cause == HttpResult::Cause::None);
+        QCOMPARE(other.requestsTo(kPath).size(), result.answered() ? 1 : 0);
+    }
+
+    // The extra authority is trusted beside the system's, never instead of them. A throw-away
+    // authority stands for the system's here, in a folder of its own as the system keeps them.
+    void theSystemsAuthoritiesStayTrusted_data() {
+        QTest::addColumn<bool>("signedBySystem");
+        QTest::addColumn<bool>("withExtra");
+        QTest::newRow("the system's, no extra") << true << false;
+        QTest::newRow("the system's, beside the extra") << true << true;
+        QTest::newRow("the extra") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+
+    void theSystemsAuthoritiesStayTrusted() {
+        QFETCH(bool, signedBySystem);
+        QFETCH(bool, withExtra);
+        const TestTlsMaterial system =
+            TestHttpServer::makeTlsMaterial("IP:127.0.0.1", QStringLiteral("System Authority"));
+        QVERIFY2(system.isValid(), qPrintable(system.error));
+        TestHttpServer bySystem;
+        QVERIFY(bySystem.listenTls(system.certificate, system.key));
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(system.caFile, folder.filePath(QStringLiteral("authority.pem"))));
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("openssl"), {QStringLiteral("rehash"), folder.path()}),
+            0);
+        TestHttpServer& target = signedBySystem ? bySystem : *server;
+        target.on(kPath).body = "1";
+        ServiceConfig config = server->serviceConfig();
+        if (!withExtra)
+            config.extraCertificates.clear();
+        CurlHttpTransport::Options options;
+        options.systemAuthorities = folder.path();
+        client =
+            std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>(options));
+        const HttpResult result = get(target.url(kPath));
+        const bool trusted = signedBySystem || withExtra;
+        QVERIFY2(result.answered() == trusted, qPrintable(result.error));
+        QCOMPARE(result.cause,
+                 trusted ? HttpResult::Cause::None : HttpResult::Cause::CertificateUntrusted);
+    }
+
+    // The proxy that the environment names, as curl reads it, or the one the transport is given,
+    // carries the request; one that wants credentials it does not get ends it with that cause.
+    void aProxyCarriesTheRequest_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("named by the environment") << true;
+        QTest::newRow("given to the transport") << false;
+    }
+
+    void aProxyCarriesTheRequest() {
+        QFETCH(bool, fromEnvironment);
+        TestHttpServer proxy;
+        proxy.unscripted().status = 407;
+        proxy.unscripted().reason = "Proxy Authentication Required";
+        proxy.unscripted().headers = {{"Proxy-Authenticate", "Basic realm=\"oficina\""}};
+        const QByteArray address = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+        CurlHttpTransport::Options options;
+        if (fromEnvironment)
+            qputenv("https_proxy", address);
+        else
+            options.proxy = address;
+        auto restore = qScopeGuard([] { qunsetenv("https_proxy"); });
+        server->on(kPath).body = "1";
+        client = std::make_unique<ServiceClient>(server->serviceConfig(),
+                                                 std::make_unique<CurlHttpTransport>(options));
+        const HttpResult result = get(server->url(kPath));
+        QVERIFY(!result.answered());
+        QCOMPARE(result.cause, HttpResult::Cause::ProxyAuth);
+        QVERIFY(!proxy.requests().isEmpty());
+        QCOMPARE(proxy.requests().first().method, QByteArray("CONNECT"));
+        QVERIFY(server->requests().isEmpty());
     }
 
     // The authority file decides whom the app trusts: one that others can change is refused.

@@ -6,15 +6,19 @@
 
 #include "core/image_loader.h"
 #include "core/service_client.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "service_server.h"
 #include "test_pictures.h"
 
 #include <optional>
 #include <QElapsedTimer>
+#include <QHostInfo>
+#include <QSysInfo>
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(HttpResult::Cause)
 
 namespace {
 const QByteArray kPicture = "GIF89a picture bytes";
@@ -37,6 +41,10 @@ private slots:
     void aLoopEnds_data();
     void aLoopEnds();
     void aPictureMovedToHttpsShows();
+    void aPictureOverHttpNeedsPlainHttp_data();
+    void aPictureOverHttpNeedsPlainHttp();
+    void aPictureReachesOnlyItsAddresses_data();
+    void aPictureReachesOnlyItsAddresses();
 
 private:
     // A redirect answer to `location`, with a body as web servers write one.
@@ -51,8 +59,10 @@ private:
 void TestPictureRedirects::init() {
     web = std::make_unique<TestHttpServer>();
     secure = std::make_unique<ServiceServer>();
-    client = std::make_unique<ServiceClient>(secure->serviceConfig(),
-                                             std::make_unique<QtHttpTransport>());
+    // The chains start on the plain server: plain HTTP is on.
+    ServiceConfig config = secure->serviceConfig();
+    config.plainHttp = true;
+    client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
     for (TestHttpServer* server : {web.get(), static_cast<TestHttpServer*>(secure.get())}) {
         server->on(QStringLiteral("/logo.gif")).body = kPicture;
         server->on(QStringLiteral("/logo.gif")).headers = {{"Content-Type", "image/gif"}};
@@ -283,6 +293,93 @@ void TestPictureRedirects::aPictureMovedToHttpsShows() {
     QCOMPARE(logo->size(), QSize(30, 10));
     QCOMPARE(web->requestsTo(path).size(), 1);
     QCOMPARE(secure->requestsTo(path).size(), 1);
+}
+
+// Pictures go over https at every hop; over http only with plain HTTP on, and then refused
+// before anything is sent.
+void TestPictureRedirects::aPictureOverHttpNeedsPlainHttp_data() {
+    QTest::addColumn<bool>("plainHttp");
+    QTest::addColumn<bool>("redirected"); // from https to http, or over http at once
+    QTest::newRow("http, plain HTTP off") << false << false;
+    QTest::newRow("http, plain HTTP on") << true << false;
+    QTest::newRow("https to http, plain HTTP off") << false << true;
+    QTest::newRow("https to http, plain HTTP on") << true << true;
+}
+
+void TestPictureRedirects::aPictureOverHttpNeedsPlainHttp() {
+    QFETCH(bool, plainHttp);
+    QFETCH(bool, redirected);
+    ServiceConfig config = secure->serviceConfig();
+    config.plainHttp = plainHttp;
+    client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
+    const QString path = QStringLiteral("/logo.gif");
+    secure->on(QStringLiteral("/movida")) = redirectTo(web->url(path).toEncoded());
+    const HttpResult result =
+        getPicture(redirected ? secure->url(QStringLiteral("/movida")) : web->url(path));
+    QCOMPARE(result.answered(), plainHttp);
+    QCOMPARE(result.cause, plainHttp ? HttpResult::Cause::None : HttpResult::Cause::Scheme);
+    QCOMPARE(web->requests().size(), plainHttp ? 1 : 0);
+    QCOMPARE(secure->requests().size(), redirected ? 1 : 0);
+}
+
+// A picture reaches public addresses, or those of the service host's own class: with the
+// service on loopback a picture on loopback shows, and one on the local network, a link-local,
+// multicast or unspecified address is refused before any connection, at any hop. A name is
+// checked on the address it resolved to.
+void TestPictureRedirects::aPictureReachesOnlyItsAddresses_data() {
+    QTest::addColumn<QString>("serviceHost");
+    QTest::addColumn<QString>("address"); // %1: the plain server's port, %2: this machine's name
+    QTest::addColumn<bool>("redirected"); // named by a redirect from the plain server
+    QTest::addColumn<HttpResult::Cause>("cause");
+    using C = HttpResult::Cause;
+    const QString loopback = QStringLiteral("127.0.0.1");
+    const QString internet = QStringLiteral("93.184.216.34");
+    QTest::newRow("loopback, the service's own class")
+        << loopback << "http://127.0.0.1:%1/logo.gif" << false << C::None;
+    QTest::newRow("a name on loopback, the service's own class")
+        << loopback << "http://%2:%1/logo.gif" << false << C::None;
+    for (const char* address :
+         {"10.255.255.1", "172.16.0.1", "192.168.0.1", "100.64.0.1", "169.254.169.254", "[fe80::1]",
+          "[fd00::1]", "224.0.0.1", "[ff02::1]", "0.0.0.0", "[::]", "[::ffff:10.0.0.1]"}) {
+        QTest::addRow("%s", address) << loopback
+                                     << QStringLiteral("http://%1:%2/logo.gif")
+                                            .arg(QLatin1String(address))
+                                            .arg(QLatin1String("%1"))
+                                     << false << C::Address;
+    }
+    QTest::newRow("a redirect to the local network")
+        << loopback << "http://10.255.255.1/logo.gif" << true << C::Address;
+    QTest::newRow("loopback, the service on the internet")
+        << internet << "http://127.0.0.1:%1/logo.gif" << false << C::Address;
+    QTest::newRow("a name on loopback, the service on the internet")
+        << internet << "http://%2:%1/logo.gif" << false << C::Address;
+}
+
+void TestPictureRedirects::aPictureReachesOnlyItsAddresses() {
+    QFETCH(QString, serviceHost);
+    QFETCH(QString, address);
+    QFETCH(bool, redirected);
+    QFETCH(HttpResult::Cause, cause);
+    const QString machine = QSysInfo::machineHostName();
+    if (address.contains(QLatin1String("%2"))) {
+        const QHostInfo resolved = QHostInfo::fromName(machine);
+        if (resolved.addresses().isEmpty() || !resolved.addresses().first().isLoopback())
+            QSKIP("this machine's name does not resolve to a loopback address");
+    }
+    address.replace(QLatin1String("%1"), QString::number(web->port()))
+        .replace(QLatin1String("%2"), machine);
+    ServiceConfig config = secure->serviceConfig();
+    config.host = serviceHost;
+    config.plainHttp = true;
+    const QString from = QStringLiteral("/fotos/r");
+    web->on(from) = redirectTo(address.toUtf8());
+    client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
+    const HttpResult result = getPicture(redirected ? web->url(from) : QUrl(address));
+    QCOMPARE(result.cause, cause);
+    QCOMPARE(result.answered(), cause == HttpResult::Cause::None);
+    if (result.answered())
+        QCOMPARE(result.body, kPicture);
+    QCOMPARE(web->requestsTo(QStringLiteral("/logo.gif")).size(), result.answered() ? 1 : 0);
 }
 
 QTEST_MAIN(TestPictureRedirects)

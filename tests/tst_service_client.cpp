@@ -5,7 +5,7 @@
 #include "client_fixture.h"
 #include "core/console.h"
 #include "core/service_client.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "ui/dialog_overlay.h"
 #include "ui/request_step.h"
 
@@ -35,7 +35,7 @@ private slots:
     }
 
     void defaultTimeoutIsNinetySeconds() {
-        QCOMPARE(ServiceClient(ServiceConfig{}, std::make_unique<QtHttpTransport>()).timeout(),
+        QCOMPARE(ServiceClient(ServiceConfig{}, std::make_unique<CurlHttpTransport>()).timeout(),
                  std::chrono::milliseconds(90s));
     }
 
@@ -210,7 +210,7 @@ private slots:
         if (mode < 0) {
             ServiceConfig config = server->serviceConfig();
             config.httpsPort = TestHttpServer::refusedPort();
-            client = std::make_unique<ServiceClient>(config, std::make_unique<QtHttpTransport>());
+            client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
         } else {
             TestHttpServer::Response& response = server->on(kPath);
             response.mode = TestHttpServer::Response::Mode(mode);

@@ -8,7 +8,7 @@
 #include "core/picture_metadata.h"
 #include "core/service_client.h"
 #include "file_watch.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "test_http_server.h"
 #include "test_pictures.h"
 
@@ -169,7 +169,10 @@ void TestServiceImages::init() {
     picture.fill(Qt::green);
     QVERIFY(picture.save(folder->filePath(QStringLiteral("foto.png"))));
     server = std::make_unique<TestHttpServer>();
-    client = std::make_unique<ServiceClient>(ServiceConfig{}, std::make_unique<QtHttpTransport>());
+    // The pictures come from the plain loopback server.
+    ServiceConfig config;
+    config.plainHttp = true;
+    client = std::make_unique<ServiceClient>(config, std::make_unique<CurlHttpTransport>());
     loader = std::make_unique<ImageLoader>(*client);
 }
 

@@ -7,7 +7,7 @@
 #include "core/service_client.h"
 #include "core/upload.h"
 #include "form_fields.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "service_server.h"
 
 #include <charconv>
@@ -300,7 +300,7 @@ void TestUpload::multipartAnswerText() {
 void TestUpload::aRefusedUploadIsAFailure() {
     ServiceConfig config = server->serviceConfig();
     config.httpsPort = TestHttpServer::refusedPort();
-    ServiceClient refused(config, std::make_unique<QtHttpTransport>());
+    ServiceClient refused(config, std::make_unique<CurlHttpTransport>());
     MultipartUploader uploader(refused);
     RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"), QStringLiteral("7"),
                       QStringLiteral("3")};

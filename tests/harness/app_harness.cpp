@@ -1,7 +1,7 @@
 #include "app_harness.h"
 
 #include "core/console.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "ui/shell.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     services.urlOpener = &urlOpener;
     services.window = &window;
     services.credentials = m_options.credentialStore ? m_options.credentialStore : &credentials;
-    services.makeTransport = [] { return std::make_unique<QtHttpTransport>(); };
+    services.makeTransport = [] { return std::make_unique<CurlHttpTransport>(); };
 
     m_console = std::make_unique<Console>(nullptr, nullptr);
     QObject::connect(m_console.get(), &Console::lineWritten,

@@ -6,7 +6,7 @@
 
 #include "core/console.h"
 #include "core/service_client.h"
-#include "network/qt_http_transport.h"
+#include "network/curl_http_transport.h"
 #include "service_server.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ protected:
     void startClient() {
         server = std::make_unique<ServiceServer>();
         client = std::make_unique<ServiceClient>(server->serviceConfig(),
-                                                 std::make_unique<QtHttpTransport>());
+                                                 std::make_unique<CurlHttpTransport>());
         console = std::make_unique<Console>(nullptr, nullptr);
         lines.clear();
         QObject::connect(console.get(), &Console::lineWritten, console.get(),

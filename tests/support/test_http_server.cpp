@@ -509,6 +509,35 @@ void TestHttpServer::respond(QTcpSocket* socket, const Response& response, bool 
         more();
         return;
     }
+    case Response::Raw:
+    case Response::RawDropped:
+        socket->write(response.body);
+        if (response.mode == Response::Raw) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->flush();
+        socket->abort();
+        return;
+    case Response::EndlessHead: {
+        socket->write("HTTP/1.1 200 OK\r\n");
+        const QByteArray lines =
+            QByteArray("X-Relleno: ").append(QByteArray(1000, 'h')).append("\r\n").repeated(16);
+        auto* tls = qobject_cast<QSslSocket*>(socket);
+        auto more = [this, socket, tls, lines] {
+            const qint64 waiting =
+                socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+            if (socket->state() == QAbstractSocket::ConnectedState && waiting < lines.size()) {
+                socket->write(lines);
+                m_endlessBytes += lines.size();
+            }
+        };
+        connect(socket, &QIODevice::bytesWritten, socket, more);
+        if (tls)
+            connect(tls, &QSslSocket::encryptedBytesWritten, socket, more);
+        more();
+        return;
+    }
     case Response::Answer:
         socket->write(response.serialized());
         finishResponse(socket, closeAfter);
@@ -539,7 +568,8 @@ quint16 TestHttpServer::refusedPort() {
     return port;
 }
 
-TestTlsMaterial TestHttpServer::makeTlsMaterial() {
+TestTlsMaterial TestHttpServer::makeTlsMaterial(const QByteArray& altNames,
+                                                const QString& authority) {
     TestTlsMaterial material;
     material.dir = std::make_shared<QTemporaryDir>();
     if (!material.dir->isValid()) {
@@ -564,7 +594,8 @@ TestTlsMaterial TestHttpServer::makeTlsMaterial() {
         extFile.write("basicConstraints = critical, CA:FALSE\n"
                       "keyUsage = critical, digitalSignature, keyEncipherment\n"
                       "extendedKeyUsage = serverAuth\n"
-                      "subjectAltName = IP:127.0.0.1, DNS:localhost\n") < 0) {
+                      "subjectAltName = " +
+                      altNames + "\n") < 0) {
         material.error = QStringLiteral("cannot write %1").arg(extensions);
         return material;
     }
@@ -580,7 +611,7 @@ TestTlsMaterial TestHttpServer::makeTlsMaterial() {
             ecKey +
             QStringList{QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), material.caFile,
                         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                        QStringLiteral("/CN=Loopback Test Authority"), QStringLiteral("-addext"),
+                        QStringLiteral("/CN=") + authority, QStringLiteral("-addext"),
                         QStringLiteral("basicConstraints=critical,CA:TRUE"),
                         QStringLiteral("-addext"),
                         QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},

@@ -88,11 +88,17 @@ public:
                               // over and over for as long as the peer keeps reading
             Trickle,          // send the status line and headers (no length), then the body
                               // one byte every `trickleMs`, then close
+            Raw,              // send `body` alone, as the whole answer (head included), then
+                              // close the connection (over TLS with its close_notify alert)
+            RawDropped,       // as Raw, then drop the connection: over TLS without the
+                              // close_notify alert that tells an end from a cut
+            EndlessHead,      // send the status line, then header lines for as long as the
+                              // peer keeps reading
         };
-        // Note: QNetworkAccessManager sends a GET (or any request whose body can be rewound)
-        // once more when a connection closes before a complete header block arrived
-        // (CloseImmediately, CloseMidway with an empty body), so such a path may record the same
-        // request twice. The app's POSTs cannot be rewound and are recorded once.
+        // Note: a client may send a GET once more when a kept-alive connection closes before a
+        // complete header block arrived (CloseImmediately, CloseMidway with an empty body), so
+        // such a path may record the same request twice. The app's POSTs go out once, each on a
+        // connection of its own.
 
         int status = 200;
         QByteArray reason = "OK";
@@ -151,8 +157,12 @@ public:
 
     // A port on 127.0.0.1 where nothing listens at the moment of the call.
     static quint16 refusedPort();
-    // Makes a new authority and server certificate with the openssl command.
-    static TestTlsMaterial makeTlsMaterial();
+    // Makes a new authority (named `authority`) and server certificate with the openssl
+    // command; the certificate's common name is 127.0.0.1, its alternative names `altNames`
+    // (openssl's form).
+    static TestTlsMaterial
+    makeTlsMaterial(const QByteArray& altNames = "IP:127.0.0.1, DNS:localhost",
+                    const QString& authority = "Loopback Test Authority");
     // Splits a multipart body by the boundary of the request's Content-Type. Sets *ok to false
     // and returns the parts read so far when the body is not well formed.
     static QList<MultipartPart> parseMultipart(const RecordedRequest& request, bool* ok = nullptr);

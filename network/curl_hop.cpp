@@ -1,0 +1,436 @@
+#include "curl_hop.h"
+
+#include "core/service_client.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+namespace {
+using Cause = HttpResult::Cause;
+
+// The most header bytes an answer may bring, well within curl's own cap: the service's heads
+// are a few hundred bytes.
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
+
+QString mebibytes(qint64 bytes) {
+    return QString::number(double(bytes) / double(1 << 20), 'g', 3);
+}
+
+// The statuses whose answer carries no body whatever its Content-Length says.
+bool hasNoBody(int status) {
+    return (status >= 100 && status < 200) || status == 204 || status == 304;
+}
+
+// One plain number, as a length must be.
+bool isPlainNumber(const QByteArray& value) {
+    return !value.isEmpty() && value.size() <= 18 &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The encodings of a body as it arrived, by the allow-list: none, or "identity". The client
+// asks for exactly that, and curl decodes nothing.
+bool isUncompressed(const QByteArray& encoding) {
+    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+}
+
+curl_slist* append(curl_slist* list, const QByteArray& line) {
+    curl_slist* grown = curl_slist_append(list, line.constData());
+    return grown ? grown : list;
+}
+} // namespace
+
+CurlHop::CurlHop(const HttpRequest& request, qint64 spent, const HopSetup& setup,
+                 std::function<void()> alive)
+    : m_easy(curl_easy_init()), m_url(request.url), m_extraAuthorities(setup.extraAuthorities),
+      m_mayConnect(setup.mayConnect), m_alive(std::move(alive)), m_limit(request.maxAnswerBytes),
+      m_spent(spent) {
+    setCommonOptions(request, setup);
+    setBody(request);
+}
+
+CurlHop::~CurlHop() {
+    curl_easy_cleanup(m_easy);
+    curl_mime_free(m_mime);
+    curl_slist_free_all(m_headers);
+}
+
+void CurlHop::setCommonOptions(const HttpRequest& request, const HopSetup& setup) {
+    m_urlText = request.url.toEncoded();
+    curl_easy_setopt(m_easy, CURLOPT_URL, m_urlText.constData());
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, request.plainHttp ? "http,https" : "https");
+    // The send-once body, the read bound and the checks of a cut-off answer are built on
+    // HTTP/1.1: HTTP/2 is neither offered by ALPN nor spoken directly.
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &CurlHop::onTlsContext);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this);
+    // The system's authorities from their folder, where OpenSSL looks up the one a chain names
+    // (no bundle of them all is read for each connection); the extra ones beside them.
+    curl_easy_setopt(m_easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    curl_easy_setopt(m_easy, CURLOPT_CAPATH, setup.systemAuthorities.constData());
+
+    if (!setup.proxy.isEmpty())
+        curl_easy_setopt(m_easy, CURLOPT_PROXY, setup.proxy.constData());
+    // A proxy that asks for credentials gets the session's own (Kerberos, NTLM), never a
+    // password of ours.
+    curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+    curl_easy_setopt(m_easy, CURLOPT_PROXYUSERPWD, ":");
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlHop::onHeader);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlHop::onBody);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CurlHop::onProgress);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &CurlHop::onOpenSocket);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETDATA, this);
+    // No header beyond the body's type and the encoding: curl's own "Accept" goes, and no
+    // "Expect: 100-continue" holds a record back.
+    m_headers = append(m_headers, "Accept:");
+    m_headers = append(m_headers, "Expect:");
+    // Asked for as it is: a compressed answer, whole or cut off, could not be bounded.
+    m_headers = append(m_headers, "Accept-Encoding: identity");
+}
+
+void CurlHop::setBody(const HttpRequest& request) {
+    if (request.method == HttpRequest::Method::Post) {
+        // A fresh connection that is closed after the answer: a POST never goes out again on a
+        // connection that might have closed before it was read.
+        curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
+        if (!request.parts.isEmpty()) {
+            setMultipart(request.parts);
+        } else {
+            m_postBody = request.body;
+            curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_postBody.size()));
+            curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, m_postBody.constData());
+            m_headers = append(m_headers, "Content-Type: " + request.contentType);
+        }
+    } else {
+        curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+}
+
+// Each part carries exactly the headers it names: curl adds neither a disposition nor a type
+// of its own to a part whose headers give them, nor a type to a part of bytes without a file
+// name.
+void CurlHop::setMultipart(const QList<FormPart>& parts) {
+    m_mime = curl_mime_init(m_easy);
+    for (const FormPart& part : parts) {
+        curl_mimepart* mimePart = curl_mime_addpart(m_mime);
+        curl_mime_data(mimePart, part.body.constData(), size_t(part.body.size()));
+        curl_slist* headers = append(nullptr, "Content-Disposition: " + part.disposition);
+        if (!part.contentType.isEmpty())
+            headers = append(headers, "Content-Type: " + part.contentType);
+        curl_mime_headers(mimePart, headers, 1);
+    }
+    curl_easy_setopt(m_easy, CURLOPT_MIMEPOST, m_mime);
+}
+
+size_t CurlHop::onHeader(char* data, size_t size, size_t count, void* self) {
+    auto* hop = static_cast<CurlHop*>(self);
+    const size_t bytes = size * count;
+    hop->m_alive();
+    hop->watchClose();
+    hop->m_headBytes += qint64(bytes);
+    if (hop->m_headBytes > kMaxHeadBytes) {
+        hop->refuse(QStringLiteral("Las cabeceras de la respuesta del servicio superan el límite "
+                                   "de %1 KiB.")
+                        .arg(kMaxHeadBytes / 1024),
+                    Cause::TooLarge);
+        return 0;
+    }
+    return hop->readHeaderLine(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
+}
+
+bool CurlHop::readHeaderLine(const QByteArray& line) {
+    if (line.startsWith("HTTP/"))
+        return readStatusLine(line);
+    const qsizetype colon = line.indexOf(':');
+    // The blank line that ends a head, or a line that continues the one before.
+    if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
+        return true;
+    return readField(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+}
+
+// A new head: "100 Continue" stands before the answer, any other interim answer (an "103 Early
+// Hints") would stand for the answer that follows it.
+bool CurlHop::readStatusLine(const QByteArray& line) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    m_status = words.value(1).toInt();
+    m_length.reset();
+    m_chunked = false;
+    m_contentType.clear();
+    m_location.clear();
+    if (m_status >= 100 && m_status < 200 && m_status != 100)
+        return refuse(QStringLiteral("El servicio dio una respuesta intermedia (%1) en lugar de "
+                                     "su respuesta.")
+                          .arg(m_status),
+                      Cause::Malformed);
+    return true;
+}
+
+bool CurlHop::readField(const QByteArray& name, const QByteArray& value) {
+    if (name == "content-type" && m_contentType.isEmpty())
+        m_contentType = value;
+    else if (name == "location" && m_location.isEmpty())
+        m_location = value;
+    else if (name == "content-encoding" && !isUncompressed(value))
+        return refuse(QStringLiteral("La respuesta del servicio llegó comprimida, y se pidió sin "
+                                     "comprimir."),
+                      Cause::Malformed);
+    else if (name == "transfer-encoding" && value.compare("chunked", Qt::CaseInsensitive) == 0)
+        m_chunked = true;
+    else if (name == "transfer-encoding")
+        return refuse(QStringLiteral("La respuesta del servicio llegó en una codificación que no "
+                                     "se puede leer."),
+                      Cause::Malformed);
+    else if (name == "content-length")
+        return readLength(value);
+    return true;
+}
+
+// One length, a plain number, within what the hop may still deliver: a second length that
+// differs, or one that is no number, leaves the body's end unknown.
+bool CurlHop::readLength(const QByteArray& value) {
+    const qint64 length = value.toLongLong();
+    if (!isPlainNumber(value) || (m_length && *m_length != length))
+        return refuse(QStringLiteral("La respuesta del servicio trae una longitud que no se "
+                                     "puede leer."),
+                      Cause::Malformed);
+    m_length = length;
+    if (!hasNoBody(m_status) && length > m_limit - m_spent)
+        return refuse(QStringLiteral("La respuesta del servicio (%1 MiB) supera el límite de %2 "
+                                     "MiB.")
+                          .arg(mebibytes(length + m_spent), mebibytes(m_limit)),
+                      Cause::TooLarge);
+    return true;
+}
+
+size_t CurlHop::onBody(char* data, size_t size, size_t count, void* self) {
+    auto* hop = static_cast<CurlHop*>(self);
+    const size_t bytes = size * count;
+    hop->m_alive();
+    if (hop->m_body.size() + qint64(bytes) > hop->m_limit - hop->m_spent) {
+        hop->m_body.clear();
+        hop->refuse(QStringLiteral("La respuesta del servicio supera el límite de %1 MiB.")
+                        .arg(mebibytes(hop->m_limit)),
+                    Cause::TooLarge);
+        return 0;
+    }
+    hop->m_body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+int CurlHop::onProgress(void* self, curl_off_t, curl_off_t got, curl_off_t, curl_off_t sent) {
+    auto* hop = static_cast<CurlHop*>(self);
+    if (got + sent != hop->m_moved) {
+        hop->m_moved = got + sent;
+        hop->m_alive();
+    }
+    return 0;
+}
+
+namespace {
+using CloseFlag = std::shared_ptr<bool>;
+
+void freeCloseFlag(void*, void* flag, CRYPTO_EX_DATA*, int, long, void*) {
+    delete static_cast<CloseFlag*>(flag);
+}
+
+// Where a TLS context of curl's (one per connection, which may outlive the hop that opened it
+// and serve the next) keeps whether its peer sent close_notify.
+int closeFlagIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &freeCloseFlag);
+    return index;
+}
+} // namespace
+
+// curl makes a TLS context for each connection; this one trusts the system's authorities by
+// their folder beside the extra ones (curl alone would trust the extra ones instead), and tells
+// the hop when the peer closed with TLS's close_notify alert.
+CURLcode CurlHop::onTlsContext(CURL*, void* context, void* self) {
+    auto* tls = static_cast<SSL_CTX*>(context);
+    auto* hop = static_cast<CurlHop*>(self);
+    if (!hop->addExtraAuthorities(SSL_CTX_get_cert_store(tls)))
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_ex_data(tls, closeFlagIndex(), new CloseFlag(std::make_shared<bool>(false)));
+    SSL_CTX_set_info_callback(tls, [](const SSL* ssl, int where, int alert) {
+        if ((where & SSL_CB_ALERT) && (where & SSL_CB_READ) &&
+            (alert & 0xff) == SSL_AD_CLOSE_NOTIFY) {
+            if (auto* flag = static_cast<CloseFlag*>(
+                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), closeFlagIndex())))
+                **flag = true;
+        }
+    });
+    return CURLE_OK;
+}
+
+// The close flag of the connection that carries the hop, taken while it is open.
+void CurlHop::watchClose() {
+    curl_tlssessioninfo* session = nullptr;
+    if (m_closeFlag || curl_easy_getinfo(m_easy, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK ||
+        !session || session->backend != CURLSSLBACKEND_OPENSSL || !session->internals)
+        return;
+    SSL_CTX* tls = SSL_get_SSL_CTX(static_cast<SSL*>(session->internals));
+    if (auto* flag = static_cast<CloseFlag*>(SSL_CTX_get_ex_data(tls, closeFlagIndex())))
+        m_closeFlag = *flag;
+}
+
+// The extra authorities join the store that curl fills from the system's folder: curl would
+// trust a PEM text of them given as such instead of the system's, never beside them.
+bool CurlHop::addExtraAuthorities(X509_STORE* store) const {
+    if (m_extraAuthorities.isEmpty())
+        return true;
+    BIO* text = BIO_new_mem_buf(m_extraAuthorities.constData(), int(m_extraAuthorities.size()));
+    int added = 0;
+    while (X509* certificate = PEM_read_bio_X509(text, nullptr, nullptr, nullptr)) {
+        added += X509_STORE_add_cert(store, certificate) == 1;
+        X509_free(certificate);
+    }
+    ERR_clear_error(); // the end of the text reads as an error
+    BIO_free(text);
+    return added > 0;
+}
+
+curl_socket_t CurlHop::onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address) {
+    auto* hop = static_cast<CurlHop*>(self);
+    if (purpose == CURLSOCKTYPE_IPCXN && hop->m_mayConnect && !hop->m_mayConnect(address->addr)) {
+        hop->m_addressRefused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+bool CurlHop::refuse(const QString& why, HttpResult::Cause cause) {
+    if (m_refusal.isEmpty()) {
+        m_refusal = why;
+        m_refusalCause = cause;
+    }
+    return false;
+}
+
+HttpResult CurlHop::result(CURLcode code) {
+    HttpResult result;
+    result.contentType = m_contentType;
+    if (!m_refusal.isEmpty()) {
+        result.error = m_refusal;
+        result.refused = true;
+        result.cause = m_refusalCause;
+        return result;
+    }
+    if (code != CURLE_OK)
+        return failure(code);
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    // Without a length or chunks, the close ends the body: over TLS, only a close that
+    // close_notify confirms.
+    if (!m_length && !m_chunked && !hasNoBody(int(status)) && !(m_closeFlag && *m_closeFlag) &&
+        m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        result.error = QStringLiteral("La conexión con el servicio se cortó sin el cierre de TLS: "
+                                      "la respuesta pudo llegar incompleta.");
+        result.cause = HttpResult::Cause::Cut;
+        return result;
+    }
+    result.outcome = HttpResult::Outcome::Answered;
+    result.status = int(status);
+    result.body = std::move(m_body);
+    return result;
+}
+
+namespace {
+// OpenSSL's verification results that tell a certificate's dates apart.
+constexpr long kCertificateNotYetValid = 9;
+constexpr long kCertificateExpired = 10;
+constexpr long kHostnameMismatch = 62;
+// What curl leaves as the result when the chain verified in the handshake and its own check of
+// the names failed after it.
+constexpr long kNotRecorded = 1;
+
+Cause certificateCause(long verifyResult) {
+    switch (verifyResult) {
+    case kCertificateNotYetValid:
+        return Cause::CertificateNotYetValid;
+    case kCertificateExpired:
+        return Cause::CertificateExpired;
+    // curl checks the names itself, once the handshake has verified the chain.
+    case 0:
+    case kNotRecorded:
+    case kHostnameMismatch:
+        return Cause::CertificateHostMismatch;
+    default:
+        return Cause::CertificateUntrusted;
+    }
+}
+
+Cause causeOf(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Cause::Dns;
+    case CURLE_COULDNT_CONNECT:
+        return Cause::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Cause::TimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return Cause::Cut;
+    default:
+        return Cause::Other;
+    }
+}
+} // namespace
+
+long CurlHop::osError() const {
+    long error = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &error);
+    return error;
+}
+
+HttpResult CurlHop::failure(CURLcode code) const {
+    HttpResult result;
+    result.error =
+        m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
+    result.cause = causeOf(code);
+    long connectCode = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode == 407) {
+        result.cause = Cause::ProxyAuth;
+    } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        long verifyResult = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        result.cause = certificateCause(verifyResult);
+    } else if (code == CURLE_COULDNT_CONNECT && m_addressRefused) {
+        result.cause = Cause::Address;
+        result.refused = true;
+        result.error = QStringLiteral("La dirección de %1 no es de las que esta petición puede "
+                                      "alcanzar.")
+                           .arg(m_url.host());
+    } else if (code == CURLE_COULDNT_CONNECT && osError() == ECONNREFUSED) {
+        result.error = QStringLiteral("Connection refused");
+    } else if (code == CURLE_GOT_NOTHING) {
+        result.error = QStringLiteral("La conexión con el servicio se cerró antes de su "
+                                      "respuesta.");
+    } else if (code == CURLE_PARTIAL_FILE) {
+        // A body that ends before the length its header gave, or before its last chunk, is cut
+        // off, not complete.
+        result.error = m_length ? QStringLiteral("La respuesta del servicio llegó incompleta (%1 "
+                                                 "de %2 bytes).")
+                                      .arg(m_body.size())
+                                      .arg(*m_length)
+                                : QStringLiteral("La respuesta del servicio llegó incompleta.");
+    }
+    return result;
+}
