@@ -300,7 +300,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         showFailure(reply.message);
         return;
     }
-    guardar_preferencias(correo, pass, idemp, reply.fields, [this, reply] {
+    guardar_preferencias(correo, pass, idemp, reply, [this, reply] {
         if (reply.severalBranches) {
             abrir_sucursales(reply.branchEntries);
             return;
@@ -333,16 +333,17 @@ void Home::credentialStoreUnavailable(const QString& error) {
 }
 
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
-                                const QStringList& fields, std::function<void()> done) {
+                                const SignInAnswer& answer, std::function<void()> done) {
     const bool remember = m_remember->isChecked();
     m_context.session.rememberUser(remember ? correo : QString());
     remembered_password::store(
         m_context.credentials, pass, remember, this,
-        [this, remember, idemp, fields, done](const QString& error) {
+        [this, remember, idemp, employee = answer.usuario, companyDesign = answer.design,
+         done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
             m_context.session.rememberCompany(remember ? idemp : QString());
-            m_context.session.saveSignIn(fields.value(0), fields.mid(1));
+            m_context.session.saveSignIn(employee, companyDesign);
             done();
         },
         m_context.credentialWait);
