@@ -1,9 +1,9 @@
 #include "session_answers.h"
 
 #include "core/console.h"
+#include "core/registration_mode.h"
 #include "core/service_client.h"
 #include "core/session.h"
-#include "registration/screen_mode.h"
 #include "ui/navigator.h"
 #include "ui/web_page.h"
 
@@ -13,11 +13,11 @@ void SessionAnswers::signOut() {
     m_navigator.replaceRoute(QStringLiteral("/home"));
 }
 
-void SessionAnswers::abrirliga() {
-    openWebPage(m_urlOpener, m_client.config().httpsUrl(paths::privacy), m_errors);
+void SessionAnswers::abrirliga(const QString& path) {
+    openWebPage(m_urlOpener, m_client.config().httpsUrl(path), m_errors);
 }
 
-void SessionAnswers::openRegistrationScreen(const RegistrationMode& mode) {
-    if (const ScreenMode* screen = ScreenMode::of(&mode))
-        m_navigator.replaceRoute(screen->route);
+void SessionAnswers::openRegistrationScreen(const QString& code) {
+    if (const RegistrationMode* mode = RegistrationMode::forCode(code))
+        m_navigator.replaceRoute(mode->route);
 }

@@ -5,8 +5,8 @@
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/icons.h"
+#include "ui/session_actions.h"
 #include "ui/theme.h"
-#include "ui/web_page.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -92,8 +92,7 @@ void Promos::mostrar_promo() {
 }
 
 void Promos::abrirliga() {
-    openWebPage(m_context.urlOpener, m_context.client.config().httpsUrl(paths::discounts),
-                m_context.errors);
+    m_context.sessionActions.abrirliga(paths::discounts);
 }
 
 void Promos::redraw() {

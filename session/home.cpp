@@ -1,7 +1,6 @@
 #include "home.h"
 
 #include "core/console.h"
-#include "core/registration_mode.h"
 #include "core/service_client.h"
 #include "core/session.h"
 #include "core/sign_in_answer.h"
@@ -232,11 +231,9 @@ void Home::ver_preferencias() {
                     m_company->setText(*stored.idempresa);
                 m_valuesRead = true;
 
-                if (m_storedUser && !m_storedUser->isEmpty()) {
-                    if (const RegistrationMode* mode =
-                            StoredMode::fromCode(m_storedMode.value_or(QString())).mode)
-                        m_context.sessionActions.openRegistrationScreen(*mode);
-                }
+                if (m_storedUser && !m_storedUser->isEmpty())
+                    m_context.sessionActions.openRegistrationScreen(
+                        m_storedMode.value_or(QString()));
                 m_context.console.line(QStringLiteral("usuario: ") +
                                        m_storedUser.value_or(QString()));
                 m_context.console.line(QStringLiteral("tipo_checador: ") +
@@ -307,8 +304,7 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         }
         const QString mode = reply.mode;
         guardar_prefs_sucursales_configuracion(mode, reply.sucursal, [this, mode] {
-            if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
-                m_context.sessionActions.openRegistrationScreen(*chosen);
+            m_context.sessionActions.openRegistrationScreen(mode);
         });
     });
 }

@@ -22,9 +22,9 @@ namespace registration_test {
 
 // The code of the mode that `route` names.
 inline QString modeOf(const QString& route) {
-    for (const ScreenMode* screen : ScreenMode::all())
-        if (screen->route == route)
-            return screen->mode.code;
+    for (const RegistrationMode& mode : kRegistrationModes)
+        if (mode.route == route)
+            return mode.code;
     return QString();
 }
 
