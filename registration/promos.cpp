@@ -1,6 +1,7 @@
 #include "promos.h"
 
 #include "core/console.h"
+#include "core/promotions_answer.h"
 #include "core/service_client.h"
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
@@ -77,16 +78,14 @@ Promos::Promos(AppContext& context, QWidget* parent) : QWidget(parent), m_contex
 
 void Promos::mostrar_promo() {
     const QUrl url = m_context.client.config().httpsUrl(paths::promotions);
-    m_context.client.get(url, true, AnswerKind::Text, this, [this](HttpResult result) {
-        if (result.outcome != HttpResult::Outcome::Answered) {
+    m_context.client.get(url, Timing::Timed, AnswerKind::Text, this, [this](HttpResult result) {
+        const ServiceAnswer<bool> offered = readPromotionsAnswer(result);
+        if (!offered.ok()) {
             // Nobody handles a failed query: it goes to the log and the strip stays as it was.
-            m_context.errors.unhandled(result.error.isEmpty() ? kHttpConnectionError
-                                                              : result.error);
+            m_context.errors.unhandled(offered.failure().text());
             return;
         }
-        // Exactly "1", with nothing around it, means promotions are on; the status is not
-        // looked at.
-        m_offered = result.body == QByteArrayLiteral("1");
+        m_offered = offered.value();
         redraw();
     });
 }
