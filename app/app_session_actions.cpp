@@ -1,9 +1,9 @@
 #include "app_session_actions.h"
 
 #include "core/console.h"
+#include "core/registration_mode.h"
 #include "core/service_client.h"
 #include "core/session.h"
-#include "registration/screen_mode.h"
 #include "ui/navigator.h"
 #include "ui/web_page.h"
 
@@ -13,11 +13,11 @@ void AppSessionActions::signOut() {
     m_navigator.replaceRoute(QStringLiteral("/home"));
 }
 
-void AppSessionActions::abrirliga() {
-    openWebPage(m_urlOpener, m_client.config().httpsUrl(paths::privacy), m_console);
+void AppSessionActions::abrirliga(const QString& path) {
+    openWebPage(m_urlOpener, m_client.config().httpsUrl(path), m_console);
 }
 
-void AppSessionActions::openRegistrationScreen(const RegistrationMode& mode) {
-    if (const ScreenMode* screen = ScreenMode::of(&mode))
-        m_navigator.replaceRoute(screen->route);
+void AppSessionActions::openRegistrationScreen(const QString& code) {
+    if (const RegistrationMode* mode = RegistrationMode::forCode(code))
+        m_navigator.replaceRoute(mode->route);
 }

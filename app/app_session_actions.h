@@ -20,10 +20,10 @@ public:
     // Removes the stored employee, and nothing else, then replaces the stack by "/home". The
     // login screen reads the store when it opens: "usuario" is gone by then.
     void signOut() override;
-    // Opens "https://<host>/privacidad.php" in the browser; an opener that cannot open it
-    // leaves an unhandled error, and nothing is shown.
-    void abrirliga() override;
-    void openRegistrationScreen(const RegistrationMode& mode) override;
+    // Opens "https://<host><path>" in the browser; an opener that cannot open it leaves an
+    // unhandled error, and nothing is shown.
+    void abrirliga(const QString& path) override;
+    void openRegistrationScreen(const QString& code) override;
 
 private:
     SessionStore& m_session;

@@ -1,11 +1,11 @@
 #include "routes.h"
 
+#include "core/registration_mode.h"
 #include "information/beneficios.h"
 #include "information/calendario.h"
 #include "information/perfil.h"
 #include "login/home.h"
 #include "registration/completo.h"
-#include "registration/screen_mode.h"
 #include "registration/sinfoto.h"
 #include "registration/sinnada.h"
 #include "registration/sinubicacion.h"
@@ -19,10 +19,10 @@ QHash<QString, Navigator::Factory> routeTable(AppContext& context) {
     routes.insert(QStringLiteral("/perfil"), [&context] { return new Perfil(context); });
     routes.insert(QStringLiteral("/beneficios"), [&context] { return new Beneficios(context); });
     routes.insert(QStringLiteral("/calendario"), [&context] { return new Calendario(context); });
-    routes.insert(ScreenMode::completo().route, [&context] { return new Completo(context); });
-    routes.insert(ScreenMode::sinFoto().route, [&context] { return new SinFoto(context); });
-    routes.insert(ScreenMode::sinUbicacion().route,
+    routes.insert(RegistrationMode::completo().route, [&context] { return new Completo(context); });
+    routes.insert(RegistrationMode::sinFoto().route, [&context] { return new SinFoto(context); });
+    routes.insert(RegistrationMode::sinUbicacion().route,
                   [&context] { return new SinUbicacion(context); });
-    routes.insert(ScreenMode::sinNada().route, [&context] { return new SinNada(context); });
+    routes.insert(RegistrationMode::sinNada().route, [&context] { return new SinNada(context); });
     return routes;
 }

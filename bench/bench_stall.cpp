@@ -336,7 +336,7 @@ int main(int argc, char** argv) {
                         {{QStringLiteral("correo"), QStringLiteral("ana.lopez@aurora.demo")},
                          {QStringLiteral("pass"), QStringLiteral("demo123")},
                          {QStringLiteral("idemp"), QStringLiteral("100")}},
-                        true, &client, [&answer](HttpResult result) {
+                        Timing::Timed, &client, [&answer](HttpResult result) {
                             answer =
                                 decodeText(result.body, result.contentType).value_or(QString());
                         });

@@ -48,11 +48,12 @@ void ImageLoader::load(const QUrl& url, int maxWidth, QObject* context,
     QPointer<ImageLoader> self(this);
     m_client.getPicture(
         url, context, [self, key, maxWidth, maxPixels, context, done](HttpResult result) {
-            if (!self || !result.answered() || result.status < 200 || result.status >= 300) {
+            const ServiceAnswer<QByteArray> body = readBody(result, StatusRule::SuccessOnly);
+            if (!self || !body.ok()) {
                 done(QImage());
                 return;
             }
-            self->startDecoding(key, result.body, maxWidth, maxPixels, context, done);
+            self->startDecoding(key, body.value(), maxWidth, maxPixels, context, done);
         });
 }
 

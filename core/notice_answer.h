@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/service_client.h"
+#include "core/service_answer.h"
 
 #include <QString>
 
@@ -17,14 +17,12 @@ struct NoticeAnswer {
     enum class Outcome {
         Notice,   // "respuesta" is the text "1": show the notice
         NoNotice, // any other "respuesta", a number 1 included
-        TimedOut, // no complete answer within the time-out
-        Failed,   // no connection, broken, undecodable, not JSON, not an object
     };
-    Outcome outcome = Outcome::Failed;
+    Outcome outcome = Outcome::NoNotice;
     QString respuesta; // the value of "respuesta" as written to the console
     Notice notice;     // when outcome is Notice; a key absent or not text reads ""
-    QString error;     // the failure's description
 };
 
-// Decodes the body by its charset, reads it as a JSON object and looks at "respuesta".
-NoticeAnswer readNoticeAnswer(const HttpResult& result);
+// Decodes the body by its charset, reads it as a JSON object and looks at "respuesta". A
+// request that failed, a body that does not decode, is not JSON or not an object is a failure.
+ServiceAnswer<NoticeAnswer> readNoticeAnswer(const HttpResult& result);

@@ -926,24 +926,24 @@ void Builder::plainText(QStringView text) {
     }
 }
 
-Notice Builder::result() {
+RebuiltMessage Builder::result() {
     const bool cut = m_over;
     closeAll();
-    Notice notice;
-    notice.cut = cut || m_over;
-    notice.html = std::move(m_html);
+    RebuiltMessage message;
+    message.cut = cut || m_over;
+    message.html = std::move(m_html);
     if (!m_plain.isEmpty()) {
-        notice.html += u"<p>";
+        message.html += u"<p>";
         for (QChar c : std::as_const(m_plain)) {
             if (c == u'\n')
-                notice.html += u"<br>";
+                message.html += u"<br>";
             else
-                appendEscaped(notice.html, c);
+                appendEscaped(message.html, c);
         }
-        notice.html += u"</p>";
+        message.html += u"</p>";
     }
-    notice.pictures = std::move(m_pictures);
-    return notice;
+    message.pictures = std::move(m_pictures);
+    return message;
 }
 
 } // namespace notice_markup

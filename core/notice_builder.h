@@ -106,7 +106,7 @@ public:
     void text(QStringView text);
     // Nothing more can change the result.
     bool finished() const { return m_over && m_plainFull; }
-    Notice result();
+    RebuiltMessage result();
 
 private:
     Tag top() const { return m_stack.empty() ? Tag::None : m_stack.back(); }

@@ -199,7 +199,7 @@ void Tokenizer::text(qsizetype end) {
 
 } // namespace
 
-Notice rebuild(QStringView markup, const Families& installed) {
+RebuiltMessage rebuild(QStringView markup, const Families& installed) {
     Builder builder(installed);
     Tokenizer(markup, builder).run();
     return builder.result();

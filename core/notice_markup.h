@@ -119,7 +119,8 @@ struct Picture {
     int width = 0;
 };
 
-struct Notice {
+// The notice's message as rebuilt from the allow-list.
+struct RebuiltMessage {
     QString html;
     // Past the budget: `html` is the formatted part that fits, then the rest as plain text.
     bool cut = false;
@@ -131,6 +132,6 @@ using Families = notice_styles::Families;
 
 // Rebuilds the notice's message; `installed`, the font families a family may be mapped to besides
 // the generic ones. A pure function of its arguments, linear in the markup's length.
-Notice rebuild(QStringView markup, const Families& installed = {});
+RebuiltMessage rebuild(QStringView markup, const Families& installed = {});
 
 } // namespace notice_markup

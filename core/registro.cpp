@@ -2,7 +2,6 @@
 
 #include "core/diseno.h"
 #include "core/json_text.h"
-#include "core/wire_format.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,43 +61,39 @@ QColor Registro::differenceColour() const {
     return serviceColor(coldif, Qt::black);
 }
 
-HistoryAnswer readHistory(const HttpResult& result) {
+ServiceAnswer<HistoryAnswer> readHistory(const HttpResult& result) {
+    const ServiceAnswer<ServiceText> text = readText(
+        result,
+        QStringLiteral("La respuesta del historial no se pudo leer con su juego de caracteres"),
+        QStringLiteral("La consulta del historial falló: "));
+    if (!text.ok())
+        return text.failure();
     HistoryAnswer answer;
-    auto fail = [&answer](const QString& why) {
-        answer.error = why;
-        return answer;
-    };
-    if (!result.answered())
-        return fail(QStringLiteral("La consulta del historial falló: ") + result.error);
-    const std::optional<QString> body = decodeText(result.body, result.contentType);
-    if (!body)
-        return fail(QStringLiteral("La respuesta del historial no se pudo leer con su juego de "
-                                   "caracteres"));
-    if (*body == QLatin1String("null")) {
-        answer.ok = true;
+    if (text->body == QLatin1String("null")) {
         answer.noRecords = true;
         return answer;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body->toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(text->body.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("La respuesta del historial no es JSON: ") +
-                    parseError.errorString());
+        return ServiceFailure::content(QStringLiteral("La respuesta del historial no es JSON: ") +
+                                       parseError.errorString());
     if (!document.isArray())
-        return fail(QStringLiteral("La respuesta del historial no es una lista JSON"));
+        return ServiceFailure::content(
+            QStringLiteral("La respuesta del historial no es una lista JSON"));
     const QJsonArray array = document.array();
     answer.listed = array.size();
     const qsizetype read = qMin(array.size(), kMaxHistoryRecords);
     answer.records.reserve(read);
     for (qsizetype i = 0; i < read; ++i) {
         if (!array.at(i).isObject())
-            return fail(QStringLiteral("El registro %1 del historial no es un objeto JSON").arg(i));
+            return ServiceFailure::content(
+                QStringLiteral("El registro %1 del historial no es un objeto JSON").arg(i));
         QString error;
         const std::optional<Registro> record = Registro::fromJson(array.at(i).toObject(), &error);
         if (!record)
-            return fail(error);
+            return ServiceFailure::content(error);
         answer.records.append(*record);
     }
-    answer.ok = true;
     return answer;
 }

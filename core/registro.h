@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/service_client.h"
+#include "core/service_answer.h"
 
 #include <optional>
 #include <QColor>
@@ -43,11 +43,9 @@ inline constexpr qsizetype kMaxHistoryTextLength = 200;
 // list of record objects. Read strictly: one record that does not read fails the whole answer.
 // Only the first kMaxHistoryRecords elements are read; the ones after them are counted alone.
 struct HistoryAnswer {
-    bool ok = false;
     bool noRecords = false;  // the answer was "null"
     QList<Registro> records; // at most kMaxHistoryRecords
     qsizetype listed = 0;    // how many elements the answer's list held
-    QString error;           // why the answer could not be read
 };
 
-HistoryAnswer readHistory(const HttpResult& result);
+ServiceAnswer<HistoryAnswer> readHistory(const HttpResult& result);

@@ -19,12 +19,12 @@ qint64 ServiceClient::maxAnswerBytes(AnswerKind kind) const {
     return kind == AnswerKind::Image ? m_maxImage : m_maxText;
 }
 
-HttpRequest ServiceClient::request(HttpRequest::Method method, const QUrl& url, bool timed,
+HttpRequest ServiceClient::request(HttpRequest::Method method, const QUrl& url, Timing timing,
                                    AnswerKind kind) const {
     HttpRequest request;
     request.method = method;
     request.url = url;
-    if (timed)
+    if (timing == Timing::Timed)
         request.timeout = m_timeout;
     request.inactivityLimit = m_inactivity;
     request.deadline = m_deadline;
@@ -39,23 +39,23 @@ HttpRequest ServiceClient::request(HttpRequest::Method method, const QUrl& url, 
     return request;
 }
 
-void ServiceClient::postForm(const QString& path, const FormFields& fields, bool timed,
+void ServiceClient::postForm(const QString& path, const FormFields& fields, Timing timing,
                              QObject* context, Callback done) {
     HttpRequest req =
-        request(HttpRequest::Method::Post, m_config.requestUrl(path), timed, AnswerKind::Text);
+        request(HttpRequest::Method::Post, m_config.requestUrl(path), timing, AnswerKind::Text);
     req.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
     req.body = encodeForm(fields);
     m_transport->send(req, context, std::move(done));
 }
 
-void ServiceClient::get(const QUrl& url, bool timed, AnswerKind kind, QObject* context,
+void ServiceClient::get(const QUrl& url, Timing timing, AnswerKind kind, QObject* context,
                         Callback done) {
-    m_transport->send(request(HttpRequest::Method::Get, url, timed, kind), context,
+    m_transport->send(request(HttpRequest::Method::Get, url, timing, kind), context,
                       std::move(done));
 }
 
 void ServiceClient::getPicture(const QUrl& url, QObject* context, Callback done) {
-    HttpRequest req = request(HttpRequest::Method::Get, url, false, AnswerKind::Image);
+    HttpRequest req = request(HttpRequest::Method::Get, url, Timing::Untimed, AnswerKind::Image);
     req.redirects = HttpRequest::RedirectPolicy::Follow;
     req.maxRedirects = kMaxPictureRedirects;
     // A picture comes from the internet at large, or from the service host's own network: never
@@ -69,10 +69,10 @@ void ServiceClient::getPicture(const QUrl& url, QObject* context, Callback done)
     m_transport->send(req, context, std::move(done));
 }
 
-void ServiceClient::postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
+void ServiceClient::postMultipart(const QString& path, const QList<FormPart>& parts, Timing timing,
                                   QObject* context, Callback done) {
     HttpRequest req =
-        request(HttpRequest::Method::Post, m_config.requestUrl(path), timed, AnswerKind::Text);
+        request(HttpRequest::Method::Post, m_config.requestUrl(path), timing, AnswerKind::Text);
     req.parts = parts;
     m_transport->send(req, context, std::move(done));
 }
@@ -80,28 +80,18 @@ void ServiceClient::postMultipart(const QString& path, const QList<FormPart>& pa
 void ServiceClient::postFormForText(const QString& path, const FormFields& fields, Console& console,
                                     QObject* context, std::function<void(QString)> done) {
     QPointer<Console> out(&console);
-    postForm(path, fields, true, context, [out, done](HttpResult result) {
-        auto say = [&out](const QString& line) {
+    postForm(path, fields, Timing::Timed, context, [out, done](HttpResult result) {
+        const ServiceAnswer<ServiceText> answer = readText(result);
+        if (!answer.ok()) {
+            const ServiceFailure& failure = answer.failure();
+            if (out && failure.cause == ServiceFailure::Cause::Refused)
+                out->line(failure.description);
             if (out)
-                out->line(line);
-        };
-        if (result.outcome == HttpResult::Outcome::TimedOut) {
-            say(kConnectionTimeout);
-            return done(kConnectionTimeout);
+                out->line(failure.sentinel());
+            return done(failure.sentinel());
         }
-        if (!result.answered()) {
-            if (result.refused)
-                say(result.error);
-            say(kHttpConnectionError);
-            return done(kHttpConnectionError);
-        }
-        const std::optional<QString> text = decodeText(result.body, result.contentType);
-        if (!text) {
-            say(kHttpConnectionError);
-            return done(kHttpConnectionError);
-        }
-        say(QStringLiteral("Response status: %1").arg(result.status));
-        say(QStringLiteral("Response body: ") + *text);
-        done(*text);
+        if (out)
+            writeAnswerLines(*out, answer.value());
+        done(answer->body);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_transport.h"
+#include "service_answer.h"
 #include "service_config.h"
 #include "wire_format.h"
 
@@ -26,9 +27,12 @@ inline const QString privacy = QStringLiteral("/privacidad.php");
 inline const QString discounts = QStringLiteral("/descuentos_trabajadores.php");
 } // namespace paths
 
-// The two texts that stand for a failed call.
-inline const QString kConnectionTimeout = QStringLiteral("Connection Timeout");
-inline const QString kHttpConnectionError = QStringLiteral("Http Connection Error");
+// Whether a request waits for its answer within the client's time-out, or runs until the
+// inactivity limit or the deadline ends it.
+enum class Timing {
+    Timed,   // no complete answer within the time-out gives TimedOut, and the request is aborted
+    Untimed, // the inactivity limit or the deadline ends it as Failed
+};
 
 // How much of an answer the client reads before it gives up on it.
 enum class AnswerKind {
@@ -72,12 +76,11 @@ public:
     void setMaxAnswerBytes(AnswerKind kind, qint64 bytes);
     qint64 maxAnswerBytes(AnswerKind kind) const;
 
-    // `done` runs once on the event loop unless `context` is destroyed first. With `timed`, no
-    // complete answer within the time-out gives TimedOut and the request is aborted; without,
-    // the inactivity limit or the deadline ends it as Failed.
-    void postForm(const QString& path, const FormFields& fields, bool timed, QObject* context,
+    // `done` runs once on the event loop unless `context` is destroyed first; `timing` says
+    // what ends a request that gets no answer.
+    void postForm(const QString& path, const FormFields& fields, Timing timing, QObject* context,
                   Callback done);
-    void get(const QUrl& url, bool timed, AnswerKind kind, QObject* context, Callback done);
+    void get(const QUrl& url, Timing timing, AnswerKind kind, QObject* context, Callback done);
     // A picture that an answer or the design names: a GET without a time-out and with the image
     // limits, which alone follows redirects (kMaxPictureRedirects hops, to https, or http with
     // plain HTTP on, the limits holding for the whole chain), and reaches public addresses or
@@ -85,7 +88,7 @@ public:
     // answer. Every request is https only unless plain HTTP is on.
     void getPicture(const QUrl& url, QObject* context, Callback done);
     // A multipart/form-data body of `parts`, in order.
-    void postMultipart(const QString& path, const QList<FormPart>& parts, bool timed,
+    void postMultipart(const QString& path, const QList<FormPart>& parts, Timing timing,
                        QObject* context, Callback done);
 
     // Posts the form with the time-out and answers with text: writes "Response status: " and
@@ -96,7 +99,7 @@ public:
                          QObject* context, std::function<void(QString)> done);
 
 private:
-    HttpRequest request(HttpRequest::Method method, const QUrl& url, bool timed,
+    HttpRequest request(HttpRequest::Method method, const QUrl& url, Timing timing,
                         AnswerKind kind) const;
 
     ServiceConfig m_config;

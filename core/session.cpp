@@ -62,12 +62,14 @@ void SessionStore::rememberCompany(const QString& idempresa) {
     store(keys::idempresa, idempresa);
 }
 
-void SessionStore::saveSignIn(const QString& usuario, const QStringList& design) {
+void SessionStore::saveSignIn(const QString& usuario, const DesignTexts& design) {
     store(keys::usuario, usuario);
-    const QString* targets[] = {&keys::cfondo,  &keys::cboton,   &keys::ctxtboton,
-                                &keys::ciconos, &keys::imglogin, &keys::imglogo};
-    for (int i = 0; i < 6; ++i)
-        store(*targets[i], design.value(i));
+    store(keys::cfondo, design.cfondo);
+    store(keys::cboton, design.cboton);
+    store(keys::ctxtboton, design.ctxtboton);
+    store(keys::ciconos, design.ciconos);
+    store(keys::imglogin, design.imglogin);
+    store(keys::imglogo, design.imglogo);
 }
 
 void SessionStore::saveBranch(const QString& mode, const QString& sucursal,

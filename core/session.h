@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diseno.h"
+#include "sign_in_answer.h"
 
 #include <functional>
 #include <optional>
@@ -59,7 +60,7 @@ public:
     void rememberUser(const QString& correo);
     void rememberCompany(const QString& idempresa);
     // A successful sign-in: the employee, then the four colours and the two images, in order.
-    void saveSignIn(const QString& usuario, const QStringList& design);
+    void saveSignIn(const QString& usuario, const DesignTexts& design);
     // The chosen mode, branch and branch name, in this order.
     void saveBranch(const QString& mode, const QString& sucursal, const QString& nsucursal);
     // Signing out: removes the employee and nothing else. False when the store refused it.

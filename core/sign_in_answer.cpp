@@ -14,7 +14,8 @@ SignInAnswer readSignInAnswer(const QString& answer) {
         result.message = kIncompleteAnswer;
         return result;
     }
-    result.fields = fields.mid(1, 7);
+    result.usuario = fields[1];
+    result.design = {fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
     result.mode = fields[8];
     result.severalBranches = fields[9] == QLatin1String("1");
     if (result.severalBranches) {

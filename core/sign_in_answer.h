@@ -3,6 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+// The company design as the sign-in gives it and the store keeps it, text for text: four colours
+// and two images (diseno.h reads them).
+struct DesignTexts {
+    QString cfondo;
+    QString cboton;
+    QString ctxtboton;
+    QString ciconos;
+    QString imglogin;
+    QString imglogo;
+};
+
 // The answer of the sign-in: fields separated by "##". Field 0 is "1" when the service accepts
 // the employee, otherwise the message for the employee. An accepted answer carries the
 // employee's identifier and the company design in fields 1 to 7, the registration mode in field
@@ -17,8 +28,8 @@ struct SignInAnswer {
     };
     Outcome outcome = Outcome::Refused;
     QString message;    // what the employee is shown when not Accepted
-    QStringList fields; // fields 1 to 7: usuario, cfondo, cboton, ctxtboton, ciconos,
-                        // imglogin, imglogo
+    QString usuario;    // field 1
+    DesignTexts design; // fields 2 to 7, in the order of its members
     QString mode;       // field 8
     bool severalBranches = false;
     QString sucursal;          // field 10, when the employee has one branch

@@ -94,34 +94,17 @@ MultipartBody multipartBody(const RegistrationMode& mode, const RecordData& reco
 }
 
 MultipartAnswer readMultipartAnswer(const HttpResult& result) {
-    MultipartAnswer answer;
-    if (result.outcome == HttpResult::Outcome::TimedOut) {
-        answer.error = kConnectionTimeout;
-        return answer;
-    }
-    if (!result.answered()) {
-        answer.error = result.error.isEmpty() ? kHttpConnectionError : result.error;
-        return answer;
-    }
-    if (result.status < 200 || result.status > 299) {
-        answer.error = QStringLiteral("El servicio respondió con el estado %1").arg(result.status);
-        return answer;
-    }
-    if (isJsonType(result.contentType)) {
-        QString parseError;
-        const std::optional<QJsonValue> value = parseJsonValue(result.body, &parseError);
-        if (!value) {
-            answer.error =
-                QStringLiteral("La respuesta JSON del servicio no es válida: ") + parseError;
-            return answer;
-        }
-        answer.ok = true;
-        answer.text = jsonPlainText(*value);
-        return answer;
-    }
-    answer.ok = true;
-    answer.text = QString::fromUtf8(result.body); // malformed bytes become U+FFFD
-    return answer;
+    const ServiceAnswer<QByteArray> body = readBody(result, StatusRule::SuccessOnly);
+    if (!body.ok())
+        return body.failure();
+    if (!isJsonType(result.contentType))
+        return QString::fromUtf8(body.value()); // malformed bytes become U+FFFD
+    QString parseError;
+    const std::optional<QJsonValue> value = parseJsonValue(body.value(), &parseError);
+    if (!value)
+        return ServiceFailure::content(
+            QStringLiteral("La respuesta JSON del servicio no es válida: ") + parseError);
+    return jsonPlainText(*value);
 }
 
 MultipartUploader::MultipartUploader(ServiceClient& client, QObject* parent)
@@ -130,7 +113,7 @@ MultipartUploader::MultipartUploader(ServiceClient& client, QObject* parent)
 void MultipartUploader::send(const QString& path, const QList<FormPart>& body, QObject* context,
                              Done done) {
     m_client.postMultipart(
-        path, body, false, context ? context : this,
+        path, body, Timing::Untimed, context ? context : this,
         [done = std::move(done)](HttpResult result) { done(readMultipartAnswer(result)); });
 }
 
@@ -138,8 +121,7 @@ void MultipartUploader::uploadRecord(const RegistrationMode& mode, const RecordD
                                      const QString& photoPath, QObject* context, Done done) {
     MultipartBody built = multipartBody(mode, record, photoPath);
     if (!built.ok()) {
-        MultipartAnswer failure;
-        failure.error = built.error;
+        const ServiceFailure failure{ServiceFailure::Cause::Request, built.error};
         QTimer::singleShot(0, context ? context : this,
                            [failure, done = std::move(done)] { done(failure); });
         return;

@@ -53,12 +53,8 @@ struct MultipartBody {
 MultipartBody multipartBody(const RegistrationMode& mode, const RecordData& record,
                             const QString& photoPath);
 
-// The text of a multipart upload's answer, or the failure's description.
-struct MultipartAnswer {
-    bool ok = false;
-    QString text;  // the answer as text when ok
-    QString error; // the failure's description otherwise
-};
+// The text of a multipart upload's answer, or its failure.
+using MultipartAnswer = ServiceAnswer<QString>;
 
 // The answer as the uploader delivers it: a failed request or a status outside 200-299 is a
 // failure ("El servicio respondió con el estado 500"); a body declared as JSON

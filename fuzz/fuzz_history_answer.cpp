@@ -11,13 +11,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const HistoryAnswer reply = readHistory(result);
-    if (!reply.ok) {
-        FUZZ_CHECK(!reply.error.isEmpty());
+    const ServiceAnswer<HistoryAnswer> answer = readHistory(result);
+    if (!answer.ok()) {
+        FUZZ_CHECK(!answer.failure().description.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());
-    FUZZ_CHECK(reply.error.isEmpty());
+    FUZZ_CHECK(answer.failure().description.isEmpty());
+    const HistoryAnswer& reply = answer.value();
     if (reply.noRecords)
         FUZZ_CHECK(reply.records.isEmpty());
     // However long the list, no more than the cap is read.

@@ -11,13 +11,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
     const MultipartAnswer reply = readMultipartAnswer(result);
-    if (!reply.ok) {
-        FUZZ_CHECK(!reply.error.isEmpty());
-        FUZZ_CHECK(reply.text.isEmpty());
+    if (!reply.ok()) {
+        FUZZ_CHECK(!reply.failure().text().isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.answered());
     FUZZ_CHECK(result.status >= 200 && result.status <= 299);
-    FUZZ_CHECK(reply.error.isEmpty());
+    FUZZ_CHECK(reply.failure().description.isEmpty());
     return 0;
 }

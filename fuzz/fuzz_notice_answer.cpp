@@ -25,21 +25,18 @@ QString textAt(const QJsonObject& object, const char* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HttpResult result = fuzzAnswer(data, size);
-    const NoticeAnswer reply = readNoticeAnswer(result);
+    const ServiceAnswer<NoticeAnswer> answer = readNoticeAnswer(result);
     using R = NoticeAnswer::Outcome;
-    const bool noticeEmpty = reply.notice.coltit.isEmpty() && reply.notice.fondotit.isEmpty() &&
-                             reply.notice.titulo.isEmpty() && reply.notice.mensaje.isEmpty();
 
     if (result.outcome == HttpResult::Outcome::TimedOut) {
-        FUZZ_CHECK(reply.outcome == R::TimedOut);
-        FUZZ_CHECK(reply.error == kConnectionTimeout);
-        FUZZ_CHECK(noticeEmpty);
+        FUZZ_CHECK(!answer.ok());
+        FUZZ_CHECK(answer.failure().text() == kConnectionTimeout);
         return 0;
     }
     if (!result.answered()) {
-        FUZZ_CHECK(reply.outcome == R::Failed);
-        FUZZ_CHECK(reply.error == (result.error.isEmpty() ? kHttpConnectionError : result.error));
-        FUZZ_CHECK(noticeEmpty);
+        FUZZ_CHECK(!answer.ok());
+        FUZZ_CHECK(answer.failure().text() ==
+                   (result.error.isEmpty() ? kHttpConnectionError : result.error));
         return 0;
     }
 
@@ -52,15 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        ? QJsonDocument::fromJson(text->toUtf8(), &error)
                                        : QJsonDocument();
     if (!text || error.error != QJsonParseError::NoError || !document.isObject()) {
-        FUZZ_CHECK(reply.outcome == R::Failed);
-        FUZZ_CHECK(!reply.error.isEmpty());
-        FUZZ_CHECK(noticeEmpty);
+        FUZZ_CHECK(!answer.ok());
+        FUZZ_CHECK(!answer.failure().text().isEmpty());
         return 0;
     }
+    FUZZ_CHECK(answer.ok());
+    const NoticeAnswer& reply = answer.value();
+    const bool noticeEmpty = reply.notice.coltit.isEmpty() && reply.notice.fondotit.isEmpty() &&
+                             reply.notice.titulo.isEmpty() && reply.notice.mensaje.isEmpty();
     const QJsonObject object = document.object();
     const QJsonValue value = object.value(QLatin1String("respuesta"));
     FUZZ_CHECK(reply.respuesta == jsonPlainText(value));
-    FUZZ_CHECK(reply.error.isEmpty());
     if (!value.isString() || value.toString() != QLatin1String("1")) {
         FUZZ_CHECK(reply.outcome == R::NoNotice);
         FUZZ_CHECK(noticeEmpty);

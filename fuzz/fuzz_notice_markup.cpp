@@ -120,7 +120,7 @@ bool isPictureSource(const QString& source) {
            data.match(source).hasMatch();
 }
 
-void checkMarkup(const notice_markup::Notice& notice) {
+void checkMarkup(const notice_markup::RebuiltMessage& notice) {
     static const QRegularExpression tag(
         QStringLiteral(R"re(<(/?)([a-z0-9]+)((?: [a-z]+="[^"<>]*")*)>)re"));
     static const QRegularExpression attribute(QStringLiteral(R"re( ([a-z]+)="([^"<>]*)")re"));
@@ -164,13 +164,13 @@ void checkMarkup(const notice_markup::Notice& notice) {
 
     // Taken again, markup within the budget is the same markup.
     if (!notice.cut) {
-        const notice_markup::Notice again = notice_markup::rebuild(html);
+        const notice_markup::RebuiltMessage again = notice_markup::rebuild(html);
         FUZZ_CHECK(!again.cut);
         FUZZ_CHECK(again.html == html);
     }
 }
 
-void checkDocument(const RecordingDocument& document, const notice_markup::Notice& notice) {
+void checkDocument(const RecordingDocument& document, const notice_markup::RebuiltMessage& notice) {
     QSet<QString> pictures;
     for (const notice_markup::Picture& picture : notice.pictures)
         pictures.insert(picture.url.toString(QUrl::FullyEncoded));
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString markup = QString::fromUtf8(fuzzBytes(data, size));
     const double start = threadMs();
 
-    const notice_markup::Notice notice = notice_markup::rebuild(markup);
+    const notice_markup::RebuiltMessage notice = notice_markup::rebuild(markup);
     RecordingDocument document;
     QFont font;
     font.setPixelSize(16);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     FUZZ_CHECK(reply.accepted());
-    FUZZ_CHECK(reply.fields.size() == 7);
+    FUZZ_CHECK(reply.usuario == fields.at(1));
+    FUZZ_CHECK(reply.design.imglogo == fields.at(7));
     FUZZ_CHECK(reply.mode == fields.at(8));
     if (!reply.severalBranches) {
         FUZZ_CHECK(reply.branchEntries.isEmpty());

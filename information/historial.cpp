@@ -27,18 +27,18 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
     m_context.session.read(this, [this, done](const Session& session) {
         const FormFields fields{{QStringLiteral("usuario"), session.usuario},
                                 {QStringLiteral("fecha"), m_day}};
-        m_context.client.postForm(paths::history, fields, false, this,
-                                  [this, done](HttpResult result) {
-                                      const HistoryAnswer answer = readHistory(result);
-                                      if (!answer.ok)
-                                          return fail(answer.error);
-                                      m_loading = false;
-                                      m_noRecords = answer.noRecords;
-                                      m_listed = answer.listed;
-                                      if (answer.noRecords)
-                                          return done(std::nullopt);
-                                      done(answer.records);
-                                  });
+        m_context.client.postForm(
+            paths::history, fields, Timing::Untimed, this, [this, done](HttpResult result) {
+                const ServiceAnswer<HistoryAnswer> answer = readHistory(result);
+                if (!answer.ok())
+                    return fail(answer.failure().description);
+                m_loading = false;
+                m_noRecords = answer->noRecords;
+                m_listed = answer->listed;
+                if (answer->noRecords)
+                    return done(std::nullopt);
+                done(answer->records);
+            });
     });
 }
 

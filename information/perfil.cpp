@@ -18,12 +18,14 @@ namespace {
 // The rules between the rows, lighter than the theme's lines.
 const QColor kRuleGrey{0xFFD6D6D6};
 
-QLabel* textLabel(const QString& text, int size, QWidget* parent, bool bold = false) {
+enum class Weight { Regular, Bold };
+
+QLabel* textLabel(const QString& text, int size, QWidget* parent, Weight weight = Weight::Regular) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = theme::regularFont(size);
-    font.setBold(bold);
+    font.setBold(weight == Weight::Bold);
     label->setFont(font);
     return label;
 }
@@ -33,6 +35,34 @@ void setTextColor(QWidget* widget, const QColor& colour) {
     colours.setColor(QPalette::WindowText, colour);
     widget->setPalette(colours);
 }
+
+// The thin grey line that closes a row.
+QWidget* rule(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette colours = line->palette();
+    colours.setColor(QPalette::Window, kRuleGrey);
+    line->setPalette(colours);
+    return line;
+}
+
+// The rows of the list, in order: the text under a key of the profile and its icon.
+struct ShownRow {
+    const char* key;
+    QString Profile::*member;
+    const char* icon;
+};
+constexpr ShownRow kShownRows[] = {
+    {"puesto", &Profile::puesto, "person"},
+    {"correo", &Profile::correo, "envelope"},
+    {"telmovil", &Profile::telmovil, "smartphone"},
+    {"telfijo", &Profile::telfijo, "phone"},
+    {"pais", &Profile::pais, "globe"},
+    {"estado", &Profile::estado, "building"},
+    {"ciudad", &Profile::ciudad, "city"},
+    {"direccion", &Profile::direccion, "pin"},
+};
 } // namespace
 
 Perfil::Perfil(AppContext& context, QWidget* parent)
@@ -44,18 +74,19 @@ Perfil::Perfil(AppContext& context, QWidget* parent)
 
 void Perfil::mostrardatos() {
     m_context.session.read(this, [this](const Session& session) {
-        m_context.client.postForm(paths::profileData,
-                                  {{QStringLiteral("usuario"), session.usuario}}, false, this,
-                                  [this](HttpResult result) {
-                                      const ProfileAnswer answer = readProfile(result);
-                                      if (answer.text)
-                                          m_context.console.line(*answer.text);
-                                      if (!answer.ok)
-                                          return m_context.console.unhandled(answer.error);
-                                      m_values = answer.values;
-                                      m_waiting = false;
-                                      redraw();
-                                  });
+        m_context.client.postForm(
+            paths::profileData, {{QStringLiteral("usuario"), session.usuario}}, Timing::Untimed,
+            this, [this](HttpResult result) {
+                QString body;
+                const ServiceAnswer<Profile> answer = readProfile(result, &body);
+                if (!body.isNull())
+                    m_context.console.line(body);
+                if (!answer.ok())
+                    return m_context.console.unhandled(answer.failure().description);
+                m_profile = answer.value();
+                m_waiting = false;
+                redraw();
+            });
     });
 }
 
@@ -73,15 +104,22 @@ void Perfil::redraw() {
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(8);
     column->addWidget(new TitleBand(QStringLiteral("Perfil"), page));
+    addHeading(page, column);
+    column->addLayout(rows(page));
+    column->addStretch(1);
+    scroll->setWidget(page);
+    showContent(scroll);
+}
 
+void Perfil::addHeading(QWidget* page, QVBoxLayout* column) {
     m_photo = new ImageView(qMax(1, width() / 3), qMax(1, width() / 3), page);
     m_photo->setObjectName(QStringLiteral("photo"));
     m_photo->setAccessibleName(QStringLiteral("Fotografía"));
-    if (!value(QStringLiteral("imagen")).isEmpty())
-        m_photo->setUrl(value(QStringLiteral("imagen")), m_context.images);
+    if (!m_profile.imagen.isEmpty())
+        m_photo->setUrl(m_profile.imagen, m_context.images);
     column->addWidget(m_photo, 0, Qt::AlignHCenter);
 
-    auto* name = textLabel(value(QStringLiteral("nombre")), 20, page);
+    auto* name = textLabel(m_profile.nombre, 20, page);
     name->setObjectName(QStringLiteral("nombre"));
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
@@ -89,24 +127,18 @@ void Perfil::redraw() {
     auto* label = textLabel(QStringLiteral("ID Quelvan:"), 16, page);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
-    auto* id = textLabel(value(QStringLiteral("idquelvan")), 16, page, true);
+    auto* id = textLabel(m_profile.idquelvan, 16, page, Weight::Bold);
     id->setObjectName(QStringLiteral("idquelvan"));
     id->setAlignment(Qt::AlignCenter);
     setTextColor(id, theme::darkBlue);
     column->addWidget(id);
+}
 
-    const struct {
-        const char* key;
-        const char* icon;
-    } rows[] = {
-        {"puesto", "person"}, {"correo", "envelope"}, {"telmovil", "smartphone"},
-        {"telfijo", "phone"}, {"pais", "globe"},      {"estado", "building"},
-        {"ciudad", "city"},   {"direccion", "pin"},
-    };
+QVBoxLayout* Perfil::rows(QWidget* page) const {
     auto* list = new QVBoxLayout;
     list->setContentsMargins(24, 8, 24, 0);
     list->setSpacing(0);
-    for (const auto& row : rows) {
+    for (const ShownRow& row : kShownRows) {
         const QString key = QString::fromLatin1(row.key);
         auto* line = new QHBoxLayout;
         line->setContentsMargins(8, 10, 8, 10);
@@ -117,23 +149,14 @@ void Perfil::redraw() {
             tintedPixmap(QString::fromLatin1(row.icon), theme::darkBlue, 24, devicePixelRatioF()));
         icon->setFixedSize(24, 24);
         line->addWidget(icon);
-        auto* text = textLabel(value(key), 16, page);
+        auto* text = textLabel(m_profile.*row.member, 16, page);
         text->setObjectName(key);
         setTextColor(text, theme::darkGrey);
         line->addWidget(text, 1);
         list->addLayout(line);
-        auto* rule = new QWidget(page);
-        rule->setFixedHeight(1);
-        rule->setAutoFillBackground(true);
-        QPalette ruleColours = rule->palette();
-        ruleColours.setColor(QPalette::Window, kRuleGrey);
-        rule->setPalette(ruleColours);
-        list->addWidget(rule);
+        list->addWidget(rule(page));
     }
-    column->addLayout(list);
-    column->addStretch(1);
-    scroll->setWidget(page);
-    showContent(scroll);
+    return list;
 }
 
 void Perfil::resizeEvent(QResizeEvent* event) {

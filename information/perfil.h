@@ -2,11 +2,12 @@
 
 #include "ui/designed_page.h"
 
-#include <QHash>
+#include "core/profile_answer.h"
+
 #include <QString>
-#include <QStringList>
 
 class ImageView;
+class QVBoxLayout;
 
 // The signed-in employee's data as the service holds it: photo, name, identifier, job title,
 // e-mail, telephones and address. Read-only.
@@ -16,7 +17,6 @@ public:
     explicit Perfil(AppContext& context, QWidget* parent = nullptr);
 
     bool waiting() const { return m_waiting; }
-    QString value(const QString& key) const { return m_values.value(key); }
 
     // Asks the service for the employee's data; the screen keeps waiting when the request or
     // the answer fails, which goes to the log of unhandled errors.
@@ -27,9 +27,13 @@ protected:
 
 private:
     void redraw();
+    // The photo, the name and the identifier, centred.
+    void addHeading(QWidget* page, QVBoxLayout* column);
+    // The eight rows of icon and text, each closed by a rule.
+    QVBoxLayout* rows(QWidget* page) const;
 
     bool m_waiting = true;
-    QHash<QString, QString> m_values;
+    Profile m_profile;
     QWidget* m_content = nullptr;
     ImageView* m_photo = nullptr;
 };

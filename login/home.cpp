@@ -1,7 +1,6 @@
 #include "home.h"
 
 #include "core/console.h"
-#include "core/registration_mode.h"
 #include "core/service_client.h"
 #include "core/session.h"
 #include "core/sign_in_answer.h"
@@ -231,11 +230,9 @@ void Home::ver_preferencias() {
                     m_company->setText(*stored.idempresa);
                 m_valuesRead = true;
 
-                if (m_storedUser && !m_storedUser->isEmpty()) {
-                    if (const RegistrationMode* mode =
-                            StoredMode::fromCode(m_storedMode.value_or(QString())).mode)
-                        m_context.sessionActions.openRegistrationScreen(*mode);
-                }
+                if (m_storedUser && !m_storedUser->isEmpty())
+                    m_context.sessionActions.openRegistrationScreen(
+                        m_storedMode.value_or(QString()));
                 m_context.console.line(QStringLiteral("usuario: ") +
                                        m_storedUser.value_or(QString()));
                 m_context.console.line(QStringLiteral("tipo_checador: ") +
@@ -298,15 +295,14 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
         showFailure(reply.message);
         return;
     }
-    guardar_preferencias(correo, pass, idemp, reply.fields, [this, reply] {
+    guardar_preferencias(correo, pass, idemp, reply, [this, reply] {
         if (reply.severalBranches) {
             abrir_sucursales(reply.branchEntries);
             return;
         }
         const QString mode = reply.mode;
         guardar_prefs_sucursales_configuracion(mode, reply.sucursal, [this, mode] {
-            if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
-                m_context.sessionActions.openRegistrationScreen(*chosen);
+            m_context.sessionActions.openRegistrationScreen(mode);
         });
     });
 }
@@ -331,16 +327,17 @@ void Home::credentialStoreUnavailable(const QString& error) {
 }
 
 void Home::guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
-                                const QStringList& fields, std::function<void()> done) {
+                                const SignInAnswer& answer, std::function<void()> done) {
     const bool remember = m_remember->isChecked();
     m_context.session.rememberUser(remember ? correo : QString());
     remembered_password::store(
         m_context.credentials, pass, remember, this,
-        [this, remember, idemp, fields, done](const QString& error) {
+        [this, remember, idemp, employee = answer.usuario, companyDesign = answer.design,
+         done](const QString& error) {
             if (!error.isEmpty())
                 credentialStoreUnavailable(error);
             m_context.session.rememberCompany(remember ? idemp : QString());
-            m_context.session.saveSignIn(fields.value(0), fields.mid(1));
+            m_context.session.saveSignIn(employee, companyDesign);
             done();
         },
         m_context.credentialWait);

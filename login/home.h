@@ -8,6 +8,7 @@
 #include "core/diseno.h"
 
 struct AppContext;
+struct SignInAnswer;
 class ImageView;
 class QCheckBox;
 class QLineEdit;
@@ -28,9 +29,9 @@ public:
     // The sign-in request step: answers with the service's text or a sentinel text.
     void ingresar(const QString& correo, const QString& pass, const QString& idemp,
                   std::function<void(QString)> done);
-    // Stores a successful sign-in; `fields` are fields 1 to 7 of the answer.
+    // Stores a successful sign-in: the remembered fields, the employee and the design.
     void guardar_preferencias(const QString& correo, const QString& pass, const QString& idemp,
-                              const QStringList& fields, std::function<void()> done);
+                              const SignInAnswer& answer, std::function<void()> done);
     void guardar_prefs_sucursales_configuracion(const QString& mode, const QString& sucursal,
                                                 std::function<void()> done);
     void abrir_sucursales(const QStringList& branches);

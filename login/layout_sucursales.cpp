@@ -1,7 +1,6 @@
 #include "layout_sucursales.h"
 
 #include "core/console.h"
-#include "core/registration_mode.h"
 #include "core/session.h"
 #include "ui/app_context.h"
 #include "ui/navigator.h"
@@ -95,8 +94,7 @@ void Layout_Sucursales::choose(int position) {
         return;
     const QString mode = branch.mode;
     guardar_prefs_sucursales_configuracion(mode, branch.id, branch.name, [this, mode] {
-        if (const RegistrationMode* chosen = StoredMode::fromCode(mode).mode)
-            m_context.sessionActions.openRegistrationScreen(*chosen);
+        m_context.sessionActions.openRegistrationScreen(mode);
     });
 }
 

@@ -23,30 +23,24 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
     // Without a screen the answer is tied to the stack, which lives as long as the app.
     QObject* owner = screen ? static_cast<QObject*>(screen) : &context.navigator;
     context.client.postForm(
-        paths::notice, fields, true, owner,
+        paths::notice, fields, Timing::Timed, owner,
         [ctx, screen, mensaje_final = std::move(mensaje_final)](HttpResult result) {
             // A screen taken off the stack is deleted shortly after; until then it hears
             // nothing either.
             if (screen && !ctx->navigator.contains(screen))
                 return;
-            const NoticeAnswer answer = readNoticeAnswer(result);
-            switch (answer.outcome) {
-            case NoticeAnswer::Outcome::Notice:
-            case NoticeAnswer::Outcome::NoNotice:
-                ctx->console.line(answer.respuesta);
-                if (answer.outcome == NoticeAnswer::Outcome::Notice)
-                    ctx->navigator.pushFullScreenDialog(new Avisero(*ctx, answer.notice));
+            const ServiceAnswer<NoticeAnswer> answer = readNoticeAnswer(result);
+            if (answer.ok()) {
+                ctx->console.line(answer->respuesta);
+                if (answer->outcome == NoticeAnswer::Outcome::Notice)
+                    ctx->navigator.pushFullScreenDialog(new Avisero(*ctx, answer->notice));
                 return;
-            case NoticeAnswer::Outcome::TimedOut:
-            case NoticeAnswer::Outcome::Failed:
-                break;
             }
             if (ctx->overlay.isShowing())
                 ctx->overlay.dismissTop();
-            const bool timedOut = answer.outcome == NoticeAnswer::Outcome::TimedOut;
-            ctx->console.line(timedOut ? kConnectionTimeout : kHttpConnectionError);
+            ctx->console.line(answer.failure().sentinel());
             if (mensaje_final)
-                mensaje_final(timedOut ? kConnectionTimeout : answer.error);
+                mensaje_final(answer.failure().text());
         });
 }
 

@@ -1,12 +1,13 @@
 #include "promos.h"
 
 #include "core/console.h"
+#include "core/promotions_answer.h"
 #include "core/service_client.h"
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/icons.h"
+#include "ui/session_actions.h"
 #include "ui/theme.h"
-#include "ui/web_page.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -77,23 +78,20 @@ Promos::Promos(AppContext& context, QWidget* parent) : QWidget(parent), m_contex
 
 void Promos::mostrar_promo() {
     const QUrl url = m_context.client.config().httpsUrl(paths::promotions);
-    m_context.client.get(url, true, AnswerKind::Text, this, [this](HttpResult result) {
-        if (result.outcome != HttpResult::Outcome::Answered) {
+    m_context.client.get(url, Timing::Timed, AnswerKind::Text, this, [this](HttpResult result) {
+        const ServiceAnswer<bool> offered = readPromotionsAnswer(result);
+        if (!offered.ok()) {
             // Nobody handles a failed query: it goes to the log and the strip stays as it was.
-            m_context.console.unhandled(result.error.isEmpty() ? kHttpConnectionError
-                                                               : result.error);
+            m_context.console.unhandled(offered.failure().text());
             return;
         }
-        // Exactly "1", with nothing around it, means promotions are on; the status is not
-        // looked at.
-        m_offered = result.body == QByteArrayLiteral("1");
+        m_offered = offered.value();
         redraw();
     });
 }
 
 void Promos::abrirliga() {
-    openWebPage(m_context.urlOpener, m_context.client.config().httpsUrl(paths::discounts),
-                m_context.console);
+    m_context.sessionActions.abrirliga(paths::discounts);
 }
 
 void Promos::redraw() {

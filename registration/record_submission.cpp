@@ -55,12 +55,12 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
                              [this, word, path, fileName, record, fail](MultipartAnswer reply) {
                                  if (!m_host.isOnStack())
                                      return;
-                                 if (!reply.ok) {
-                                     fail(reply.error);
+                                 if (!reply.ok()) {
+                                     fail(reply.failure().text());
                                      return;
                                  }
                                  m_host.hideLoading();
-                                 const QString& text = reply.text;
+                                 const QString& text = reply.value();
                                  if (m_mode.answerOnConsole)
                                      m_context.console.line(QStringLiteral("Respuesta:") + text);
                                  answer(word, record, text);
@@ -79,38 +79,25 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
 void RecordSubmission::subir_registro(const QString& word, const RecordData& record) {
     m_host.mostrar_loading();
 
-    auto fail = [this](const QString& description) {
-        m_host.hideLoading();
-        m_context.console.line(kHttpConnectionError);
-        m_host.mensaje_final(m_mode.genericFailure ? kHttpConnectionError : description);
-    };
-
     m_context.client.postForm(
-        paths::uploadMedia, recordFields(m_mode, record), true, this,
-        [this, word, record, fail](HttpResult result) {
+        paths::uploadMedia, recordFields(m_mode, record), Timing::Timed, this,
+        [this, word, record](HttpResult result) {
             if (!m_host.isOnStack())
                 return;
-            if (result.outcome == HttpResult::Outcome::TimedOut) {
-                m_host.hideLoading();
-                m_context.console.line(kConnectionTimeout);
-                m_host.mensaje_final(kConnectionTimeout);
-                return;
-            }
-            if (!result.answered()) {
-                fail(result.error.isEmpty() ? kHttpConnectionError : result.error);
-                return;
-            }
             // The status is not examined: whatever the service says is shown.
-            const std::optional<QString> body = decodeText(result.body, result.contentType);
-            if (!body) {
-                fail(QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
-                                    "caracteres."));
+            const ServiceAnswer<ServiceText> reply = readText(
+                result, QStringLiteral("La respuesta del servicio no se pudo leer con su juego de "
+                                       "caracteres."));
+            if (!reply.ok()) {
+                const ServiceFailure& failure = reply.failure();
+                m_host.hideLoading();
+                m_context.console.line(failure.sentinel());
+                m_host.mensaje_final(m_mode.genericFailure ? failure.sentinel() : failure.text());
                 return;
             }
-            m_context.console.line(QStringLiteral("Response status: %1").arg(result.status));
-            m_context.console.line(QStringLiteral("Response body: ") + *body);
+            writeAnswerLines(m_context.console, reply.value());
             if (m_mode.overlayOffOnAnswer)
                 m_host.hideLoading();
-            answer(word, record, *body);
+            answer(word, record, reply->body);
         });
 }

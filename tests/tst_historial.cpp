@@ -269,7 +269,7 @@ private slots:
         client.setTimeout(std::chrono::milliseconds(200));
         std::optional<HttpResult> probe;
         QObject probeContext;
-        client.postForm(probePath, {}, true, &probeContext,
+        client.postForm(probePath, {}, Timing::Timed, &probeContext,
                         [&probe](HttpResult result) { probe = std::move(result); });
         QTRY_VERIFY(probe.has_value());
         QCOMPARE(probe->outcome, HttpResult::Outcome::TimedOut);

@@ -74,8 +74,9 @@ QByteArray validAnswer(Kind kind) {
         return R"([{"nombre":"Ana","colre":"#C62828","coldif":"#2E7D32","hora":"09:00"}])";
     case Kind::Profile: {
         QJsonObject profile;
-        for (const QString& key : kProfileKeys)
-            profile.insert(key, key + QStringLiteral(" de Ana"));
+        for (const ProfileField& field : kProfileFields)
+            profile.insert(QLatin1String(field.key),
+                           QLatin1String(field.key) + QStringLiteral(" de Ana"));
         return QJsonDocument(profile).toJson(QJsonDocument::Compact);
     }
     case Kind::Image:
@@ -148,28 +149,29 @@ private slots:
                 break;
             case Kind::RecordMultipart: {
                 const MultipartAnswer answer = readMultipartAnswer(result);
-                QVERIFY(!answer.ok);
-                QVERIFY2(answer.error.contains(QString::number(status)), qPrintable(answer.error));
+                QVERIFY(!answer.ok());
+                QVERIFY2(answer.failure().text().contains(QString::number(status)),
+                         qPrintable(answer.failure().text()));
                 break;
             }
             case Kind::Notice: {
-                const NoticeAnswer answer = readNoticeAnswer(result);
-                QCOMPARE(answer.outcome, NoticeAnswer::Outcome::Notice);
-                QCOMPARE(answer.notice.titulo, QStringLiteral("Aviso"));
+                const ServiceAnswer<NoticeAnswer> answer = readNoticeAnswer(result);
+                QVERIFY(answer.ok());
+                QCOMPARE(answer->outcome, NoticeAnswer::Outcome::Notice);
+                QCOMPARE(answer->notice.titulo, QStringLiteral("Aviso"));
                 break;
             }
             case Kind::History: {
-                const HistoryAnswer answer = readHistory(result);
-                QVERIFY2(answer.ok, qPrintable(answer.error));
-                QCOMPARE(answer.records.size(), 1);
-                QCOMPARE(answer.records[0].nombre, QStringLiteral("Ana"));
+                const ServiceAnswer<HistoryAnswer> answer = readHistory(result);
+                QVERIFY2(answer.ok(), qPrintable(answer.failure().description));
+                QCOMPARE(answer->records.size(), 1);
+                QCOMPARE(answer->records[0].nombre, QStringLiteral("Ana"));
                 break;
             }
             case Kind::Profile: {
-                const ProfileAnswer answer = readProfile(result);
-                QVERIFY2(answer.ok, qPrintable(answer.error));
-                QCOMPARE(answer.values.value(QStringLiteral("nombre")),
-                         QStringLiteral("nombre de Ana"));
+                const ServiceAnswer<Profile> answer = readProfile(result);
+                QVERIFY2(answer.ok(), qPrintable(answer.failure().description));
+                QCOMPARE(answer->nombre, QStringLiteral("nombre de Ana"));
                 break;
             }
             case Kind::SignIn:
@@ -221,15 +223,17 @@ private slots:
         client->setInactivityLimit(300ms);
         int failed = 0;
         for (int i = 0; i < 6; ++i)
-            client->postForm(hanging, {}, timed, this, [&](HttpResult result) {
-                QVERIFY(!result.answered());
-                ++failed;
-            });
+            client->postForm(hanging, {}, timed ? Timing::Timed : Timing::Untimed, this,
+                             [&](HttpResult result) {
+                                 QVERIFY(!result.answered());
+                                 ++failed;
+                             });
         QTRY_COMPARE(server->requestsTo(hanging).size(), 6);
         QTRY_COMPARE_WITH_TIMEOUT(failed, 6, 5000);
 
         std::optional<HttpResult> seventh;
-        client->postForm(kPath, {}, true, this, [&](HttpResult result) { seventh = result; });
+        client->postForm(kPath, {}, Timing::Timed, this,
+                         [&](HttpResult result) { seventh = result; });
         QTRY_VERIFY_WITH_TIMEOUT(seventh.has_value(), 5000);
         QVERIFY2(seventh->answered(), qPrintable(seventh->error));
         QCOMPARE(seventh->body, QByteArray("1"));
@@ -309,12 +313,13 @@ private slots:
         if (kind == Kind::Image)
             client->getPicture(far->url(kPath), this, done);
         else if (kind == Kind::Promotions)
-            client->get(far->url(kPath), true, AnswerKind::Text, this, done);
+            client->get(far->url(kPath), Timing::Timed, AnswerKind::Text, this, done);
         else if (kind == Kind::RecordMultipart)
-            client->postMultipart(kPath, {{"form-data; name=\"value1\"", {}, "42"}}, false, this,
-                                  done);
+            client->postMultipart(kPath, {{"form-data; name=\"value1\"", {}, "42"}},
+                                  Timing::Untimed, this, done);
         else
-            client->postForm(kPath, {}, kind == Kind::Notice, this, done);
+            client->postForm(kPath, {}, kind == Kind::Notice ? Timing::Timed : Timing::Untimed,
+                             this, done);
         // Let the request go out, then keep this thread busy from before the answer begins
         // until the service has sent nothing for half a second (or far more than the sockets
         // of this machine can hold).
@@ -382,8 +387,8 @@ private slots:
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         if (kind == Kind::RecordMultipart) {
             const MultipartAnswer answer = readMultipartAnswer(result);
-            QVERIFY(!answer.ok);
-            QCOMPARE(answer.error, result.error);
+            QVERIFY(!answer.ok());
+            QCOMPARE(answer.failure().text(), result.error);
         }
     }
 
@@ -488,13 +493,12 @@ private slots:
         response.trickleMs = 1;
         const HttpResult result = send(Kind::Notice);
         QCOMPARE(result.answered(), answered);
-        const NoticeAnswer answer = readNoticeAnswer(result);
-        if (answered) {
-            QCOMPARE(answer.outcome, NoticeAnswer::Outcome::Notice);
-        } else {
-            QCOMPARE(answer.outcome, NoticeAnswer::Outcome::Failed);
+        const ServiceAnswer<NoticeAnswer> answer = readNoticeAnswer(result);
+        QCOMPARE(answer.ok(), answered);
+        if (answered)
+            QCOMPARE(answer->outcome, NoticeAnswer::Outcome::Notice);
+        else
             QVERIFY(!result.error.isEmpty());
-        }
     }
 
     // An interim answer (1xx) comes before the answer; "100 Continue" is passed over alone, and
@@ -517,7 +521,7 @@ private slots:
         const HttpResult result = send(Kind::Notice);
         QVERIFY(!result.answered());
         QVERIFY2(result.error.contains(QString::number(status)), qPrintable(result.error));
-        QCOMPARE(readNoticeAnswer(result).outcome, NoticeAnswer::Outcome::Failed);
+        QVERIFY(!readNoticeAnswer(result).ok());
     }
 
     // A service that reads the request and closes without answering receives every POST once:
@@ -846,11 +850,11 @@ private:
         case Kind::SignIn:
         case Kind::RecordForm:
         case Kind::Notice:
-            client->postForm(target, fields, true, this, done);
+            client->postForm(target, fields, Timing::Timed, this, done);
             break;
         case Kind::History:
         case Kind::Profile:
-            client->postForm(target, fields, false, this, done);
+            client->postForm(target, fields, Timing::Untimed, this, done);
             break;
         case Kind::RecordMultipart: {
             QTemporaryDir folder;
@@ -860,11 +864,11 @@ private:
                 return {};
             file.close();
             MultipartBody body = multipartBody(RegistrationMode::completo(), {}, photo);
-            client->postMultipart(target, body.parts, false, this, done);
+            client->postMultipart(target, body.parts, Timing::Untimed, this, done);
             break;
         }
         case Kind::Promotions:
-            client->get(server->url(target), true, AnswerKind::Text, this, done);
+            client->get(server->url(target), Timing::Timed, AnswerKind::Text, this, done);
             break;
         case Kind::Image:
             client->getPicture(server->url(target), this, done);
@@ -877,7 +881,7 @@ private:
 
     HttpResult get(const QUrl& url) {
         std::optional<HttpResult> answer;
-        client->get(url, true, AnswerKind::Text, this,
+        client->get(url, Timing::Timed, AnswerKind::Text, this,
                     [&answer](HttpResult result) { answer = std::move(result); });
         if (!QTest::qWaitFor([&] { return answer.has_value(); }, 20000))
             return {};

@@ -118,18 +118,20 @@ void TestHttpsOnly::nothingTravelsInClear() {
     file.close();
     const QList<FormPart> parts = multipartBody(RegistrationMode::completo(), {}, photo).parts;
     QObject context;
-    QVERIFY(answered(
-        [&](auto done) { client.postForm(paths::uploadMedia, employee, true, &context, done); }));
     QVERIFY(answered([&](auto done) {
-        client.postMultipart(paths::uploadMedia, parts, false, &context, done);
+        client.postForm(paths::uploadMedia, employee, Timing::Timed, &context, done);
+    }));
+    QVERIFY(answered([&](auto done) {
+        client.postMultipart(paths::uploadMedia, parts, Timing::Untimed, &context, done);
     }));
     for (const QString& path : {paths::notice, paths::history, paths::profileData})
         QVERIFY(answered([&](auto done) {
-            client.postForm(path, employee, path == paths::notice, &context, done);
+            client.postForm(path, employee, path == paths::notice ? Timing::Timed : Timing::Untimed,
+                            &context, done);
         }));
     QVERIFY(answered([&](auto done) {
-        client.get(client.config().httpsUrl(paths::promotions), true, AnswerKind::Text, &context,
-                   done);
+        client.get(client.config().httpsUrl(paths::promotions), Timing::Timed, AnswerKind::Text,
+                   &context, done);
     }));
 
     const QByteArray typed = kPassword.toUtf8();

@@ -26,7 +26,7 @@ protected:
 
 // The rebuilt notice in a document.
 std::unique_ptr<QTextDocument> documentOf(const QString& markup) {
-    const notice_markup::Notice notice = notice_markup::rebuild(markup);
+    const notice_markup::RebuiltMessage notice = notice_markup::rebuild(markup);
     auto document = std::make_unique<QuietDocument>();
     document->setHtml(notice.html);
     return document;
@@ -153,7 +153,7 @@ void TestNoticeCorpus::emailWithASignaturePicture() {
             R"(color="#1F3864" size="2"><b>Mar&iacute;a P&eacute;rez</b><br>Gerente de )"
             R"(tienda</font></td></tr></table></div></div>)")
             .arg(QString::fromLatin1(logo.toBase64()));
-    const notice_markup::Notice notice = notice_markup::rebuild(markup);
+    const notice_markup::RebuiltMessage notice = notice_markup::rebuild(markup);
     QVERIFY(!notice.cut);
     // The picture is named by its bytes' own format, and handed over with them.
     QCOMPARE(notice.pictures.size(), 1);
@@ -226,7 +226,7 @@ void TestNoticeCorpus::aLargeShiftTableStaysATable() {
         markup += QStringLiteral("</tr>");
     }
     markup += QStringLiteral("</table>");
-    const notice_markup::Notice notice = notice_markup::rebuild(markup);
+    const notice_markup::RebuiltMessage notice = notice_markup::rebuild(markup);
     QVERIFY(!notice.cut);
     QuietDocument document;
     document.setHtml(notice.html);
@@ -276,7 +276,7 @@ void TestNoticeCorpus::hostileNotices() {
     QFETCH(QString, markup);
     QFETCH(QString, text);
     QFETCH(QString, rebuilt);
-    const notice_markup::Notice notice = notice_markup::rebuild(markup);
+    const notice_markup::RebuiltMessage notice = notice_markup::rebuild(markup);
     QCOMPARE(notice.html, rebuilt);
     QVERIFY(notice.pictures.isEmpty());
     QuietDocument document;

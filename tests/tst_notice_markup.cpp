@@ -211,7 +211,7 @@ void TestNoticeMarkup::elements_data() {
 void TestNoticeMarkup::elements() {
     QFETCH(QString, markup);
     QFETCH(QString, rebuilt);
-    const notice_markup::Notice notice = rebuild(markup);
+    const notice_markup::RebuiltMessage notice = rebuild(markup);
     QVERIFY(!notice.cut);
     QCOMPARE(notice.html, rebuilt);
     // What comes out is taken as it is.
@@ -376,7 +376,7 @@ void TestNoticeMarkup::formatting_data() {
 void TestNoticeMarkup::formatting() {
     QFETCH(QString, markup);
     QFETCH(QString, rebuilt);
-    const notice_markup::Notice notice = rebuild(markup);
+    const notice_markup::RebuiltMessage notice = rebuild(markup);
     QVERIFY(!notice.cut);
     QCOMPARE(notice.html, rebuilt);
     QCOMPARE(rebuild(notice.html).html, notice.html);
@@ -430,7 +430,7 @@ void TestNoticeMarkup::pictures() {
     QFETCH(QStringList, addresses);
     QFETCH(QList<int>, widths);
     QFETCH(int, elements);
-    const notice_markup::Notice notice = rebuild(markup);
+    const notice_markup::RebuiltMessage notice = rebuild(markup);
     QVERIFY(!notice.cut);
     QStringList found;
     QList<int> foundWidths;
@@ -539,10 +539,10 @@ void TestNoticeMarkup::budgets_data() {
 void TestNoticeMarkup::budgets() {
     QFETCH(QString, within);
     QFETCH(QString, past);
-    const notice_markup::Notice kept = rebuild(within);
+    const notice_markup::RebuiltMessage kept = rebuild(within);
     QVERIFY(!kept.cut);
     QVERIFY(!kept.html.isEmpty());
-    const notice_markup::Notice cut = rebuild(past);
+    const notice_markup::RebuiltMessage cut = rebuild(past);
     QVERIFY(cut.cut);
     // The part before the element or character that passes the budget keeps its formatting.
     QVERIFY(cut.html.startsWith(kept.html.left(kept.html.indexOf(u'>') + 1)));
@@ -577,7 +577,7 @@ void TestNoticeMarkup::theFormattedPartThatFitsIsKept_data() {
 void TestNoticeMarkup::theFormattedPartThatFitsIsKept() {
     QFETCH(QString, markup);
     QFETCH(QString, rebuilt);
-    const notice_markup::Notice notice = rebuild(markup);
+    const notice_markup::RebuiltMessage notice = rebuild(markup);
     QVERIFY(notice.cut);
     QVERIFY(notice.pictures.isEmpty() || !markup.contains(QStringLiteral("<img")));
     if (!rebuilt.isEmpty()) {
@@ -595,11 +595,11 @@ void TestNoticeMarkup::theFormattedPartThatFitsIsKept() {
 
 void TestNoticeMarkup::plainTextPastTheBudget() {
     // A text of 1 MiB is cut at the budget.
-    const notice_markup::Notice huge = rebuild(QString(1 << 20, u'a'));
+    const notice_markup::RebuiltMessage huge = rebuild(QString(1 << 20, u'a'));
     QVERIFY(huge.cut);
     QVERIFY(huge.html.endsWith(QStringLiteral("…</p>")));
     // As is 1 MiB of the service's zero-width spaces.
-    const notice_markup::Notice invisible = rebuild(QString(1 << 20, QChar(0x200b)));
+    const notice_markup::RebuiltMessage invisible = rebuild(QString(1 << 20, QChar(0x200b)));
     QVERIFY(invisible.cut);
     QVERIFY(invisible.html.endsWith(QStringLiteral("…</p>")));
     QVERIFY(invisible.html.size() < 2 * notice_markup::kMaxLayoutWeight);
@@ -609,7 +609,7 @@ void TestNoticeMarkup::plainTextPastTheBudget() {
     for (char16_t c :
          {0x3b1, 0x430, 0x5d0, 0x628, 0x915, 0xe01, 0x10d0, 0x1200, 0x6f22, 0xac00, 0x531, 0xb95})
         scripts += QStringLiteral(" ") + QChar(c);
-    const notice_markup::Notice mixed =
+    const notice_markup::RebuiltMessage mixed =
         rebuild(QString(notice_markup::kMaxLayoutWeight, u'a') + scripts);
     QVERIFY(mixed.cut);
     const qsizetype shown =

@@ -94,8 +94,7 @@ void TestRegistrationModes::codesAndRoutes() {
     QFETCH(QString, code);
     QFETCH(QString, route);
     const RegistrationMode* mode = RegistrationMode::forCode(code);
-    const ScreenMode* screenMode = ScreenMode::of(mode);
-    QCOMPARE(screenMode ? screenMode->route : QString(), route);
+    QCOMPARE(mode ? QString(mode->route) : QString(), route);
     if (!mode)
         return;
     QCOMPARE(mode->code, code);

@@ -223,6 +223,96 @@ private slots:
         QCOMPARE(lines, QStringList{kHttpConnectionError});
     }
 
+    // Every request's result goes through one reading: an answer, or one failure with its
+    // cause, the description a message shows and the fixed text that stands for it.
+    void answerPath_data() {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("successOnly");
+        QTest::addColumn<int>("cause"); // -1: an answer
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sentinel");
+        using C = ServiceFailure::Cause;
+        const int answered = int(HttpResult::Outcome::Answered);
+        const int failed = int(HttpResult::Outcome::Failed);
+        const int timedOut = int(HttpResult::Outcome::TimedOut);
+        const QByteArray utf8 = "text/plain; charset=utf-8";
+        QTest::newRow("an answer") << answered << 200 << utf8 << QByteArray("1") << QString()
+                                   << false << false << -1 << QStringLiteral("1") << QString();
+        QTest::newRow("an error status is an answer")
+            << answered << 500 << utf8 << QByteArray("1") << QString() << false << false << -1
+            << QStringLiteral("1") << QString();
+        QTest::newRow("an error status where only a success counts")
+            << answered << 500 << utf8 << QByteArray("1") << QString() << false << true
+            << int(C::Status) << QStringLiteral("El servicio respondió con el estado 500")
+            << kHttpConnectionError;
+        QTest::newRow("a redirect where only a success counts")
+            << answered << 302 << utf8 << QByteArray() << QString() << false << true
+            << int(C::Status) << QStringLiteral("El servicio respondió con el estado 302")
+            << kHttpConnectionError;
+        QTest::newRow("time-out") << timedOut << 0 << QByteArray() << QByteArray()
+                                  << QStringLiteral("otra descripción") << false << false
+                                  << int(C::TimedOut) << kConnectionTimeout << kConnectionTimeout;
+        QTest::newRow("no connection")
+            << failed << 0 << QByteArray() << QByteArray() << QStringLiteral("Connection refused")
+            << false << false << int(C::Connection) << QStringLiteral("Connection refused")
+            << kHttpConnectionError;
+        QTest::newRow("a failure without a description")
+            << failed << 0 << QByteArray() << QByteArray() << QString() << false << false
+            << int(C::Connection) << kHttpConnectionError << kHttpConnectionError;
+        QTest::newRow("refused by the client")
+            << failed << 200 << QByteArray() << QByteArray()
+            << QStringLiteral("La respuesta supera el límite") << true << false << int(C::Refused)
+            << QStringLiteral("La respuesta supera el límite") << kHttpConnectionError;
+        QTest::newRow("a body that does not decode")
+            << answered << 200 << utf8 << QByteArray("\xff\xfe") << QString() << false << false
+            << int(C::Charset) << QStringLiteral("ilegible") << kHttpConnectionError;
+    }
+
+    void answerPath() {
+        QFETCH(int, outcome);
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(bool, refused);
+        QFETCH(bool, successOnly);
+        QFETCH(int, cause);
+        QFETCH(QString, text);
+        QFETCH(QString, sentinel);
+        HttpResult result;
+        result.outcome = HttpResult::Outcome(outcome);
+        result.status = status;
+        result.contentType = contentType;
+        result.body = body;
+        result.error = error;
+        result.refused = refused;
+        const ServiceFailure* failure = nullptr;
+        const ServiceAnswer<QByteArray> bytes =
+            readBody(result, successOnly ? StatusRule::SuccessOnly : StatusRule::AnyStatus);
+        const ServiceAnswer<ServiceText> decoded = readText(result, QStringLiteral("ilegible"));
+        if (successOnly) {
+            QCOMPARE(bytes.ok(), cause < 0);
+            failure = &bytes.failure();
+        } else {
+            QCOMPARE(decoded.ok(), cause < 0);
+            failure = &decoded.failure();
+            if (cause < 0) {
+                QCOMPARE(decoded->body, text);
+                QCOMPARE(decoded->status, status);
+            }
+        }
+        if (cause < 0)
+            return;
+        QCOMPARE(int(failure->cause), cause);
+        QCOMPARE(failure->text(), text);
+        QCOMPARE(failure->sentinel(), sentinel);
+    }
+
     void noCookieIsKept() {
         TestHttpServer::Response first;
         first.headers = {{"Set-Cookie", "PHPSESSID=abc123; Path=/"}};

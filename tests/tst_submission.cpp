@@ -141,7 +141,7 @@ bool TestSubmission::laterRequestAnswered(int delayMs) {
     const QString probe = QStringLiteral("/probe");
     server->on(probe).delayMs = delayMs;
     auto answered = std::make_shared<bool>(false);
-    harness->context().client.postForm(probe, {}, false, this,
+    harness->context().client.postForm(probe, {}, Timing::Untimed, this,
                                        [answered](HttpResult) { *answered = true; });
     return QTest::qWaitFor([answered] { return *answered; }, 10000);
 }

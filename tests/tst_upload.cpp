@@ -129,11 +129,11 @@ void TestUpload::eachModeSendsItsFields() {
         photoBytes = file.readAll();
         MultipartUploader uploader(*client);
         uploader.uploadRecord(*mode, record, path, this, [&](MultipartAnswer r) {
-            answer = r.ok ? r.text : QStringLiteral("error: ") + r.error;
+            answer = r.ok() ? r.value() : QStringLiteral("error: ") + r.failure().text();
         });
         QTRY_VERIFY(answer.has_value());
     } else {
-        client->postForm(paths::uploadMedia, recordFields(*mode, record), true, this,
+        client->postForm(paths::uploadMedia, recordFields(*mode, record), Timing::Timed, this,
                          [&](HttpResult r) { answer = QString::fromUtf8(r.body); });
         QTRY_VERIFY(answer.has_value());
     }
@@ -197,7 +197,7 @@ void TestUpload::thePhotoIsSentAsItWasOnDiskWhenTheBodyWasBuilt() {
     MultipartUploader uploader(*client);
     uploader.send(paths::uploadMedia, built.parts, this, [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
-    QVERIFY(answer->ok);
+    QVERIFY(answer->ok());
 
     bool ok = false;
     const QList<MultipartPart> parts =
@@ -216,8 +216,9 @@ void TestUpload::aMissingPhotoIsAFailureAndNothingIsSent() {
                           [&](MultipartAnswer r) { answer = r; });
     QVERIFY(!answer.has_value()); // answered on the event loop, like every upload
     QTRY_VERIFY(answer.has_value());
-    QVERIFY(!answer->ok);
-    QVERIFY2(answer->error.startsWith(path + QStringLiteral(": ")), qPrintable(answer->error));
+    QVERIFY(!answer->ok());
+    QVERIFY2(answer->failure().text().startsWith(path + QStringLiteral(": ")),
+             qPrintable(answer->failure().text()));
     QVERIFY(server->requests().isEmpty());
 }
 
@@ -288,12 +289,12 @@ void TestUpload::multipartAnswerText() {
     uploader.uploadRecord(RegistrationMode::completo(), record, writePhoto(), this,
                           [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
-    QCOMPARE(answer->ok, ok);
+    QCOMPARE(answer->ok(), ok);
     if (ok) {
-        QCOMPARE(answer->text, text);
-        QVERIFY(answer->error.isEmpty());
+        QCOMPARE(answer->value(), text);
+        QVERIFY(answer->failure().description.isEmpty());
     } else {
-        QVERIFY2(answer->error.startsWith(text), qPrintable(answer->error));
+        QVERIFY2(answer->failure().text().startsWith(text), qPrintable(answer->failure().text()));
     }
 }
 
@@ -308,8 +309,8 @@ void TestUpload::aRefusedUploadIsAFailure() {
     uploader.uploadRecord(RegistrationMode::sinUbicacion(), record, writePhoto(), this,
                           [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
-    QVERIFY(!answer->ok);
-    QVERIFY(!answer->error.trimmed().isEmpty());
+    QVERIFY(!answer->ok());
+    QVERIFY(!answer->failure().text().trimmed().isEmpty());
 
     // A connection that breaks off before any answer fails the same way.
     server->on(paths::uploadMedia).mode = TestHttpServer::Response::CloseImmediately;
@@ -317,8 +318,8 @@ void TestUpload::aRefusedUploadIsAFailure() {
     MultipartUploader(*client).uploadRecord(RegistrationMode::sinUbicacion(), record, writePhoto(),
                                             this, [&](MultipartAnswer r) { answer = r; });
     QTRY_VERIFY(answer.has_value());
-    QVERIFY(!answer->ok);
-    QVERIFY(!answer->error.trimmed().isEmpty());
+    QVERIFY(!answer->ok());
+    QVERIFY(!answer->failure().text().trimmed().isEmpty());
 }
 
 void TestUpload::coordinates_data() {

@@ -67,7 +67,7 @@ void InertHtmlView::setFragment(const QString& html) {
     ++m_generation;
     m_queue.clear();
     inertDocument()->clearPictures();
-    const notice_markup::Notice notice = notice_markup::rebuild(html, installedFamilies());
+    const notice_markup::RebuiltMessage notice = notice_markup::rebuild(html, installedFamilies());
     m_cut = notice.cut;
     m_pending = notice.pictures;
     document()->setDefaultFont(font());

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "core/console.h"
+#include "core/service_client.h"
 #include "icons.h"
 #include "image_view.h"
 #include "navigator.h"
@@ -67,7 +68,7 @@ Menu::Menu(AppContext& context, const Diseno& design, QWidget* parent)
              [this] {
                  SessionActions& actions = m_context.sessionActions;
                  closePanel();
-                 actions.abrirliga();
+                 actions.abrirliga(paths::privacy);
              });
     addEntry(QStringLiteral("Cerrar Sesión"), QStringLiteral("close"), red, [this] {
         SessionActions& actions = m_context.sessionActions;

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-struct RegistrationMode;
+class QString;
 
 // What the session's screens and the side menu ask of the app, which knows the routes and the
 // browser; they only ask, the app answers.
@@ -11,10 +11,12 @@ public:
     virtual ~SessionActions() = default;
     // Removes the signed-in employee and replaces the stack by the login screen.
     virtual void signOut() = 0;
-    // Opens the privacy policy in the browser.
-    virtual void abrirliga() = 0;
-    // Replaces the stack by the registration screen of `mode`.
-    virtual void openRegistrationScreen(const RegistrationMode& mode) = 0;
+    // Opens the page at `path` on the service host, over HTTPS, in the browser: the privacy
+    // policy, the staff discounts.
+    virtual void abrirliga(const QString& path) = 0;
+    // Replaces the stack by the registration screen of the mode stored as `code`; any other
+    // text ("", "5", " 1") opens nothing.
+    virtual void openRegistrationScreen(const QString& code) = 0;
 
 protected:
     SessionActions() = default;
