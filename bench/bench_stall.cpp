@@ -21,9 +21,13 @@
 // waiting for a processor, not work of the app. QUELVAN_BENCH_TRACE=N also names every event
 // whose delivery took over N ms (N=1: over 30 ms).
 //
-// Usage: bench_stall [--demo PATH] [--runs N]
+// Then the hostile texts (hostile_texts.h): a 1 MiB answer in every text the app shows, each
+// shown with every stall under 100 ms.
+//
+// Usage: bench_stall [--demo PATH] [--runs N] [--texts]
 //   PATH: the demo-service executable (default: the one built with this tree, or the
 //   QUELVAN_DEMO_SERVICE environment variable).
+//   --texts: the hostile texts alone (no demo service needed).
 // Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app/app.h"
@@ -38,6 +42,7 @@
 #include "host/qt_camera_service.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
+#include "hostile_texts.h"
 #include "network/qt_http_transport.h"
 #include "registration/avisero.h"
 #include "registration/image_button.h"
@@ -274,6 +279,8 @@ int main(int argc, char** argv) {
     }
     const QStringList args = application.arguments();
     const int runs = runsFrom(args);
+    if (args.contains(QStringLiteral("--texts")))
+        return measureHostileTexts(runs);
 
     const QString demo = demoPath(args);
     if (demo.isEmpty() || !QFile::exists(demo)) {
@@ -662,5 +669,5 @@ int main(int argc, char** argv) {
         exitCode = std::max(exitCode, result);
     }
     stopService();
-    return exitCode;
+    return std::max(exitCode, measureHostileTexts(runs));
 }

@@ -7,6 +7,7 @@
 #include "ui/app_context.h"
 #include "ui/icons.h"
 #include "ui/image_view.h"
+#include "ui/text_budget.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
 
@@ -18,8 +19,9 @@ namespace {
 // The rules between the rows, lighter than the theme's lines.
 const QColor kRuleGrey{0xFFD6D6D6};
 
+// The profile's texts are the service's: each shown within a field's budget.
 QLabel* textLabel(const QString& text, int size, QWidget* parent, bool bold = false) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(text_budget::fit(text, text_budget::kField), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = theme::regularFont(size);
