@@ -356,8 +356,9 @@ private slots:
         const qsizetype shown = qMin<qsizetype>(listed, kMaxHistoryRecords);
         QCOMPARE(screen->records().size(), shown);
         QCOMPARE(screen->listed(), qsizetype(listed));
+        // A long day's cards come a few at a time.
+        QTRY_COMPARE(screen->findChildren<QWidget*>(QStringLiteral("tarjeta")).size(), shown);
         const QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("tarjeta"));
-        QCOMPARE(cards.size(), shown);
         QCOMPARE(cards.first()->findChild<QLabel*>(QStringLiteral("nombre"))->text(), "0");
         QCOMPARE(cards.last()->findChild<QLabel*>(QStringLiteral("nombre"))->text(),
                  QString::number(shown - 1));
