@@ -24,10 +24,11 @@
 // Then the hostile texts (hostile_texts.h): a 1 MiB answer in every text the app shows, each
 // shown with every stall under 100 ms.
 //
-// Usage: bench_stall [--demo PATH] [--runs N] [--texts]
+// Usage: bench_stall [--demo PATH] [--runs N] [--texts [NAME]]
 //   PATH: the demo-service executable (default: the one built with this tree, or the
 //   QUELVAN_DEMO_SERVICE environment variable).
-//   --texts: the hostile texts alone (no demo service needed).
+//   --texts [NAME]: the hostile texts alone (no demo service needed), or those whose name holds
+//   NAME.
 // Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app/app.h"
@@ -279,8 +280,9 @@ int main(int argc, char** argv) {
     }
     const QStringList args = application.arguments();
     const int runs = runsFrom(args);
-    if (args.contains(QStringLiteral("--texts")))
-        return measureHostileTexts(runs);
+    if (const qsizetype texts = args.indexOf(QStringLiteral("--texts")); texts >= 0)
+        return measureHostileTexts(
+            runs, args.value(texts + 1).startsWith(u'-') ? QString() : args.value(texts + 1));
 
     const QString demo = demoPath(args);
     if (demo.isEmpty() || !QFile::exists(demo)) {

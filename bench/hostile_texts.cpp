@@ -9,6 +9,7 @@
 #include "core/service_client.h"
 #include "host/settings_preference_store.h"
 #include "information/historial.h"
+#include "information/record_card.h"
 #include "registration/avisero.h"
 #include "registration/image_button.h"
 #include "registration/registration_screen.h"
@@ -283,18 +284,27 @@ std::vector<Case> casesFor(const QString& kind, const QString& unit) {
         [](Navigator& nav, AppContext&) { nav.replaceRoute(QStringLiteral("/sinnada")); });
     band.stored.append({keys::nsucursal, whole});
     cases.push_back(band);
-    cases.push_back(openingCase(
-        "history, one record of " + kind, {{paths::history, historyJson(whole.left(room / 7), 1)}},
-        [](Navigator& nav, AppContext& context) {
-            nav.pushScreen(new Historial(context, QStringLiteral("2026-01-05")));
-        }));
-    cases.push_back(
-        openingCase("history, 200 records of 200 characters of " + kind,
-                    {{paths::history,
-                      historyJson(filled(unit, 200 * unit.size() / unit.toUtf8().size()), 200)}},
-                    [](Navigator& nav, AppContext& context) {
-                        nav.pushScreen(new Historial(context, QStringLiteral("2026-01-05")));
-                    }));
+    const auto openHistory = [](Navigator& nav, AppContext& context) {
+        nav.pushScreen(new Historial(context, QStringLiteral("2026-01-05")));
+    };
+    const auto historyShown = [](Navigator& nav) {
+        auto* history = qobject_cast<Historial*>(nav.top());
+        // Every card: a long day's come a few at a time.
+        return history && !history->loading() && history->isVisible() &&
+               history->findChildren<RecordCard*>().size() == history->records().size();
+    };
+    Case one = openingCase("history, one record of " + kind,
+                           {{paths::history, historyJson(whole.left(room / 7), 1)}}, openHistory);
+    one.shown = historyShown;
+    cases.push_back(one);
+    // As many records as the screen shows, each text as long as a record keeps.
+    QString record;
+    while (record.size() < 200)
+        record += unit;
+    Case full = openingCase("history, 200 records of 200-character " + kind,
+                            {{paths::history, historyJson(record.left(200), 200)}}, openHistory);
+    full.shown = historyShown;
+    cases.push_back(full);
     return cases;
 }
 
@@ -400,7 +410,7 @@ std::optional<Stall> runCase(const Case& c, const QString& folder) {
 
 } // namespace
 
-int measureHostileTexts(int runs) {
+int measureHostileTexts(int runs, const QString& only) {
     QTemporaryDir folder;
     if (!folder.isValid())
         return 2;
@@ -412,6 +422,8 @@ int measureHostileTexts(int runs) {
     for (Case& c : casesFor(QStringLiteral("words"), QStringLiteral("palabra ")))
         cases.push_back(std::move(c));
     for (const Case& c : cases) {
+        if (!c.name.contains(only))
+            continue;
         Stall longest;
         for (int run = 0; run < runs; ++run) {
             const std::optional<Stall> stall = runCase(c, folder.path());
