@@ -243,6 +243,34 @@ QByteArray historyJson(const QString& text, int records) {
     return json(list);
 }
 
+// The history: one record of `long` texts, and as many records as the screen shows, each text
+// as long as a record keeps.
+std::vector<Case> historyCases(const QString& kind, const QString& unit, const QString& longText) {
+    std::vector<Case> cases;
+    const auto openHistory = [](Navigator& nav, AppContext& context) {
+        nav.pushScreen(new Historial(context, QStringLiteral("2026-01-05")));
+    };
+    const auto historyShown = [](Navigator& nav) {
+        auto* history = qobject_cast<Historial*>(nav.top());
+        // Every card: a long day's come a few at a time.
+        return history && !history->loading() && history->isVisible() &&
+               history->findChildren<RecordCard*>().size() == history->records().size();
+    };
+    Case one = openingCase("history, one record of " + kind,
+                           {{paths::history, historyJson(longText, 1)}}, openHistory);
+    one.shown = historyShown;
+    cases.push_back(one);
+    // As many records as the screen shows, each text as long as a record keeps.
+    QString record;
+    while (record.size() < 200)
+        record += unit;
+    Case full = openingCase("history, 200 records of 200-character " + kind,
+                            {{paths::history, historyJson(record.left(200), 200)}}, openHistory);
+    full.shown = historyShown;
+    cases.push_back(full);
+    return cases;
+}
+
 std::vector<Case> casesFor(const QString& kind, const QString& unit) {
     // Room left for what surrounds the text in each answer.
     const qsizetype room = kAnswerLimit - 4096;
@@ -284,27 +312,8 @@ std::vector<Case> casesFor(const QString& kind, const QString& unit) {
         [](Navigator& nav, AppContext&) { nav.replaceRoute(QStringLiteral("/sinnada")); });
     band.stored.append({keys::nsucursal, whole});
     cases.push_back(band);
-    const auto openHistory = [](Navigator& nav, AppContext& context) {
-        nav.pushScreen(new Historial(context, QStringLiteral("2026-01-05")));
-    };
-    const auto historyShown = [](Navigator& nav) {
-        auto* history = qobject_cast<Historial*>(nav.top());
-        // Every card: a long day's come a few at a time.
-        return history && !history->loading() && history->isVisible() &&
-               history->findChildren<RecordCard*>().size() == history->records().size();
-    };
-    Case one = openingCase("history, one record of " + kind,
-                           {{paths::history, historyJson(whole.left(room / 7), 1)}}, openHistory);
-    one.shown = historyShown;
-    cases.push_back(one);
-    // As many records as the screen shows, each text as long as a record keeps.
-    QString record;
-    while (record.size() < 200)
-        record += unit;
-    Case full = openingCase("history, 200 records of 200-character " + kind,
-                            {{paths::history, historyJson(record.left(200), 200)}}, openHistory);
-    full.shown = historyShown;
-    cases.push_back(full);
+    for (Case& c : historyCases(kind, unit, whole.left(room / 7)))
+        cases.push_back(std::move(c));
     return cases;
 }
 
@@ -315,95 +324,109 @@ struct Stall {
     double cpu = 0; // the interface thread's own time within the longest gap
 };
 
-// One run of a case in a fresh app; nullopt when a step did not complete.
-std::optional<Stall> runCase(const Case& c, const QString& folder) {
-    QTemporaryDir dir(folder + QStringLiteral("/run-XXXXXX"));
-    SettingsPreferenceStore preferences(dir.filePath(QStringLiteral("settings.ini")));
-    for (const auto& [key, value] : c.stored)
-        preferences.write(key, value);
-    preferences.flush();
-    TempFolder temp(dir.path());
+// A fresh app for one run: its own settings with the case's stored keys, the scripted
+// transport, and the case's route open (or the login screen).
+struct RunApp {
+    RunApp(const Case& c, const QString& folder)
+        : dir(folder + QStringLiteral("/run-XXXXXX")),
+          preferences(dir.filePath(QStringLiteral("settings.ini"))), temp(dir.path()) {
+        for (const auto& [key, value] : c.stored)
+            preferences.write(key, value);
+        preferences.flush();
+        services.folder = &temp;
+        services.preferences = &preferences;
+        services.urlOpener = &browser;
+        config.httpPort = 9;
+        config.httpsPort = 9;
+        view.resize(950, 750);
+        app = std::make_unique<App>(
+            services, config, &view,
+            App::Options{.followApplicationState = false, .prepareWindow = false}, &console,
+            &errors, std::make_unique<ScriptedTransport>(c.bodies));
+        view.show();
+        if (!c.route.isEmpty())
+            app->shell().navigator().replaceRoute(c.route);
+        else
+            app->start();
+    }
+    QTemporaryDir dir;
+    SettingsPreferenceStore preferences;
+    TempFolder temp;
     NoBrowser browser;
     PlatformServices services;
-    services.folder = &temp;
-    services.preferences = &preferences;
-    services.urlOpener = &browser;
     ServiceConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.httpPort = 9;
-    config.httpsPort = 9;
-    Console console(nullptr);
-    ErrorLog errors(nullptr);
+    Console console{nullptr};
+    ErrorLog errors{nullptr};
     QWidget view;
-    view.resize(950, 750);
-    App app(services, config, &view, {.followApplicationState = false, .prepareWindow = false},
-            &console, &errors, std::make_unique<ScriptedTransport>(c.bodies));
-    view.show();
-    Navigator& nav = app.shell().navigator();
-    if (!c.route.isEmpty())
-        nav.replaceRoute(c.route);
-    else
-        app.start();
+    std::unique_ptr<App> app;
+};
 
-    enum class Phase { Opening, Preparing, Measuring, Settling, Done, Failed };
+enum class Phase { Opening, Preparing, Measuring, Settling, Done };
+
+// The case's next phase, at a tick `elapsed` ms after the app was made; `measureFrom` restarts
+// the gaps at the measured step.
+Phase advance(Phase phase, const Case& c, App& app, qint64 elapsed, QElapsedTimer& settle,
+              const std::function<void()>& measureFrom) {
+    Navigator& nav = app.shell().navigator();
+    switch (phase) {
+    case Phase::Opening: // the design and the start steps settle first
+        if (elapsed <= 400)
+            return phase;
+        c.prepare(nav);
+        return Phase::Preparing;
+    case Phase::Preparing:
+        if (!c.ready(nav))
+            return phase;
+        measureFrom();
+        c.act(nav, app.context());
+        return Phase::Measuring;
+    case Phase::Measuring:
+        if (!c.shown(nav))
+            return phase;
+        settle.start();
+        return Phase::Settling;
+    case Phase::Settling:
+        return settle.elapsed() >= kSettleMs ? Phase::Done : phase;
+    case Phase::Done:
+        break;
+    }
+    return phase;
+}
+
+// One run of a case in a fresh app; nullopt when a step did not complete in ten minutes.
+std::optional<Stall> runCase(const Case& c, const QString& folder) {
+    RunApp run(c, folder);
     Phase phase = Phase::Opening;
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer settle;
     Stall stall;
     double last = 0, lastCpu = 0;
+    auto measureFrom = [&] {
+        last = clock.nsecsElapsed() / 1e6;
+        lastCpu = threadMs();
+    };
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(1);
     QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
         const double now = clock.nsecsElapsed() / 1e6;
         const double cpu = threadMs();
-        if (phase == Phase::Measuring || phase == Phase::Settling) {
-            if (now - last > stall.wall)
-                stall = {now - last, cpu - lastCpu};
-        }
+        const bool measuring = phase == Phase::Measuring || phase == Phase::Settling;
+        if (measuring && now - last > stall.wall)
+            stall = {now - last, cpu - lastCpu};
         last = now;
         lastCpu = cpu;
-        switch (phase) {
-        case Phase::Opening:
-            if (clock.elapsed() > 400) { // the design and the start steps settle
-                c.prepare(nav);
-                phase = Phase::Preparing;
-            }
-            break;
-        case Phase::Preparing:
-            if (c.ready(nav)) {
-                phase = Phase::Measuring;
-                last = clock.nsecsElapsed() / 1e6;
-                lastCpu = threadMs();
-                c.act(nav, app.context());
-            }
-            break;
-        case Phase::Measuring:
-            if (c.shown(nav)) {
-                phase = Phase::Settling;
-                settle.start();
-            }
-            break;
-        case Phase::Settling:
-            if (settle.elapsed() >= kSettleMs) {
-                phase = Phase::Done;
-                QCoreApplication::exit(0);
-            }
-            break;
-        case Phase::Done:
-        case Phase::Failed:
-            break;
-        }
-        if (phase != Phase::Done && clock.elapsed() > 600000) {
-            phase = Phase::Failed;
+        phase = advance(phase, c, *run.app, clock.elapsed(), settle, measureFrom);
+        if (phase == Phase::Done)
+            QCoreApplication::exit(0);
+        else if (clock.elapsed() > 600000)
             QCoreApplication::exit(2);
-        }
     });
     ticks.start();
-    QCoreApplication::exec();
+    const int result = QCoreApplication::exec();
     ticks.stop();
-    if (phase != Phase::Done)
+    if (result != 0)
         return std::nullopt;
     return stall;
 }

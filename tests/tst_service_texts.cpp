@@ -103,9 +103,10 @@ bool record(AppHarness& harness) {
     return true;
 }
 
-QHash<QString, Place> places() {
-    using Answers = QHash<QString, QByteArray>;
-    QHash<QString, Place> all;
+using Answers = QHash<QString, QByteArray>;
+
+// The dialogs and the notice, which a sign-in or a record brings.
+void addAnsweredPlaces(QHash<QString, Place>& all) {
     all.insert("sign-in refusal", {{},
                                    [](const QString& text) {
                                        return Answers{{paths::signIn, text.toUtf8()}};
@@ -144,6 +145,10 @@ QHash<QString, Place> places() {
                            });
                 },
                 text_budget::kTitle});
+}
+
+// The pages that ask for their texts, or read them stored.
+void addPagePlaces(QHash<QString, Place>& all) {
     all.insert("profile fields",
                {{{QStringLiteral("usuario"), QStringLiteral("E-204")}},
                 [](const QString& text) {
@@ -194,6 +199,12 @@ QHash<QString, Place> places() {
                     return QTest::qWaitFor([screen] { return !screen->loading(); });
                 },
                 text_budget::kRecord});
+}
+
+QHash<QString, Place> places() {
+    QHash<QString, Place> all;
+    addAnsweredPlaces(all);
+    addPagePlaces(all);
     return all;
 }
 
