@@ -21,9 +21,14 @@
 // waiting for a processor, not work of the app. QUELVAN_BENCH_TRACE=N also names every event
 // whose delivery took over N ms (N=1: over 30 ms).
 //
-// Usage: bench_stall [--demo PATH] [--runs N]
+// Then the hostile texts (hostile_texts.h): a 1 MiB answer in every text the app shows, each
+// shown with every stall under 100 ms.
+//
+// Usage: bench_stall [--demo PATH] [--runs N] [--texts [NAME]]
 //   PATH: the demo-service executable (default: the one built with this tree, or the
 //   QUELVAN_DEMO_SERVICE environment variable).
+//   --texts [NAME]: the hostile texts alone (no demo service needed), or those whose name holds
+//   NAME.
 // Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app/app.h"
@@ -39,6 +44,7 @@
 #include "host/qt_camera_service.h"
 #include "host/settings_preference_store.h"
 #include "host/still_image_camera_service.h"
+#include "hostile_texts.h"
 #include "network/curl_http_transport.h"
 #include "registration/avisero.h"
 #include "registration/image_button.h"
@@ -275,6 +281,9 @@ int main(int argc, char** argv) {
     }
     const QStringList args = application.arguments();
     const int runs = runsFrom(args);
+    if (const qsizetype texts = args.indexOf(QStringLiteral("--texts")); texts >= 0)
+        return measureHostileTexts(
+            runs, args.value(texts + 1).startsWith(u'-') ? QString() : args.value(texts + 1));
 
     const QString demo = demoPath(args);
     if (demo.isEmpty() || !QFile::exists(demo)) {
@@ -664,5 +673,5 @@ int main(int argc, char** argv) {
         exitCode = std::max(exitCode, result);
     }
     stopService();
-    return exitCode;
+    return std::max(exitCode, measureHostileTexts(runs));
 }

@@ -379,12 +379,16 @@ qint64 Builder::fontCost(std::size_t font, int script) const {
 }
 
 Builder::CharFont Builder::fontWeightOf(std::size_t font, QStringView text, qsizetype i,
-                                        std::size_t last) const {
+                                        std::size_t last, int lastScript) const {
     const QChar c = text[i];
     const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
     const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
     CharFont out;
     out.script = scriptOf(code);
+    if (const QChar::Script own = QChar::script(code); int(own) == out.script)
+        out.ownScript = out.script;
+    if (out.ownScript >= 0 && lastScript >= 0 && out.ownScript != lastScript)
+        out.weight += kScriptChangeWeight;
     out.key = fontKey(font, out.script);
     if (out.key != last)
         out.weight += fontCost(font, out.script);
@@ -862,7 +866,7 @@ void Builder::flowText(QStringView text) {
         qint64 weight = space ? each : each * charWeight(c);
         CharFont font;
         if (weighed && !space) {
-            font = fontWeightOf(currentFont(), text, i, m_lastFont);
+            font = fontWeightOf(currentFont(), text, i, m_lastFont, m_lastScript);
             weight += font.weight;
         }
         if (weighed && m_weight + weight > kMaxLayoutWeight) {
@@ -873,6 +877,8 @@ void Builder::flowText(QStringView text) {
             m_weight += weight;
         if (font.key != 0)
             m_lastFont = remember(font);
+        if (font.ownScript >= 0)
+            m_lastScript = font.ownScript;
         m_space = space;
         if (space || c == kBreakOpportunity) { // the service's own: a break, weighed as any other
             m_run = 0;
@@ -913,8 +919,10 @@ void Builder::plainText(QStringView text) {
                 }
                 ++m_plainRun;
             }
-            const CharFont font = fontWeightOf(0, text, i, m_plainLastFont);
+            const CharFont font = fontWeightOf(0, text, i, m_plainLastFont, m_plainLastScript);
             m_plainLastFont = remember(font);
+            if (font.ownScript >= 0)
+                m_plainLastScript = font.ownScript;
             m_plainWeight += charWeight(c) + font.weight;
         }
         m_plain += c;

@@ -141,13 +141,17 @@ private:
     // A character in a font: the font's key in the character's script, its glyph's key, and what
     // they weigh besides the character (nothing once both are known, or when `last`, the key of
     // the character before, is the font's and the glyph is known).
+    // `lastScript` is the script of the last character of a script of its own (-1 before any): a
+    // character of another script begins a new run, which weighs kScriptChangeWeight.
     struct CharFont {
         std::size_t key = 0;
         std::size_t glyph = 0;
         int script = 0;
+        int ownScript = -1; // the character's script, or -1 for one common to all scripts
         qint64 weight = 0;
     };
-    CharFont fontWeightOf(std::size_t font, QStringView text, qsizetype i, std::size_t last) const;
+    CharFont fontWeightOf(std::size_t font, QStringView text, qsizetype i, std::size_t last,
+                          int lastScript) const;
     // Notes a character's font, script and glyph as known; the font's key.
     std::size_t remember(const CharFont& font);
     void blockEdge();
@@ -183,10 +187,12 @@ private:
     std::vector<std::size_t> m_fonts; // the font of each open element, from fontOf()
     QSet<std::size_t> m_fontsSeen;    // each font and script text has been set in
     std::size_t m_lastFont = 0;       // the font and script of the last character weighed
+    int m_lastScript = -1;            // the last script of its own a character was written in
     QSet<std::size_t> m_glyphsSeen;   // each character in each font and script
     QSet<int> m_scriptsSeen;          // each script text has been written in
     QSet<QString> m_familiesSeen;     // each family an element has named
     std::size_t m_plainLastFont = 0;  // as m_lastFont, in the plain text past the budget
+    int m_plainLastScript = -1;       // as m_lastScript, in the plain text past the budget
     std::vector<TableGrid> m_tables;
     int m_elements = 0;
     qint64 m_weight = 0;

@@ -83,8 +83,15 @@ inline constexpr int kFontWeight = 512;
 // (measured: about twice what another size of a family already open costs).
 inline constexpr int kFamilyWeight = 512;
 // Each script the first time (besides Latin, and characters common to all scripts): Qt looks for
-// the fonts that have it (measured: about 2 ms a script where the system has few).
-inline constexpr int kScriptWeight = 3072;
+// the fonts that have it, at every layout of the notice (measured: 3 to 6 ms a script where the
+// system has few fonts; a notice of every script, about 170, held the interface thread half a
+// second at the earlier weight of 3072).
+inline constexpr int kScriptWeight = 12288;
+// Each change of script between two characters of scripts of their own (characters common to all
+// scripts take the script around them): Qt ends the run of text there and shapes each run on its
+// own (measured: text alternating Latin and Arabic letters takes about 7 microseconds more a
+// change than ideographs).
+inline constexpr int kScriptChangeWeight = 24;
 // Each character the first time in a font: Qt loads its glyph to measure it (measured: about
 // 4 microseconds, several times what the same glyph costs again).
 inline constexpr int kGlyphWeight = 8;

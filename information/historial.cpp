@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 Historial::Historial(AppContext& context, const QString& day, QWidget* parent)
@@ -40,6 +41,14 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
                 done(answer->records);
             });
     });
+}
+
+void Historial::addCards(QVBoxLayout* cards, QWidget* list, qsizetype from) {
+    const qsizetype to = qMin(from + kCardsPerStep, m_records.size());
+    for (qsizetype i = from; i < to; ++i)
+        cards->insertWidget(int(i), new RecordCard(m_records[i], list));
+    if (to < m_records.size())
+        QTimer::singleShot(0, list, [this, cards, list, to] { addCards(cards, list, to); });
 }
 
 void Historial::fail(const QString& error) {
@@ -92,9 +101,8 @@ void Historial::redraw() {
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(16, 12, 16, 12);
     cards->setSpacing(12);
-    for (const Registro& record : std::as_const(m_records))
-        cards->addWidget(new RecordCard(record, list));
     cards->addStretch(1);
+    addCards(cards, list, 0);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 

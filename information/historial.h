@@ -10,6 +10,8 @@
 
 // The registrations of the signed-in employee on one day, fetched once when the screen opens:
 // one card per record, or a line saying that there are none.
+class QVBoxLayout;
+
 class Historial : public DesignedPage {
     Q_OBJECT
 public:
@@ -31,6 +33,11 @@ public:
 private:
     void fail(const QString& error);
     void redraw();
+    // Adds the cards of the records from `from` on, kCardsPerStep at a time, one step per turn of
+    // the event loop: the cards of a long day, with their texts, would hold the interface
+    // thread for most of a second if laid out at once.
+    void addCards(QVBoxLayout* cards, QWidget* list, qsizetype from);
+    static constexpr qsizetype kCardsPerStep = 10;
 
     QString m_day;
     bool m_loading = true;

@@ -7,6 +7,7 @@
 #include "ui/app_context.h"
 #include "ui/icons.h"
 #include "ui/image_view.h"
+#include "ui/text_budget.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
 
@@ -20,8 +21,9 @@ const QColor kRuleGrey{0xFFD6D6D6};
 
 enum class Weight { Regular, Bold };
 
+// The profile's texts are the service's: each shown within a field's budget.
 QLabel* textLabel(const QString& text, int size, QWidget* parent, Weight weight = Weight::Regular) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(text_budget::fit(text, text_budget::kField), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = theme::regularFont(size);

@@ -5,6 +5,7 @@
 #include "ui/app_context.h"
 #include "ui/navigator.h"
 #include "ui/session_actions.h"
+#include "ui/text_budget.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
 
@@ -61,9 +62,12 @@ void Layout_Sucursales::redraw() {
     const QFont font = theme::regularFont(16);
     for (int i = 0; i < m_entries.size(); ++i) {
         const Branch branch = separar(i);
-        auto* card = new QPushButton(branch.name, m_list);
+        const QString name = text_budget::fit(branch.name, text_budget::kName);
+        auto* card = new QPushButton(name, m_list);
         card->setObjectName(QStringLiteral("branch%1").arg(i));
-        card->setAccessibleName(branch.name);
+        card->setAccessibleName(name);
+        // A name wider than the card is clipped, never widening the list past the window.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         card->setFont(font);
         card->setAutoDefault(false);
         card->setCursor(Qt::PointingHandCursor);

@@ -7,6 +7,7 @@
 #include "ui/dialog_overlay.h"
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
+#include "ui/text_budget.h"
 #include "ui/theme.h"
 
 #include <QJsonObject>
@@ -85,7 +86,7 @@ QWidget* Avisero::createContent() {
 }
 
 QLabel* Avisero::createTitleBand(QWidget* content) {
-    m_titleBand = new QLabel(m_notice.titulo, content);
+    m_titleBand = new QLabel(text_budget::fit(m_notice.titulo, text_budget::kTitle), content);
     m_titleBand->setObjectName(QStringLiteral("noticeTitle"));
     m_titleBand->setTextFormat(Qt::PlainText);
     m_titleBand->setAlignment(Qt::AlignCenter);

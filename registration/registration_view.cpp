@@ -8,6 +8,7 @@
 #include "screen_mode.h"
 #include "twelve_column_row.h"
 #include "ui/app_context.h"
+#include "ui/text_budget.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 
@@ -161,7 +162,7 @@ QWidget* RegistrationView::createLocationNotice() {
 
 void RegistrationView::apply(const RegistrationState& state) {
     m_branchBand->setVisible(state.hasBranch);
-    m_branchBand->setText(state.session.nsucursal);
+    m_branchBand->setText(text_budget::fit(state.session.nsucursal, text_budget::kName));
     // In the location modes the buttons wait for the first position.
     const bool buttonsShown = !m_mode.mode.location || state.hasPosition;
     m_buttonsRow->setVisible(buttonsShown);

@@ -357,8 +357,9 @@ private slots:
         const qsizetype shown = qMin<qsizetype>(listed, kMaxHistoryRecords);
         QCOMPARE(screen->records().size(), shown);
         QCOMPARE(screen->listed(), qsizetype(listed));
+        // A long day's cards come a few at a time.
+        QTRY_COMPARE(screen->findChildren<QWidget*>(QStringLiteral("card")).size(), shown);
         const QList<QWidget*> cards = screen->findChildren<QWidget*>(QStringLiteral("card"));
-        QCOMPARE(cards.size(), shown);
         QCOMPARE(cards.first()->findChild<QLabel*>(QStringLiteral("nombre"))->text(), "0");
         QCOMPARE(cards.last()->findChild<QLabel*>(QStringLiteral("nombre"))->text(),
                  QString::number(shown - 1));

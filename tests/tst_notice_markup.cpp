@@ -478,8 +478,9 @@ void TestNoticeMarkup::budgets_data() {
     const qint64 beforeAlphabet = letters - alphabet.size() * (1 + kGlyphWeight);
     QTest::newRow("characters new to their font")
         << QString(beforeAlphabet, u'a') + alphabet << QString(beforeAlphabet + 1, u'a') + alphabet;
-    const qint64 beforeArabic =
-        letters - (kComplexCharWeight + kFontWeight + kScriptWeight + kGlyphWeight);
+    // A letter of another script than the one before it also begins a run of its own.
+    const qint64 beforeArabic = letters - (kComplexCharWeight + kFontWeight + kScriptWeight +
+                                           kGlyphWeight + kScriptChangeWeight);
     QTest::newRow("a script new to the notice") << QString(beforeArabic, u'a') + QChar(0x0628)
                                                 << QString(beforeArabic + 1, u'a') + QChar(0x0628);
     // Each font that text is set in weighs: every size and weight here is another one.

@@ -273,7 +273,8 @@ void TestRegistrationModes::aBranchNameWithMarkupStaysText() {
     QTRY_VERIFY(shown(label));
     screen->grab();
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->text(), name);
+    // The text as it came, with at most the invisible break opportunities of a long run.
+    QCOMPARE(label->text().remove(QChar(0x200B)), name);
     QCOMPARE(watch.opened(), QStringList());
 }
 

@@ -73,7 +73,11 @@ void InertHtmlView::setFragment(const QString& html) {
     document()->setDefaultFont(font());
     setHtml(notice.html);
     setAccessibleDescription(document()->toPlainText());
-    fitHeight();
+    // The document is laid out whole once, at the width the view is given (its first resize
+    // fits the height): a view not given one yet has a narrow default, at which a whole layout
+    // would only be done again. Until then Qt lays out only the document's first part.
+    if (testAttribute(Qt::WA_Resized))
+        fitHeight();
     if (isVisible())
         QTimer::singleShot(0, this, &InertHtmlView::loadPictures);
 }

@@ -1,6 +1,7 @@
 #include "modal_dialog.h"
 
 #include "navigator.h"
+#include "text_budget.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ModalDialog::ModalDialog(const QString& title, const QString& text, const QStringList& buttons,
@@ -25,7 +27,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
                       .arg(theme::page.name(), theme::black.name(), theme::darkGrey.name()));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 12);
+    layout->setContentsMargins(kMargin, 20, kMargin, 12);
     layout->setSpacing(12);
 
     m_title = new QLabel(title, this);
@@ -33,23 +35,35 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setFont(theme::mediumFont(20));
     layout->addWidget(m_title);
+    // The service's texts come here too (a refused sign-in, a record's answer, a failure): the
+    // card shows them within the dialog's budget.
+    layout->addWidget(makeTextArea(text_budget::fit(text, text_budget::kDialog)), 1);
+    m_buttonRow = makeButtonRow(buttons);
+    layout->addLayout(m_buttonRow);
+    if (!m_buttons.isEmpty())
+        setFocusProxy(m_buttons.first());
+}
 
+QScrollArea* ModalDialog::makeTextArea(const QString& text) {
     m_text = new QLabel(text, this);
     m_text->setObjectName(QStringLiteral("dialogText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setFont(theme::regularFont(16));
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("dialogScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(m_text);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                         "{ background: transparent; }"));
-    layout->addWidget(scroll, 1);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("dialogScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_text);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                           "{ background: transparent; }"));
+    return m_scroll;
+}
 
+QHBoxLayout* ModalDialog::makeButtonRow(const QStringList& buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     for (int i = 0; i < buttons.size(); ++i) {
@@ -71,9 +85,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
         row->addWidget(button);
         m_buttons.append(button);
     }
-    layout->addLayout(row);
-    if (!m_buttons.isEmpty())
-        setFocusProxy(m_buttons.first());
+    return row;
 }
 
 QString ModalDialog::title() const {
@@ -130,10 +142,20 @@ bool ModalDialog::focusNextPrevChild(bool next) {
     return true;
 }
 
+// As wide as the card, and as tall as its text at that width, up to the height past which the
+// text scrolls.
 QSize ModalDialog::sizeHint() const {
-    const int w = 420;
-    const int textHeight = m_text->heightForWidth(w - 48);
-    return {w, 20 + m_title->sizeHint().height() + 12 + qMin(400, textHeight) + 12 + 48 + 12};
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    // The text's height leaves room for the scroll bar, which the scroll area shows as soon as
+    // the text only just fits; and the area is never given less than it needs itself, which
+    // would squeeze the buttons.
+    const int textWidth = kWidth - margins.left() - margins.right() -
+                          m_scroll->verticalScrollBar()->sizeHint().width();
+    const int textHeight = qBound(m_scroll->minimumSizeHint().height(),
+                                  m_text->heightForWidth(textWidth), kMaxTextHeight);
+    return {kWidth, margins.top() + m_title->sizeHint().height() + spacing + textHeight + spacing +
+                        m_buttonRow->sizeHint().height() + margins.bottom()};
 }
 
 ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const QString& text,

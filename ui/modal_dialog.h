@@ -5,10 +5,14 @@
 #include <QFrame>
 #include <QStringList>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
-// A modal dialog's card: a title, a text in a scrollable area and a row of buttons. The
+// A modal dialog's card: a title, a text in a scrollable area and a row of buttons. A text from
+// the service is shown within the dialog's text budget (text_budget.h), cut with "…" past it;
+// the card is as tall as its text, up to kMaxTextHeight, past which the text scrolls. The
 // Navigator places it behind a barrier; the owner decides what each button does. Enter and Space
 // press the focused button; Enter presses the first (default) button only when no button has
 // the focus. Escape or a back request presses "Cancelar" where the dialog has one; otherwise the
@@ -36,8 +40,17 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    static constexpr int kWidth = 420;
+    static constexpr int kMargin = 24;
+    static constexpr int kMaxTextHeight = 400;
+
+    QScrollArea* makeTextArea(const QString& text);
+    QHBoxLayout* makeButtonRow(const QStringList& buttons);
+
     QLabel* m_title;
-    QLabel* m_text;
+    QLabel* m_text = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
     QList<QPushButton*> m_buttons;
 };
 
