@@ -207,6 +207,32 @@ QSet<QString> lockedKeys(const QString& path, const QString& lock, Console& cons
     return locked;
 }
 
+// The known keys of the [service] group and its lock; any other key writes one line.
+SiteLayer layerOf(const QSettings& settings, const QString& path, Console& console) {
+    SiteLayer layer;
+    QStringList unknown;
+    for (const QString& key : settings.allKeys()) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        const QString name = key.mid(slash + 1);
+        const bool inGroup = key.left(slash) == kGroup;
+        const bool known = inGroup && std::any_of(kSettings.begin(), kSettings.end(),
+                                                  [&name](const Setting& setting) {
+                                                      return name == QLatin1String(setting.key);
+                                                  });
+        if (known)
+            layer.values.insert(name, {textOf(settings.value(key)).trimmed(), path});
+        else if (inGroup && name == kLockKey)
+            layer.locked = lockedKeys(path, textOf(settings.value(key)), console);
+        else
+            unknown << key;
+    }
+    if (!unknown.isEmpty())
+        console.line(QStringLiteral("Servicio: la configuración %1 tiene claves desconocidas "
+                                    "(%2); se ignoran")
+                         .arg(path, unknown.join(QStringLiteral(", "))));
+    return layer;
+}
+
 // The [service] group of the site file; nothing when there is no file or when it cannot be
 // used, which writes one line.
 std::optional<SiteLayer> siteLayer(const QString& path, Console& console) {
@@ -248,28 +274,7 @@ std::optional<SiteLayer> siteLayer(const QString& path, Console& console) {
             ignored);
         return std::nullopt;
     }
-    SiteLayer layer;
-    QStringList unknown;
-    for (const QString& key : settings.allKeys()) {
-        const qsizetype slash = key.indexOf(QLatin1Char('/'));
-        const QString name = key.mid(slash + 1);
-        const bool inGroup = key.left(slash) == kGroup;
-        const bool known = inGroup && std::any_of(kSettings.begin(), kSettings.end(),
-                                                  [&name](const Setting& setting) {
-                                                      return name == QLatin1String(setting.key);
-                                                  });
-        if (known)
-            layer.values.insert(name, {textOf(settings.value(key)).trimmed(), path});
-        else if (inGroup && name == kLockKey)
-            layer.locked = lockedKeys(path, textOf(settings.value(key)), console);
-        else
-            unknown << key;
-    }
-    if (!unknown.isEmpty())
-        console.line(QStringLiteral("Servicio: la configuración %1 tiene claves desconocidas "
-                                    "(%2); se ignoran")
-                         .arg(path, unknown.join(QStringLiteral(", "))));
-    return layer;
+    return layerOf(settings, path, console);
 }
 
 // The environment's values for the keys the site file locks are left out, with one line that

@@ -377,42 +377,12 @@ const char* errorText(int status) {
     }
 }
 
-} // namespace
+using Req = const httplib::Request&;
+using Res = httplib::Response&;
 
-void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, int port) {
-    auto routes = std::make_shared<Routes>(db, scheme, port);
-    using Req = const httplib::Request&;
-    using Res = httplib::Response&;
-    using Handled = httplib::Server::HandlerResponse;
-
-    // Every request is checked once its headers are in, before any byte of its body is read;
-    // a client that asks to send its body only when welcome hears the refusal instead.
-    server.set_pre_routing_handler([scheme, port](Req req, Res res) {
-        return refused(req, res, scheme, port) ? Handled::Handled : Handled::Unhandled;
-    });
-    server.set_expect_100_continue_handler([scheme, port](Req req, Res res) {
-        return refused(req, res, scheme, port) ? res.status : 100;
-    });
-
-    server.Get("/privacidad.php", [](Req, Res res) { text(res, privacyPage()); });
-    server.Get("/descuentos_trabajadores.php", [](Req, Res res) { text(res, discountsPage()); });
-    server.Get("/php/mostrar_promos.php", [](Req, Res res) { text(res, "1"); });
-
-    server.Post("/trabenu/php/ingresar.php", [routes](Req q, Res s) { routes->ingresar(q, s); });
-    server.Post("/trabenu/php/datos_perfil.php",
-                [routes](Req q, Res s) { routes->datosPerfil(q, s); });
-    server.Post("/quelvandesktop/php/subir_media.php",
-                [routes](Req q, Res s) { routes->subirMedia(q, s); });
-    server.Post("/quelvandesktop/php/avisero.php",
-                [routes](Req q, Res s) { routes->avisero(q, s); });
-    server.Post("/quelvandesktop/php/registros.php",
-                [routes](Req q, Res s) { routes->registros(q, s); });
-
-    server.Get(R"(/img/(login|logo)_([0-9A-Za-z]+)\.png)",
-               [routes](Req q, Res s) { routes->companyPicture(q, s); });
-    server.Get(R"(/img/perfil_([0-9A-Za-z]+)\.png)",
-               [routes](Req q, Res s) { routes->profilePhoto(q, s); });
-
+// How every answer ends: a cut request's status, an error's text, the connection kept or
+// closed, an exception's answer, and one safe log line.
+void installAnswering(httplib::Server& server, const std::string& scheme) {
     server.set_error_handler([](Req, Res res) {
         // A request that ran out of time or bytes is answered so, and ends its connection.
         if (const int cut = requestCutOffStatus()) {
@@ -456,6 +426,43 @@ void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, i
         tRefusal.clear();
         logLine(line);
     });
+}
+
+} // namespace
+
+void installRoutes(httplib::Server& server, Db& db, const std::string& scheme, int port) {
+    auto routes = std::make_shared<Routes>(db, scheme, port);
+    using Handled = httplib::Server::HandlerResponse;
+
+    // Every request is checked once its headers are in, before any byte of its body is read;
+    // a client that asks to send its body only when welcome hears the refusal instead.
+    server.set_pre_routing_handler([scheme, port](Req req, Res res) {
+        return refused(req, res, scheme, port) ? Handled::Handled : Handled::Unhandled;
+    });
+    server.set_expect_100_continue_handler([scheme, port](Req req, Res res) {
+        return refused(req, res, scheme, port) ? res.status : 100;
+    });
+
+    server.Get("/privacidad.php", [](Req, Res res) { text(res, privacyPage()); });
+    server.Get("/descuentos_trabajadores.php", [](Req, Res res) { text(res, discountsPage()); });
+    server.Get("/php/mostrar_promos.php", [](Req, Res res) { text(res, "1"); });
+
+    server.Post("/trabenu/php/ingresar.php", [routes](Req q, Res s) { routes->ingresar(q, s); });
+    server.Post("/trabenu/php/datos_perfil.php",
+                [routes](Req q, Res s) { routes->datosPerfil(q, s); });
+    server.Post("/quelvandesktop/php/subir_media.php",
+                [routes](Req q, Res s) { routes->subirMedia(q, s); });
+    server.Post("/quelvandesktop/php/avisero.php",
+                [routes](Req q, Res s) { routes->avisero(q, s); });
+    server.Post("/quelvandesktop/php/registros.php",
+                [routes](Req q, Res s) { routes->registros(q, s); });
+
+    server.Get(R"(/img/(login|logo)_([0-9A-Za-z]+)\.png)",
+               [routes](Req q, Res s) { routes->companyPicture(q, s); });
+    server.Get(R"(/img/perfil_([0-9A-Za-z]+)\.png)",
+               [routes](Req q, Res s) { routes->profilePhoto(q, s); });
+
+    installAnswering(server, scheme);
 }
 
 } // namespace demo

@@ -123,54 +123,33 @@ std::chrono::year_month_day localToday() {
                                        std::chrono::day{unsigned(tm.tm_mday)}};
 }
 
-int run(const Options& o) {
-    // Keys, certificates and the database are private to the user running the service.
-    umask(077);
-    fs::create_directories(o.state);
-    const fs::path state = fs::absolute(o.state);
-
-    const auto tls = demo::ensureCertificates(state);
-    demo::Db db(state / "demo.sqlite");
-    demo::seedDemoData(db, localToday());
-
-    // SIGINT and SIGTERM are taken by sigwait below, so every thread started from here on
-    // inherits them blocked.
+// SIGINT and SIGTERM, blocked in this thread and so in every thread started after it: sigwait
+// takes them.
+sigset_t blockStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    return stopSignals;
+}
 
-    demo::GuardedServer http;
-    demo::GuardedTlsServer https(tls.serverCert.c_str(), tls.serverKey.c_str());
-    if (!https.is_valid()) {
-        std::cerr << "demo-service: cannot load " << tls.serverCert << "\n";
-        return 1;
-    }
-    for (httplib::Server* server :
-         {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
-        // Requests over the limit are refused from their headers; this is a second line.
-        server->set_payload_max_length(demo::kMaxBodyBytes);
-        server->set_socket_options(exclusivePort);
-    }
-    demo::installRoutes(http, db, "http", o.httpPort);
-    demo::installRoutes(https, db, "https", o.httpsPort);
-
+// Both servers bound to their ports, or a line on standard error and false.
+bool bindBoth(demo::GuardedServer& http, demo::GuardedTlsServer& https, const Options& o) {
     if (!http.bindTo(o.host, o.httpPort)) {
         std::cerr << "demo-service: cannot listen on " << o.host << ":" << o.httpPort << "\n";
-        return 1;
+        return false;
     }
     if (!https.bindTo(o.host, o.httpsPort)) {
         std::cerr << "demo-service: cannot listen on " << o.host << ":" << o.httpsPort << "\n";
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    const std::string urlHost = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
-    demo::logLine("demo-service: http://" + urlHost + ":" + std::to_string(o.httpPort) +
-                  " https://" + urlHost + ":" + std::to_string(o.httpsPort) +
-                  " ca=" + tls.caCert.string());
-
+// Serves until SIGINT or SIGTERM, then stops both servers.
+void serveUntilStopped(httplib::Server& http, httplib::Server& https, const sigset_t& stopSignals) {
     // A server that stops listening on its own ends the whole service.
     std::atomic<int> loopsEnded{0};
     auto serve = [&loopsEnded](httplib::Server& server) {
@@ -179,7 +158,7 @@ int run(const Options& o) {
         ++loopsEnded;
     };
     std::thread httpThread(serve, std::ref(http));
-    std::thread httpsThread(serve, std::ref(static_cast<httplib::Server&>(https)));
+    std::thread httpsThread(serve, std::ref(https));
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
@@ -200,6 +179,41 @@ int run(const Options& o) {
     }
     httpThread.join();
     httpsThread.join();
+}
+
+int run(const Options& o) {
+    // Keys, certificates and the database are private to the user running the service.
+    umask(077);
+    fs::create_directories(o.state);
+    const fs::path state = fs::absolute(o.state);
+
+    const auto tls = demo::ensureCertificates(state);
+    demo::Db db(state / "demo.sqlite");
+    demo::seedDemoData(db, localToday());
+    const sigset_t stopSignals = blockStopSignals();
+
+    demo::GuardedServer http;
+    demo::GuardedTlsServer https(tls.serverCert.c_str(), tls.serverKey.c_str());
+    if (!https.is_valid()) {
+        std::cerr << "demo-service: cannot load " << tls.serverCert << "\n";
+        return 1;
+    }
+    for (httplib::Server* server :
+         {static_cast<httplib::Server*>(&http), static_cast<httplib::Server*>(&https)}) {
+        // Requests over the limit are refused from their headers; this is a second line.
+        server->set_payload_max_length(demo::kMaxBodyBytes);
+        server->set_socket_options(exclusivePort);
+    }
+    demo::installRoutes(http, db, "http", o.httpPort);
+    demo::installRoutes(https, db, "https", o.httpsPort);
+    if (!bindBoth(http, https, o))
+        return 1;
+
+    const std::string urlHost = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+    demo::logLine("demo-service: http://" + urlHost + ":" + std::to_string(o.httpPort) +
+                  " https://" + urlHost + ":" + std::to_string(o.httpsPort) +
+                  " ca=" + tls.caCert.string());
+    serveUntilStopped(http, https, stopSignals);
     demo::logLine("demo-service: stopped");
     return 0;
 }
