@@ -26,6 +26,9 @@ struct ServiceFailure {
     Cause cause = Cause::Connection;
     // What the failure says of itself: the transport's description, or the reader's.
     QString description;
+    // For a failure on the wire, the transport's finer reason (a name that did not resolve, a
+    // certificate not yet valid, a proxy asking for credentials...); None otherwise.
+    HttpResult::Cause wireCause = HttpResult::Cause::None;
 
     // A body that does not read as the answer it should be, and why.
     static ServiceFailure content(const QString& why) { return {Cause::Content, why}; }

@@ -291,6 +291,9 @@ private slots:
         result.body = body;
         result.error = error;
         result.refused = refused;
+        // A failure on the wire keeps the transport's finer reason.
+        const bool onTheWire = result.outcome != HttpResult::Outcome::Answered;
+        result.cause = onTheWire ? HttpResult::Cause::Dns : HttpResult::Cause::None;
         const ServiceFailure* failure = nullptr;
         const ServiceAnswer<QByteArray> bytes =
             readBody(result, successOnly ? StatusRule::SuccessOnly : StatusRule::AnyStatus);
@@ -311,6 +314,7 @@ private slots:
         QCOMPARE(int(failure->cause), cause);
         QCOMPARE(failure->text(), text);
         QCOMPARE(failure->sentinel(), sentinel);
+        QCOMPARE(failure->wireCause, result.cause);
     }
 
     void noCookieIsKept() {
