@@ -174,7 +174,7 @@ Case recordCase(const QString& name, const QByteArray& upload, const QByteArray&
     c.route = QStringLiteral("/sinnada");
     c.prepare = [](Navigator& nav) {
         if (auto* screen = qobject_cast<RegistrationScreen*>(nav.top()))
-            if (auto* entry = screen->findChild<QPushButton*>(QStringLiteral("entryButton")))
+            if (auto* entry = screen->findChild<ImageButton*>(QStringLiteral("entryButton")))
                 entry->click();
     };
     c.ready = [](Navigator& nav) { return topDialog(nav) && topDialog(nav)->button(1); };

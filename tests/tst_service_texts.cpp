@@ -95,9 +95,9 @@ bool signIn(AppHarness& harness) {
 bool record(AppHarness& harness) {
     harness.app();
     auto* screen = qobject_cast<RegistrationScreen*>(harness.navigator().replaceRoute("/sinnada"));
-    if (!screen || !QTest::qWaitFor([&] { return screen->findChild<QPushButton*>("entryButton"); }))
+    if (!screen || !QTest::qWaitFor([&] { return screen->findChild<ImageButton*>("entryButton"); }))
         return false;
-    childNamed<QPushButton>(screen, QStringLiteral("entryButton"))->click();
+    childNamed<ImageButton>(screen, QStringLiteral("entryButton"))->click();
     if (!QTest::qWaitFor([&] { return topDialog(harness.navigator()); }))
         return false;
     topDialog(harness.navigator())->button(0)->click();
@@ -182,7 +182,7 @@ void addPagePlaces(QHash<QString, Place>& all) {
                     auto* screen = qobject_cast<RegistrationScreen*>(
                         harness.navigator().replaceRoute("/sinnada"));
                     return screen && QTest::qWaitFor([&] {
-                               return screen->findChild<QPushButton*>("entryButton");
+                               return screen->findChild<ImageButton*>("entryButton");
                            });
                 },
                 text_budget::kName});
