@@ -89,22 +89,6 @@ QString words(qsizetype characters) {
     return repeated(QStringLiteral("palabra "), characters / 8);
 }
 
-// One letter of every script that has one, each followed by a space: Qt looks for a font for
-// each.
-QString everyScript() {
-    QString out;
-    std::vector<bool> seen(QChar::ScriptCount, false);
-    for (char32_t c = 0x41; c < 0x30000; ++c) {
-        const QChar::Script script = QChar::script(c);
-        if (script <= QChar::Script_Common || seen[script] || !QChar::isLetter(c))
-            continue;
-        seen[script] = true;
-        out += QString::fromUcs4(&c, 1);
-        out += u' ';
-    }
-    return out;
-}
-
 // The message of `make(n)` for the largest n that the rebuild still keeps as markup.
 QString toBudget(const std::function<QString(int)>& make) {
     int low = 1; // kept
@@ -132,7 +116,8 @@ std::vector<Maker> textWithinTheBudget() {
         {"letters under 10 combining marks each",
          [](int n) { return repeated("a" + QString(10, QChar(0x0301)) + " ", n); }},
         {"ideographs", [](int n) { return QString(n, QChar(0x6f22)); }},
-        {"a letter of every script in turn", [](int n) { return repeated(everyScript(), n); }},
+        {"a letter of every script in turn",
+         [](int n) { return repeated(bench::everyScript(), n); }},
         {"emoji", [](int n) { return repeated(QStringLiteral("\U0001F600"), n); }},
         {"text at font size 7, bigger thrice",
          [](int n) { return "<font size=7><big><big><big>" + words(n); }},
@@ -258,7 +243,7 @@ std::vector<Message> messages() {
     // Past the budget, up to the answer limit: the formatted part that fits, then the rest as
     // plain text, cut at the budget.
     all.push_back({"1 MiB of text", toLimit({}, QStringLiteral("palabra ")), false});
-    all.push_back({"1 MiB of every script in turn", toLimit({}, everyScript()), false});
+    all.push_back({"1 MiB of every script in turn", toLimit({}, bench::everyScript()), false});
     all.push_back({"1 MiB, one word", QString(kAnswerLimit, u'm'), true});
     all.push_back({"1 MiB of line breaks", toLimit({}, QStringLiteral("x<br>")), true});
     all.push_back({"1 MiB of paragraphs", toLimit({}, QStringLiteral("<p>x</p>")), true});

@@ -32,6 +32,7 @@
 // Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app/app.h"
+#include "bench_services.h"
 #include "bench_support.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -99,21 +100,6 @@ public:
                        std::function<void(std::optional<GeoPosition>, QString)> done) override {
         QTimer::singleShot(0, context, [done] { done(GeoPosition{19.4326, -99.1332}, QString()); });
     }
-};
-
-class TempFolder : public FolderService {
-public:
-    explicit TempFolder(QString path) : m_path(std::move(path)) {}
-    QString temporaryPath() const override { return m_path; }
-
-private:
-    QString m_path;
-};
-
-class NoBrowser : public UrlOpener {
-public:
-    bool canOpen(const QUrl&) const override { return false; }
-    bool open(const QUrl&) override { return false; }
 };
 
 // A camera whose still captures hand over one decoded frame, as QtMultimedia hands over the

@@ -41,4 +41,18 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+QString everyScript() {
+    QString out;
+    std::vector<bool> seen(QChar::ScriptCount, false);
+    for (char32_t c = 0x41; c < 0x30000; ++c) {
+        const QChar::Script script = QChar::script(c);
+        if (script <= QChar::Script_Common || seen[script] || !QChar::isLetter(c))
+            continue;
+        seen[script] = true;
+        out += QString::fromUcs4(&c, 1);
+        out += u' ';
+    }
+    return out;
+}
+
 } // namespace bench

@@ -43,22 +43,6 @@ QString repeated(const QString& text, qsizetype length) {
     return out;
 }
 
-// One letter of every script that has one in the Basic and Supplementary planes, in code point
-// order.
-QString everyScript() {
-    QString out;
-    std::vector<bool> seen(QChar::ScriptCount, false);
-    for (char32_t c = 0x41; c < 0x30000; ++c) {
-        const QChar::Script script = QChar::script(c);
-        if (script <= QChar::Script_Common || seen[script] || !QChar::isLetter(c))
-            continue;
-        seen[script] = true;
-        out += QString::fromUcs4(&c, 1);
-        out += u' ';
-    }
-    return out;
-}
-
 // The label as a screen shows a service text, laid out and painted at once.
 double show(QWidget& window, QVBoxLayout& column, const QString& text) {
     const double start = threadMs();
@@ -92,7 +76,7 @@ std::vector<Kind> kinds() {
              return repeated(QStringLiteral("a\u03b1\u0431\u05d0\u0915\u0e01"), n);
          }},
         {"short lines", [](qsizetype n) { return repeated(QStringLiteral("línea\n"), n); }},
-        {"every script, in turn", [](qsizetype n) { return repeated(everyScript(), n); }},
+        {"every script, in turn", [](qsizetype n) { return repeated(bench::everyScript(), n); }},
     };
 }
 
@@ -122,7 +106,7 @@ int main(int argc, char** argv) {
     show(window, *column, QStringLiteral("Hola"));
 
     if (scripts) {
-        const QString text = everyScript();
+        const QString text = bench::everyScript();
         const QString shown = cut ? text_budget::fit(text, text_budget::kDialog) : text;
         std::printf("every script once (%lld characters, %lld shown): %.1f ms\n",
                     static_cast<long long>(text.size()), static_cast<long long>(shown.size()),

@@ -1,4 +1,6 @@
 #include "hostile_texts.h"
+#include "bench_services.h"
+#include "bench_support.h"
 
 #include "app/app.h"
 #include "core/console.h"
@@ -67,37 +69,7 @@ private:
     QHash<QString, QByteArray> m_bodies;
 };
 
-class TempFolder : public FolderService {
-public:
-    explicit TempFolder(QString path) : m_path(std::move(path)) {}
-    QString temporaryPath() const override { return m_path; }
-
-private:
-    QString m_path;
-};
-
-class NoBrowser : public UrlOpener {
-public:
-    bool canOpen(const QUrl&) const override { return false; }
-    bool open(const QUrl&) override { return false; }
-};
-
 // --- The texts -----------------------------------------------------------------------------------
-
-// One letter of every script, each followed by a space.
-QString everyScript() {
-    QString out;
-    std::vector<bool> seen(QChar::ScriptCount, false);
-    for (char32_t c = 0x41; c < 0x30000; ++c) {
-        const QChar::Script script = QChar::script(c);
-        if (script <= QChar::Script_Common || seen[script] || !QChar::isLetter(c))
-            continue;
-        seen[script] = true;
-        out += QString::fromUcs4(&c, 1);
-        out += u' ';
-    }
-    return out;
-}
 
 // `unit` repeated to `bytes` bytes of UTF-8.
 QString filled(const QString& unit, qsizetype bytes) {
@@ -442,7 +414,7 @@ int measureHostileTexts(int runs, const QString& only) {
     std::printf("%-64s %14s %10s\n", "case", "longest ms", "busy ms");
     double worst = 0;
     // Every script first: the font fallback's cost is paid once per script and process.
-    std::vector<Case> cases = casesFor(QStringLiteral("every script"), everyScript());
+    std::vector<Case> cases = casesFor(QStringLiteral("every script"), bench::everyScript());
     for (Case& c : casesFor(QStringLiteral("words"), QStringLiteral("palabra ")))
         cases.push_back(std::move(c));
     for (const Case& c : cases) {
