@@ -117,11 +117,11 @@ int recordsFrom(const QStringList& args) {
     return at >= 0 && at + 1 < args.size() ? std::max(20, args[at + 1].toInt()) : 100;
 }
 
-// The app on the Completo screen, the service and the notice's picture server.
+// The app on the Completo screen and the service, which also serves the notice's picture (over
+// HTTPS, as pictures are fetched).
 struct Soak {
     QTemporaryDir dir;
     ServiceServer service;
-    TestHttpServer pictures;
     std::unique_ptr<StillImageCameraService> camera;
     std::unique_ptr<AppHarness> harness;
     RegistrationScreen* screen = nullptr;
@@ -136,14 +136,14 @@ bool Soak::setUp() {
     const QString capture = dir.filePath(QStringLiteral("camera.png"));
     if (!dir.isValid() || !bench::syntheticCapture({1920, 1080}).save(capture, "PNG"))
         return false;
-    pictures.on(QStringLiteral("/aviso.jpg")).body =
+    service.on(QStringLiteral("/aviso.jpg")).body =
         encoded(bench::syntheticCapture({1920, 1080}), "JPEG");
     service.on(paths::uploadMedia).body = "1";
     service.on(paths::notice).body =
         QStringLiteral(
             R"({"respuesta":"1","coltit":"#FFFFFF","fondotit":"#1E88E5",)"
             R"("titulo":"Aviso","mensaje":"<p>Aviso del día</p><p><img src=\"%1\"></p>"})")
-            .arg(pictures.url(QStringLiteral("/aviso.jpg")).toString())
+            .arg(QStringLiteral("https://127.0.0.1:%1/aviso.jpg").arg(service.port()))
             .toUtf8();
     service.on(paths::promotions).body = "0"; // no promotions
     camera = std::make_unique<StillImageCameraService>(capture);
@@ -189,7 +189,6 @@ bool Soak::record() {
     topDialog(nav)->button(0)->click(); // the success message's "Aceptar"
     // The servers keep what they receive; the bench does not measure them.
     service.clearRequests();
-    pictures.clearRequests();
     harness->consoleLines.clear();
     return bench::runUntil(
         [this, &nav] {
