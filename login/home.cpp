@@ -309,8 +309,8 @@ void Home::onAnswer(const QString& correo, const QString& pass, const QString& i
 
 void Home::showFailure(const QString& text) {
     DialogOverlay* overlay = &m_context.overlay;
-    showModalDialog(m_context.navigator, appTitle, text, {QStringLiteral("Aceptar")}, false,
-                    [overlay](int) { overlay->dismissTop(); });
+    showModalDialog(m_context.navigator, appTitle, text, {QStringLiteral("Aceptar")},
+                    Navigator::OutsideClick::Ignored, [overlay](int) { overlay->dismissTop(); });
 }
 
 void Home::clearFields() {

@@ -120,5 +120,5 @@ void LocationFetcher::showPermissionDialog() {
     showModalDialog(m_context.navigator, QStringLiteral("Permiso requerido"),
                     QStringLiteral("Por favor activa el permiso de ubicación en Preferencias del "
                                    "Sistema > Seguridad y privacidad > Ubicación."),
-                    {QStringLiteral("Ok")}, true);
+                    {QStringLiteral("Ok")}, Navigator::OutsideClick::Closes);
 }

@@ -42,25 +42,25 @@ void RegistrationScreen::enviar_registro(const QString& word, Navigator& stack) 
     QPointer<RegistrationScreen> self(this);
     QPointer<Navigator> nav(&stack);
     // The dialog is closed before its handler runs; only its buttons close it.
-    showModalDialog(stack, appTitle, QStringLiteral("Realmente quieres registrar tu ") + word,
-                    {kAccept, kCancel}, false, [self, nav, word](int button) {
-                        if (!self || !nav)
-                            return;
-                        if (button == 0) {
-                            if (self->m_screenMode.mode.upload() ==
-                                RegistrationMode::Upload::Multipart)
-                                self->subir_imagen(word);
-                            else
-                                self->subir_registro(word);
-                            return;
-                        }
-                        // Nothing is sent; the photo file stays until the next capture.
-                        self->hideLoading();
-                        if (self->m_screenMode.mode.photo) {
-                            self->m_leftPhoto = self->m_state.heldPhoto;
-                            self->dropPhoto();
-                        }
-                    });
+    showModalDialog(
+        stack, appTitle, QStringLiteral("Realmente quieres registrar tu ") + word,
+        {kAccept, kCancel}, Navigator::OutsideClick::Ignored, [self, nav, word](int button) {
+            if (!self || !nav)
+                return;
+            if (button == 0) {
+                if (self->m_screenMode.mode.upload() == RegistrationMode::Upload::Multipart)
+                    self->subir_imagen(word);
+                else
+                    self->subir_registro(word);
+                return;
+            }
+            // Nothing is sent; the photo file stays until the next capture.
+            self->hideLoading();
+            if (self->m_screenMode.mode.photo) {
+                self->m_leftPhoto = self->m_state.heldPhoto;
+                self->dropPhoto();
+            }
+        });
 }
 
 void RegistrationScreen::subir_imagen(const QString& word) {
@@ -78,8 +78,8 @@ void RegistrationScreen::mensaje_final(const QString& text) {
     if (removesLoading)
         hideLoading();
     QPointer<RegistrationScreen> self(this);
-    showModalDialog(m_context.navigator, appTitle, text, {kAccept}, false,
-                    [self, removesLoading](int) {
+    showModalDialog(m_context.navigator, appTitle, text, {kAccept},
+                    Navigator::OutsideClick::Ignored, [self, removesLoading](int) {
                         if (!self || !removesLoading)
                             return;
                         RegistrationScreen* owner = self;

@@ -119,7 +119,7 @@ void TestAvisero::start(const QString& es, QWidget* context) {
     avisero(ctx(), QStringLiteral("42"), es, context, [this](const QString& text) {
         messages << text;
         showModalDialog(nav(), QStringLiteral("Quelvan Desktop"), text, {QStringLiteral("Aceptar")},
-                        false);
+                        Navigator::OutsideClick::Ignored);
     });
 }
 
@@ -282,9 +282,10 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
 
     // The registration shows its success message and starts the notice request.
     start(QStringLiteral("1"), screen);
-    ModalDialog* success = showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
-                                           QStringLiteral("Tu Entrada se registró correctamente"),
-                                           {QStringLiteral("Aceptar")}, false);
+    ModalDialog* success =
+        showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
+                        QStringLiteral("Tu Entrada se registró correctamente"),
+                        {QStringLiteral("Aceptar")}, Navigator::OutsideClick::Ignored);
     QTRY_VERIFY(qobject_cast<Avisero*>(nav().top()));
     QPointer<Avisero> noticeScreen = qobject_cast<Avisero*>(nav().top());
     QCOMPARE(nav().depth(), 3);
@@ -318,9 +319,10 @@ void TestAvisero::closingTheNoticeLeavesWhatWasBeneath() {
 void TestAvisero::aFailureMessageOpensAboveTheSuccessMessage() {
     server->on(paths::notice).body = "[]";
     start(QStringLiteral("1"), screen);
-    ModalDialog* success = showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
-                                           QStringLiteral("Tu Entrada se registró correctamente"),
-                                           {QStringLiteral("Aceptar")}, false);
+    ModalDialog* success =
+        showModalDialog(nav(), QStringLiteral("Quelvan Desktop"),
+                        QStringLiteral("Tu Entrada se registró correctamente"),
+                        {QStringLiteral("Aceptar")}, Navigator::OutsideClick::Ignored);
     QTRY_COMPARE(messages.size(), 1);
     QCOMPARE(nav().depth(), 3);
     QCOMPARE(nav().at(1), success);

@@ -287,7 +287,9 @@ void TestLook::dialogKeys() {
 
     QList<int> answers;
     ModalDialog* dialog = showModalDialog(navigator, kAppTitle, QStringLiteral("texto"), buttons,
-                                          dismissible, [&answers](int index) { answers << index; });
+                                          dismissible ? Navigator::OutsideClick::Closes
+                                                      : Navigator::OutsideClick::Ignored,
+                                          [&answers](int index) { answers << index; });
     // The focus moves into the dialog, onto its first button.
     QCOMPARE(focused(), dialog->button(0));
     if (focus >= 0) {

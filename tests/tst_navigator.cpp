@@ -96,7 +96,7 @@ void TestNavigator::run(const QStringList& script) {
             auto* dialog =
                 new ModalDialog(name, QStringLiteral("texto"), {QStringLiteral("Aceptar")});
             dialog->setObjectName(name);
-            nav().showDialog(dialog, false);
+            nav().showDialog(dialog, Navigator::OutsideClick::Ignored);
         } else if (verb == QLatin1String("panel")) {
             auto* panel = new Page(name);
             nav().showPanel(panel, Qt::LeftEdge);
@@ -225,7 +225,8 @@ void TestNavigator::dialogBarrierBlocksThePageBeneath() {
     int pressed = -1;
     ModalDialog* dialog =
         showModalDialog(nav(), QStringLiteral("Quelvan Desktop"), QStringLiteral("Hola"),
-                        {QStringLiteral("Aceptar")}, false, [&](int index) { pressed = index; });
+                        {QStringLiteral("Aceptar")}, Navigator::OutsideClick::Ignored,
+                        [&](int index) { pressed = index; });
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(button, Qt::Key_Space);
     QCOMPARE(clicked.size(), 0);
@@ -241,9 +242,9 @@ void TestNavigator::dialogBarrierBlocksThePageBeneath() {
 void TestNavigator::dismissibleBarrierClosesOnAnOutsideClick() {
     run({"page A"});
     bool called = false;
-    ModalDialog* dialog =
-        showModalDialog(nav(), QStringLiteral("Permiso requerido"), QStringLiteral("texto"),
-                        {QStringLiteral("Ok")}, true, [&](int) { called = true; });
+    ModalDialog* dialog = showModalDialog(
+        nav(), QStringLiteral("Permiso requerido"), QStringLiteral("texto"), {QStringLiteral("Ok")},
+        Navigator::OutsideClick::Closes, [&](int) { called = true; });
     QTest::mouseClick(nav().activeLayer(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!nav().contains(dialog));
     QVERIFY(!called);

@@ -512,8 +512,9 @@ void TestRegistrationModes::ctrlQEndsTheAppFromAnywhere() {
     navigator.pushRoute(QStringLiteral("/calendario"));
     QTest::keyClick(inputTarget(*harness, navigator.top()), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.count(), 2);
-    ModalDialog* dialog = showModalDialog(navigator, kAppTitle, QStringLiteral("texto"),
-                                          {QStringLiteral("Aceptar")}, false);
+    ModalDialog* dialog =
+        showModalDialog(navigator, kAppTitle, QStringLiteral("texto"), {QStringLiteral("Aceptar")},
+                        Navigator::OutsideClick::Ignored);
     QTest::keyClick(inputTarget(*harness, dialog), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.count(), 3);
     // A plain Q is only a letter.

@@ -352,8 +352,9 @@ void TestServiceTexts::messageDialogFitsItsText() {
     harness.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&harness.view));
     harness.navigator().pushScreen(new QWidget);
-    ModalDialog* dialog = showModalDialog(harness.navigator(), QStringLiteral("Quelvan Desktop"),
-                                          text, {QStringLiteral("Aceptar")}, false);
+    ModalDialog* dialog =
+        showModalDialog(harness.navigator(), QStringLiteral("Quelvan Desktop"), text,
+                        {QStringLiteral("Aceptar")}, Navigator::OutsideClick::Ignored);
     QTRY_VERIFY(dialog->isVisible());
     auto* label = dialog->findChild<QLabel*>(QStringLiteral("dialogText"));
     QVERIFY(label);

@@ -159,7 +159,7 @@ QSize ModalDialog::sizeHint() const {
 }
 
 ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const QString& text,
-                             const QStringList& buttons, bool barrierDismissible,
+                             const QStringList& buttons, Navigator::OutsideClick outside,
                              std::function<void(int)> onButton) {
     auto* dialog = new ModalDialog(title, text, buttons);
     QPointer<Navigator> nav(&navigator);
@@ -171,6 +171,6 @@ ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const Q
                          if (onButton)
                              onButton(index);
                      });
-    navigator.showDialog(dialog, barrierDismissible);
+    navigator.showDialog(dialog, outside);
     return dialog;
 }

@@ -54,11 +54,9 @@ private:
     QList<QPushButton*> m_buttons;
 };
 
-class Navigator;
-
 // Shows a dialog on the stack. `onButton` runs after the dialog has been closed by one of its
-// buttons, with the button's index; a dismissible dialog closed by an outside click calls
-// nothing. Returns the dialog (owned by the stack).
+// buttons, with the button's index; a dialog closed by a click outside it (when `outside` is
+// Navigator::OutsideClick::Closes) calls nothing. Returns the dialog (owned by the stack).
 ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const QString& text,
-                             const QStringList& buttons, bool barrierDismissible,
+                             const QStringList& buttons, Navigator::OutsideClick outside,
                              std::function<void(int)> onButton = {});

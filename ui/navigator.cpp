@@ -52,7 +52,8 @@ void Navigator::pushFullScreenDialog(QWidget* screen) {
     push({screen, screen, Kind::FullScreenDialog, {}});
 }
 
-void Navigator::showDialog(QWidget* dialog, bool barrierDismissible) {
+void Navigator::showDialog(QWidget* dialog, OutsideClick outside) {
+    const bool barrierDismissible = outside == OutsideClick::Closes;
     auto* barrier = new ModalBarrier(dialog, ModalBarrier::Placement::Centre, this);
     barrier->setDismissible(barrierDismissible);
     connect(barrier, &ModalBarrier::dismissRequested, this, [this, dialog] { remove(dialog); });

@@ -45,9 +45,11 @@ public:
     // push screen S (as a page) / push screen S as a full-screen dialog.
     void pushScreen(QWidget* screen);
     void pushFullScreenDialog(QWidget* screen);
-    // Shows a modal dialog centred over the stack behind a dimming barrier. A dismissible
-    // barrier closes the dialog on a click outside it.
-    void showDialog(QWidget* dialog, bool barrierDismissible);
+    // What a click outside a dialog does.
+    enum class OutsideClick { Ignored, Closes };
+    // Shows a modal dialog centred over the stack behind a dimming barrier, which closes the
+    // dialog on a click outside it when `outside` says so.
+    void showDialog(QWidget* dialog, OutsideClick outside);
     // Slides a panel in on the given edge (Qt::LeftEdge or Qt::RightEdge).
     void showPanel(QWidget* panel, Qt::Edge edge);
 
