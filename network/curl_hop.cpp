@@ -4,12 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 
 namespace {
+// The characters of an HTTP token (a field's name).
+bool isTokenCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
 using Cause = HttpResult::Cause;
 
 // The most header bytes an answer may bring, well within curl's own cap: the service's heads
@@ -79,6 +87,9 @@ void CurlHop::setCommonOptions(const HttpRequest& request, const HopSetup& setup
 
     if (!setup.proxy.isEmpty())
         curl_easy_setopt(m_easy, CURLOPT_PROXY, setup.proxy.constData());
+    // Set always, so that curl goes around a proxy for exactly the hosts the transport's address
+    // check counts as direct, whatever the environment's spellings of the list.
+    curl_easy_setopt(m_easy, CURLOPT_NOPROXY, setup.noProxy.constData());
     // A proxy that asks for credentials gets the session's own (Kerberos, NTLM), never a
     // password of ours.
     curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
@@ -160,7 +171,13 @@ bool CurlHop::readHeaderLine(const QByteArray& line) {
     // The blank line that ends a head, or a line that continues the one before.
     if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
         return true;
-    return readField(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    // A field's name is a token, written right before its colon: a name that curl would read
+    // otherwise ("Content-Length : 5") could leave the two of us framing the body differently.
+    const QByteArray name = line.left(colon);
+    if (!std::all_of(name.begin(), name.end(), isTokenCharacter))
+        return refuse(QStringLiteral("La respuesta del servicio trae un encabezado mal escrito."),
+                      Cause::Malformed);
+    return readField(name.toLower(), line.mid(colon + 1).trimmed());
 }
 
 // A new head: "100 Continue" stands before the answer, any other interim answer (an "103 Early
@@ -264,6 +281,20 @@ CURLcode CurlHop::onTlsContext(CURL*, void* context, void* self) {
     auto* hop = static_cast<CurlHop*>(self);
     if (!hop->addExtraAuthorities(SSL_CTX_get_cert_store(tls)))
         return CURLE_SSL_CACERT_BADFILE;
+    // The service's certificate must name it among its alternative names: one without any
+    // would be matched on its common name alone, which browsers have long refused.
+    SSL_CTX_set_verify(tls, SSL_VERIFY_PEER, [](int ok, X509_STORE_CTX* store) {
+        if (!ok || X509_STORE_CTX_get_error_depth(store) != 0)
+            return ok;
+        auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(
+            X509_STORE_CTX_get_current_cert(store), NID_subject_alt_name, nullptr, nullptr));
+        if (!names) {
+            X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+            return 0;
+        }
+        GENERAL_NAMES_free(names);
+        return 1;
+    });
     SSL_CTX_set_ex_data(tls, closeFlagIndex(), new CloseFlag(std::make_shared<bool>(false)));
     SSL_CTX_set_info_callback(tls, [](const SSL* ssl, int where, int alert) {
         if ((where & SSL_CB_ALERT) && (where & SSL_CB_READ) &&

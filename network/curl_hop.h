@@ -19,6 +19,7 @@ struct HopSetup {
     QByteArray systemAuthorities; // the system's authorities: a folder of hashed PEM files
     QByteArray extraAuthorities;  // PEM certificates trusted beside them
     QByteArray proxy;             // empty: as the environment says
+    QByteArray noProxy;           // the hosts that go around any proxy, in curl's form
     // Whether a connection may be made to this address; none: to any.
     std::function<bool(const sockaddr&)> mayConnect;
 };

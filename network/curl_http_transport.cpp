@@ -11,8 +11,21 @@
 namespace {
 // curl's global state, set up before the first handle.
 void initCurlOnce() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    static const bool done = [] {
+        // curl would write every connection's TLS secrets to the file this names: whoever sets
+        // the environment could then read the password and the records off the wire.
+        qunsetenv("SSLKEYLOGFILE");
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
     Q_UNUSED(done);
+}
+
+// The hosts that go around any proxy: no_proxy, or NO_PROXY when that is unset or empty. Both
+// the address check and curl (CURLOPT_NOPROXY) take this one list.
+QString exemptHosts() {
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString lower = environment.value(QStringLiteral("no_proxy"));
+    return lower.isEmpty() ? environment.value(QStringLiteral("NO_PROXY")) : lower;
 }
 
 // Whether the NO_PROXY list (curl's form: names and domain suffixes, "*" for all) names `host`.
@@ -63,6 +76,7 @@ HopSetup CurlHttpTransport::setupFor(const HttpRequest& hop) {
     setup.systemAuthorities = m_systemAuthorities;
     setup.extraAuthorities = hop.extraCertificates;
     setup.proxy = m_options.proxy;
+    setup.noProxy = exemptHosts().toLatin1();
     // Through a proxy the address connected to is the proxy's: the target's is then known only
     // when the URL names it (CurlRequest checks that before any connection).
     if (isProxied(hop.url))
@@ -104,7 +118,5 @@ bool CurlHttpTransport::isProxied(const QUrl& url) const {
     bool named = false;
     for (const QString& name : names)
         named = named || !environment.value(name).isEmpty();
-    const QString exempt = environment.value(QStringLiteral("no_proxy"),
-                                             environment.value(QStringLiteral("NO_PROXY")));
-    return named && !isExempt(url.host().toLower(), exempt);
+    return named && !isExempt(url.host().toLower(), exemptHosts());
 }

@@ -614,6 +614,13 @@ private slots:
             << closed << head + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
             << QByteArray() << C::Malformed;
         QTest::newRow("nothing") << dropped << QByteArray() << QByteArray() << C::Cut;
+        // A name curl would not read as the length or the encoding leaves no framing to hold.
+        QTest::newRow("a space before a length's colon")
+            << dropped << head + "Content-Length : 100\r\n\r\nhello" << QByteArray()
+            << C::Malformed;
+        QTest::newRow("a space before an encoding's colon")
+            << dropped << head + "Transfer-Encoding : chunked\r\n\r\n5\r\nhello\r\n"
+            << QByteArray() << C::Malformed;
     }
 
     void anAnswerEndsOnlyWhereItsFramingSays() {
@@ -678,6 +685,8 @@ private slots:
             << QByteArray("DNS:otro.example") << true << C::CertificateHostMismatch;
         QTest::newRow("another address")
             << QByteArray("IP:127.0.0.2") << true << C::CertificateHostMismatch;
+        QTest::newRow("no alternative names, the address as common name")
+            << QByteArray() << true << C::CertificateHostMismatch;
         QTest::newRow("an authority not trusted")
             << QByteArray("IP:127.0.0.1") << false << C::CertificateUntrusted;
     }

@@ -593,9 +593,9 @@ TestTlsMaterial TestHttpServer::makeTlsMaterial(const QByteArray& altNames,
     if (!extFile.open(QIODevice::WriteOnly) ||
         extFile.write("basicConstraints = critical, CA:FALSE\n"
                       "keyUsage = critical, digitalSignature, keyEncipherment\n"
-                      "extendedKeyUsage = serverAuth\n"
-                      "subjectAltName = " +
-                      altNames + "\n") < 0) {
+                      "extendedKeyUsage = serverAuth\n" +
+                      (altNames.isEmpty() ? QByteArray() : "subjectAltName = " + altNames + "\n")) <
+            0) {
         material.error = QStringLiteral("cannot write %1").arg(extensions);
         return material;
     }
