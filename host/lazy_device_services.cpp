@@ -51,16 +51,11 @@ QString DeviceModuleLoader::defaultPath() {
 }
 
 DeviceModule* DeviceModuleLoader::module() {
-    if (tried())
-        return m_module;
-    QObject* opened = instance();
-    m_module = qobject_cast<DeviceModule*>(opened);
-    if (opened && !m_module)
-        setError(QStringLiteral("no es un módulo de dispositivos"));
-    if (!m_module && m_console)
-        m_console->line(QStringLiteral("No se pudo cargar el módulo de dispositivos %1: %2. "
-                                       "La cámara y la ubicación no están disponibles.")
-                            .arg(path(), error()));
+    m_module = qobject_cast<DeviceModule*>(instanceOfKind(
+        [](QObject* opened) { return qobject_cast<DeviceModule*>(opened) != nullptr; },
+        QStringLiteral("no es un módulo de dispositivos"), m_console,
+        QStringLiteral("No se pudo cargar el módulo de dispositivos %1: %2. La cámara y la "
+                       "ubicación no están disponibles.")));
     return m_module;
 }
 

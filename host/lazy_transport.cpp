@@ -11,17 +11,11 @@ QString NetworkModuleLoader::defaultPath() {
 }
 
 NetworkModule* NetworkModuleLoader::module() {
-    if (tried())
-        return m_module;
-    QObject* opened = instance();
-    m_module = qobject_cast<NetworkModule*>(opened);
-    if (opened && !m_module)
-        setError(QStringLiteral("no es un módulo de red"));
-    if (!m_module && m_console)
-        m_console->line(QStringLiteral("No se pudo cargar el módulo de red %1: %2. "
-                                       "No se puede hablar con el servicio.")
-                            .arg(path(), error()));
-    return m_module;
+    return qobject_cast<NetworkModule*>(instanceOfKind(
+        [](QObject* opened) { return qobject_cast<NetworkModule*>(opened) != nullptr; },
+        QStringLiteral("no es un módulo de red"), m_console,
+        QStringLiteral("No se pudo cargar el módulo de red %1: %2. No se puede hablar con el "
+                       "servicio.")));
 }
 
 LazyTransport::LazyTransport(NetworkModuleLoader* loader, QObject* parent)

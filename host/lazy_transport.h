@@ -25,7 +25,6 @@ public:
 
 private:
     QPointer<Console> m_console;
-    NetworkModule* m_module = nullptr;
 };
 
 // The transport the app is given: opens the network module on the first request and hands

@@ -1,6 +1,7 @@
 #include "module_loader.h"
 
 #include "app/app.h"
+#include "core/console.h"
 
 #include <dlfcn.h>
 #include <QCoreApplication>
@@ -42,6 +43,20 @@ QObject* ModuleLoader::open() {
     if (!instance)
         m_error = loader->errorString();
     return instance;
+}
+
+QObject* ModuleLoader::instanceOfKind(bool (*isKind)(QObject*), const QString& notOfKind,
+                                      Console* console, const QString& failure) {
+    const bool first = !m_kindChecked;
+    m_kindChecked = true;
+    QObject* opened = instance();
+    if (opened && !isKind(opened)) {
+        m_error = notOfKind;
+        opened = nullptr;
+    }
+    if (!opened && first && console)
+        console->line(failure.arg(m_path, m_error));
+    return opened;
 }
 
 QObject* ModuleLoader::instance() {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class Console;
+
 // Opens one of the app's modules (a Qt plug-in kept next to the app library) once, on the
 // first call of instance(). The module's metadata carries the version of the app it was built
 // with; a module of another version is refused unopened, before its code or its libraries come
@@ -28,13 +30,19 @@ public:
     QString error() const { return m_error; }
 
 protected:
-    void setError(const QString& error) { m_error = error; }
+    // The instance, if `isKind` says it is the module this loader is for; otherwise nullptr,
+    // with the reason in error() ("not of its kind" when it opened but is another module). The
+    // first call that fails writes `failure` once to `console` (when given), with %1 the path
+    // and %2 the reason.
+    QObject* instanceOfKind(bool (*isKind)(QObject*), const QString& notOfKind, Console* console,
+                            const QString& failure);
 
 private:
     QObject* open();
 
     QString m_path;
     bool m_tried = false;
+    bool m_kindChecked = false;
     QObject* m_instance = nullptr;
     QString m_error;
 };
