@@ -143,8 +143,17 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::string state = stateDir;
+    // A display with room for the 950 by 750 window, as the normal start has: the offscreen
+    // platform's own is 800 by 600, on which the app's window would scroll its page.
+    const std::string screenFile = state + "/screen.json";
+    if (std::FILE* screen = std::fopen(screenFile.c_str(), "w")) {
+        std::fputs("{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, "
+                   "\"width\": 1920, \"height\": 1080}]}\n",
+                   screen);
+        std::fclose(screen);
+    }
     const std::vector<std::string> environment = {
-        "QT_QPA_PLATFORM=offscreen",
+        "QT_QPA_PLATFORM=offscreen:configfile=" + screenFile,
         "QUELVAN_EXIT_WHEN_READY=1",
         "QUELVAN_STILL_CAMERA=" QUELVAN_SOURCE_DIR "/tools/demo-devices/camera.png",
         "QUELVAN_NMEA_LOG=" QUELVAN_SOURCE_DIR "/tools/demo-devices/demo.nmea",
@@ -215,6 +224,7 @@ int main(int argc, char* argv[]) {
         std::printf("%-24s %+10.1f %+10.1f\n", group.substr(0, equals).c_str(),
                     a.readyMs - b.readyMs, a.readyPeakMb - b.readyPeakMb);
     }
+    std::remove(screenFile.c_str());
     rmdir(stateDir);
     return within ? 0 : 1;
 }

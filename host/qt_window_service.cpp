@@ -3,11 +3,15 @@
 #include "core/platform/screen_service.h"
 
 #include <QPalette>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
 const QString kNoWindow = QStringLiteral("no hay ventana");
-}
+// The window manager's frame (a title bar and thin borders) while the platform does not know it
+// yet, as before the window is first shown.
+constexpr QMargins kEstimatedFrame(4, 40, 4, 4);
+} // namespace
 
 QtWindowService::QtWindowService(QWidget* window, ScreenService* screens, QObject* parent)
     : WindowService(parent), m_window(window), m_screens(screens) {}
@@ -56,12 +60,37 @@ QString QtWindowService::restore() {
     return setState(Qt::WindowMinimized, false);
 }
 
+QMargins QtWindowService::frameMargins() const {
+    const QRect inner = m_window->geometry();
+    const QRect frame = m_window->frameGeometry();
+    const QMargins known(inner.left() - frame.left(), inner.top() - frame.top(),
+                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    return known.isNull() ? kEstimatedFrame : known;
+}
+
+QSize QtWindowService::fitted(const QSize& size) const {
+    const QRect available =
+        m_screens ? m_screens->availableGeometryAt(m_window->frameGeometry().center()) : QRect();
+    if (available.isEmpty())
+        return size;
+    const QSize room = available.size().shrunkBy(frameMargins()).expandedTo(QSize(1, 1));
+    QSize fitted = size.boundedTo(room);
+    // A window cut in one direction scrolls its content that way, and the scroll bar takes its
+    // breadth from the other direction: the window grows by it where the screen has the room.
+    const int bar = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_window);
+    if (fitted.height() < size.height())
+        fitted.setWidth(qMin(size.width() + bar, room.width()));
+    if (fitted.width() < size.width())
+        fitted.setHeight(qMin(size.height() + bar, room.height()));
+    return fitted;
+}
+
 QString QtWindowService::setSize(const QSize& size) {
     if (!m_window)
         return kNoWindow;
     if (!size.isValid())
         return QStringLiteral("tamaño no válido");
-    m_window->resize(size);
+    m_window->resize(fitted(size));
     return QString();
 }
 
@@ -82,14 +111,14 @@ QString QtWindowService::center() {
 QString QtWindowService::setMinimumSize(const QSize& size) {
     if (!m_window)
         return kNoWindow;
-    m_window->setMinimumSize(size);
+    m_window->setMinimumSize(fitted(size));
     return QString();
 }
 
 QString QtWindowService::setMaximumSize(const QSize& size) {
     if (!m_window)
         return kNoWindow;
-    m_window->setMaximumSize(size);
+    m_window->setMaximumSize(fitted(size));
     return QString();
 }
 

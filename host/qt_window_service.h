@@ -9,7 +9,9 @@ class ScreenService;
 
 // The window service on the main window's QWidget calls. Answers that wait (initialisation,
 // readiness, show) come on the event loop; every call that changes the window answers "" or,
-// when the window is gone, an error text.
+// when the window is gone, an error text. A size, minimum or maximum larger than the room that
+// the screen's available area leaves inside the window's frame is cut down to that room, so that
+// the whole window stays on the screen.
 class QtWindowService : public WindowService {
     Q_OBJECT
 public:
@@ -35,6 +37,10 @@ public:
 
 private:
     Qt::WindowStates states() const;
+    // The frame's margins around the window, or an estimate while the platform does not know
+    // them.
+    QMargins frameMargins() const;
+    QSize fitted(const QSize& size) const;
     QString setState(Qt::WindowState state, bool on);
 
     QPointer<QWidget> m_window;

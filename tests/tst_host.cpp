@@ -4,6 +4,7 @@
 
 #include "app/window_preparation.h"
 #include "core/console.h"
+#include "fixed_screen_service.h"
 #include "host/keychain_credential_store.h"
 #include "host/lazy_device_services.h"
 #include "host/main_window.h"
@@ -467,7 +468,9 @@ void TestHost::preparedMainWindowIsFixedAt950By750() {
     QCOMPARE(window.windowTitle(), QStringLiteral("Quelvan Desktop"));
     QCOMPARE(window.geometry(), MainWindow::defaultFrame);
     window.setWindowState(initialState);
-    QtScreenService screens;
+    // A display with room for the window and its frame (the offscreen platform's own is
+    // 800 by 600).
+    FixedScreenService screens(QRect(0, 0, 1920, 1040));
     QtWindowService service(&window, &screens);
     Console console(nullptr);
     QStringList lines;
