@@ -158,6 +158,9 @@ int main(int argc, char* argv[]) {
         "QUELVAN_STILL_CAMERA=" QUELVAN_SOURCE_DIR "/tools/demo-devices/camera.png",
         "QUELVAN_NMEA_LOG=" QUELVAN_SOURCE_DIR "/tools/demo-devices/demo.nmea",
         "XDG_CONFIG_HOME=" + state,
+        // The app's lock and socket (one app per user session) in a folder of the benchmark's
+        // own: an app the user runs meanwhile is not asked to come to the front.
+        "XDG_RUNTIME_DIR=" + state,
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + state + "/no-bus",
     };
 
@@ -225,6 +228,7 @@ int main(int argc, char* argv[]) {
                     a.readyMs - b.readyMs, a.readyPeakMb - b.readyPeakMb);
     }
     std::remove(screenFile.c_str());
+    std::remove((state + "/quelvan-desktop.lock").c_str());
     rmdir(stateDir);
     return within ? 0 : 1;
 }

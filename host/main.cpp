@@ -8,9 +8,11 @@
 #endif
 #include "main_window.h"
 #include "native_platform_services.h"
+#include "single_instance.h"
 
 #include <memory>
 #include <QApplication>
+#include <QWindow>
 
 #ifdef NDEBUG
 #include <sys/resource.h>
@@ -18,6 +20,34 @@
 #include <sys/prctl.h>
 #endif
 #endif
+
+namespace {
+// The window of the app that runs already, brought before the user's other windows.
+void bringToFront(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    if (QWindow* handle = window.windowHandle())
+        handle->requestActivate();
+}
+
+// Whether the app runs already in this user's session; if so it has been asked to come to the
+// front. One console line says either that or why the check could not be made.
+bool runsAlready(const SingleInstance& instance, Console& console) {
+    if (instance.role() == SingleInstance::Role::Second) {
+        console.line(instance.handedOver()
+                         ? QStringLiteral("La aplicación ya está abierta: se trae su ventana al "
+                                          "frente.")
+                         : QStringLiteral("La aplicación ya está abierta."));
+        return true;
+    }
+    if (!instance.problem().isEmpty())
+        console.line(QStringLiteral("No se pudo comprobar si la aplicación ya está abierta: ") +
+                     instance.problem());
+    return false;
+}
+} // namespace
 
 int main(int argc, char* argv[]) {
 #ifdef NDEBUG
@@ -41,8 +71,13 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
 
     Console console;
+    SingleInstance instance(SingleInstance::defaultFolder(), QStringLiteral("quelvan-desktop"));
+    if (runsAlready(instance, console))
+        return 0;
     const SystemClock clock;
     MainWindow window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     [&window] { bringToFront(window); });
     PlatformServices services;
     registerGeneratedPlugins(services, &window, &console);
     const std::unique_ptr<App> app = quelvanMain(services, window.contentView(), clock);

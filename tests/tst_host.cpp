@@ -17,6 +17,7 @@
 #include "host/qt_url_opener.h"
 #include "host/qt_window_service.h"
 #include "host/settings_preference_store.h"
+#include "host/single_instance.h"
 #include "host/still_image_camera_service.h"
 #include "ui/platform/platform_services.h"
 
@@ -28,12 +29,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +124,7 @@ private slots:
     void preparedMainWindowIsFixedAt950By750_data();
     void preparedMainWindowIsFixedAt950By750();
     void windowServiceWithoutWindowAnswersErrors();
+    void aSecondStartOfTheAppHandsOverAndEnds();
 
     void urlOpenerOpensOnlyWebAddresses_data();
     void urlOpenerOpensOnlyWebAddresses();
@@ -835,6 +840,65 @@ void TestHost::eachSettingsWriteChecksTheWayToTheFile() {
         QVERIFY(left.open(QIODevice::ReadOnly));
         QCOMPARE(left.readAll(), before);
     }
+}
+
+// The real executable, started twice in one user session (its own runtime folder): the second
+// start ends at once with one console line, the first goes on. A first start that was killed
+// leaves its socket file, and the next start is the first again.
+void TestHost::aSecondStartOfTheAppHandsOverAndEnds() {
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.filePath(QStringLiteral("c")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + runtime.filePath(QStringLiteral("no-bus")));
+    const auto start = [&environment](QProcess& process) {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUELVAN_DESKTOP_EXE), QStringList());
+    };
+    // Whether a process listens on the app's socket: a connection taken (which asks it to
+    // come to the front) rather than refused.
+    const QByteArray socket =
+        QFile::encodeName(runtime.filePath(QStringLiteral("quelvan-desktop.socket")));
+    const auto listening = [&socket] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        memcpy(address.sun_path, socket.constData(), size_t(socket.size()));
+        const int knock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool taken =
+            ::connect(knock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(knock);
+        return taken;
+    };
+
+    QProcess first;
+    start(first);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+    QProcess second;
+    QSignalSpy secondEnded(&second, &QProcess::finished);
+    start(second);
+    QVERIFY(secondEnded.wait(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()),
+             QStringLiteral("La aplicación ya está abierta: se trae su ventana al frente.\n"));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QSignalSpy firstEnded(&first, &QProcess::finished);
+    first.kill();
+    QVERIFY(firstEnded.wait(30000));
+    QVERIFY(QFile::exists(QFile::decodeName(socket)));
+    QVERIFY(!listening());
+    QProcess next;
+    start(next);
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+    SingleInstance probe(runtime.path(), QStringLiteral("quelvan-desktop"));
+    QCOMPARE(probe.role(), SingleInstance::Role::Second);
+    QVERIFY(probe.handedOver());
+    QSignalSpy nextEnded(&next, &QProcess::finished);
+    next.kill();
+    QVERIFY(nextEnded.wait(30000));
 }
 
 QTEST_MAIN(TestHost)
