@@ -18,8 +18,10 @@
 #include "ui/spinner.h"
 #include "ui/theme.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -56,6 +58,19 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
             .arg(9 - theme::focusFrameWidth)
             .arg(7 - theme::focusFrameWidth));
     return field;
+}
+// The note under the remember option where the password cannot be kept: hidden until the
+// credential store says so.
+QLabel* makeStoreNote(QWidget* parent) {
+    auto* note =
+        new QLabel(QStringLiteral("No se puede recordar la contraseña en este equipo."), parent);
+    note->setObjectName(QStringLiteral("rememberNote"));
+    note->setAccessibleName(note->text());
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    note->setFont(theme::regularFont(14));
+    note->hide();
+    return note;
 }
 } // namespace
 
@@ -139,6 +154,7 @@ void Home::buildForm() {
     m_remember->setFont(theme::regularFont(16));
     m_remember->setChecked(true);
     layout->addWidget(m_remember, 0, Qt::AlignHCenter);
+    layout->addWidget(m_storeNote = makeStoreNote(m_form), 0, Qt::AlignHCenter);
 
     m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
     m_button->setObjectName(QStringLiteral("signInButton"));
@@ -177,6 +193,8 @@ void Home::applyDesign() {
                        "QCheckBox:focus { border-color: %1; }")
             .arg(remember)
             .arg(theme::focusFrameWidth));
+    m_storeNote->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; padding: 0 4px; }").arg(remember));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
@@ -196,7 +214,8 @@ void Home::sizeRows() {
     const int w = width();
     m_image->setDisplayWidth(w / 3);
     for (QWidget* row : {static_cast<QWidget*>(m_user), static_cast<QWidget*>(m_password),
-                         static_cast<QWidget*>(m_company), static_cast<QWidget*>(m_remember)})
+                         static_cast<QWidget*>(m_company), static_cast<QWidget*>(m_remember),
+                         static_cast<QWidget*>(m_storeNote)})
         row->setFixedWidth(w * 2 / 3);
     m_button->setFixedWidth(w / 2);
 }
@@ -214,7 +233,7 @@ void Home::ver_preferencias() {
         &m_context.session, m_context.credentials, this,
         [this](remembered_password::Result password) {
             if (!password.error.isEmpty())
-                credentialStoreUnavailable(password.error);
+                credentialStoreUnavailable(password.error, !password.unanswered);
             m_context.session.readSignIn(this, [this, password](const StoredSignIn& stored) {
                 m_storedUser = stored.usuario;
                 m_storedMode = stored.modeCode;
@@ -240,7 +259,20 @@ void Home::ver_preferencias() {
                 finishLoadingIfReady();
             });
         },
-        m_context.credentialWait);
+        std::min(m_context.credentialWait, remembered_password::kFormWaitLimit),
+        [this](const remembered_password::Result& late) { readLate(late.password, late.error); });
+}
+
+void Home::readLate(const std::optional<QString>& password, const QString& error) {
+    if (!error.isEmpty()) {
+        credentialStoreUnavailable(error);
+        return;
+    }
+    // It fills an empty field only: never over what the employee typed meanwhile.
+    if (!password || !m_password->text().isEmpty())
+        return;
+    m_context.console.addSecret(*password);
+    m_password->setText(*password);
 }
 
 void Home::finishLoadingIfReady() {
@@ -319,7 +351,10 @@ void Home::clearFields() {
     m_company->clear();
 }
 
-void Home::credentialStoreUnavailable(const QString& error) {
+void Home::credentialStoreUnavailable(const QString& error, bool sure) {
+    // A store that has not answered yet may be waiting for its unlock prompt: no note then.
+    if (sure)
+        m_storeNote->show();
     if (m_toldUnavailable)
         return; // one line per login screen
     m_toldUnavailable = true;

@@ -11,6 +11,7 @@ struct AppContext;
 struct SignInAnswer;
 class ImageView;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -60,7 +61,9 @@ private:
                   const QString& answer);
     void showFailure(const QString& text);
     void clearFields();
-    void credentialStoreUnavailable(const QString& error);
+    // One console line per screen; with `sure`, the note under the remember option too.
+    void credentialStoreUnavailable(const QString& error, bool sure = true);
+    void readLate(const std::optional<QString>& password, const QString& error);
 
     AppContext& m_context;
     Diseno m_design;
@@ -81,5 +84,6 @@ private:
     QLineEdit* m_password = nullptr;
     QLineEdit* m_company = nullptr;
     QCheckBox* m_remember = nullptr;
+    QLabel* m_storeNote = nullptr;
     QPushButton* m_button = nullptr;
 };

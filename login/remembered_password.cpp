@@ -25,10 +25,11 @@ QString noAnswer(std::chrono::milliseconds limit) {
 }
 
 // Answers once: with the store's answer, or with `onTimeOut()` once `limit` has passed; a late
-// answer of the store is dropped.
+// answer of the store goes to `late`, or nowhere.
 template <class T>
 std::function<void(T)> bounded(QObject* context, std::chrono::milliseconds limit,
-                               std::function<void(T)> done, std::function<T()> onTimeOut) {
+                               std::function<void(T)> done, std::function<T()> onTimeOut,
+                               std::function<void(T)> late = {}) {
     auto settled = std::make_shared<bool>(false);
     QTimer::singleShot(limit, context, [settled, done, onTimeOut] {
         if (*settled)
@@ -36,9 +37,12 @@ std::function<void(T)> bounded(QObject* context, std::chrono::milliseconds limit
         *settled = true;
         done(onTimeOut());
     });
-    return [settled, done](T value) {
-        if (*settled)
+    return [settled, done, late](T value) {
+        if (*settled) {
+            if (late)
+                late(std::move(value));
             return;
+        }
         *settled = true;
         done(std::move(value));
     };
@@ -46,7 +50,8 @@ std::function<void(T)> bounded(QObject* context, std::chrono::milliseconds limit
 } // namespace
 
 void read(SessionStore* session, CredentialStore* credentials, QObject* context,
-          std::function<void(Result)> done, std::chrono::milliseconds limit) {
+          std::function<void(Result)> done, std::chrono::milliseconds limit,
+          std::function<void(Result)> late) {
     if (!credentials) {
         Result result;
         const std::optional<QString> old = takeOldKey(session);
@@ -58,14 +63,16 @@ void read(SessionStore* session, CredentialStore* credentials, QObject* context,
     }
     // Unanswered, the store counts as unreachable: an old key still serves this once, and the
     // settings file is cleaned all the same.
-    done = bounded<Result>(context, limit, std::move(done), [session, limit] {
+    const auto unanswered = [session, limit] {
         Result result;
         const std::optional<QString> old = takeOldKey(session);
         if (old && !old->isEmpty())
             result.password = old;
         result.error = noAnswer(limit);
+        result.unanswered = true;
         return result;
-    });
+    };
+    done = bounded<Result>(context, limit, std::move(done), unanswered, std::move(late));
     credentials->readSecret(
         account, context,
         [session, credentials, context, done](CredentialStore::ReadResult stored) {

@@ -19,10 +19,13 @@
 #include "widget_lookup.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -42,6 +45,36 @@ QByteArray success(const QString& mode, const QString& several = QStringLiteral(
         .toUtf8();
 }
 
+// A store whose read waits until the test answers it, as a locked keyring waits for its unlock
+// prompt; writes and deletes succeed.
+class LockedStore : public CredentialStore {
+public:
+    void readSecret(const QString&, QObject* context,
+                    std::function<void(ReadResult)> done) override {
+        m_context = context;
+        m_read = std::move(done);
+    }
+    void writeSecret(const QString&, const QString&, QObject* context,
+                     std::function<void(QString)> done) override {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    }
+    void deleteSecret(const QString&, QObject* context,
+                      std::function<void(QString)> done) override {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    }
+    // The keyring unlocked: the read answers with `value`, or fails with `error`.
+    bool unlock(const QString& value, const QString& error = QString()) {
+        if (!m_context || !m_read)
+            return false;
+        m_read(ReadResult{error.isEmpty() ? std::optional<QString>(value) : std::nullopt, error});
+        return true;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void(ReadResult)> m_read;
+};
+
 QStringList stackRoutes(const QSignalSpy& spy) {
     QStringList routes;
     for (const QList<QVariant>& call : spy)
@@ -57,6 +90,7 @@ private slots:
     void init() { server = std::make_unique<ServiceServer>(); }
     void cleanup() {
         harness.reset();
+        lockedStore.reset();
         server.reset();
     }
 
@@ -692,6 +726,84 @@ private slots:
         QCOMPARE(harness->reopenedSettings()->text(keys::usuario), QStringLiteral("77"));
     }
 
+    // Where the password cannot be kept, a note under the remember option says so; a store that
+    // only has not answered yet (a keyring waiting to be unlocked) brings no note.
+    void theRememberNoteSaysWhenThePasswordCannotBeKept_data() {
+        QTest::addColumn<QString>("store"); // "works", "absent" or "silent"
+        QTest::addColumn<bool>("note");
+        QTest::newRow("a store that works") << "works" << false;
+        QTest::newRow("no secret service") << "absent" << true;
+        QTest::newRow("a store that has not answered") << "silent" << false;
+    }
+
+    void theRememberNoteSaysWhenThePasswordCannotBeKept() {
+        QFETCH(QString, store);
+        QFETCH(bool, note);
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false, .credentialWait = 300ms});
+        harness->useServer(*server);
+        harness->credentials.failWith =
+            store == QLatin1String("absent") ? QStringLiteral("No hay servicio de secretos") : "";
+        harness->credentials.neverAnswers = store == QLatin1String("silent");
+        harness->app().start();
+        Home* home = readyHome();
+        QVERIFY(home);
+        const auto* label = childNamed<QLabel>(home, "rememberNote");
+        QCOMPARE(label->isVisibleTo(home), note);
+        QCOMPARE(label->text(),
+                 QStringLiteral("No se puede recordar la contraseña en este equipo."));
+        QCOMPARE(label->accessibleName(), label->text());
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    // The login form waits for a locked keyring up to its bound, then shows itself; the password
+    // that the unlock brings later fills the password field if it is still empty, and never
+    // replaces what the employee typed. A keyring that fails after all brings the note.
+    void aPasswordThatComesLateFillsAnEmptyField_data() {
+        QTest::addColumn<QString>("typed");    // typed before the unlock
+        QTest::addColumn<QString>("error");    // the store's late failure
+        QTest::addColumn<QString>("expected"); // in the field after it
+        QTest::newRow("empty field") << ""
+                                     << ""
+                                     << "secreto";
+        QTest::newRow("typed meanwhile") << "mío"
+                                         << ""
+                                         << "mío";
+        QTest::newRow("the unlock failed") << ""
+                                           << "cancelado"
+                                           << "";
+    }
+
+    void aPasswordThatComesLateFillsAnEmptyField() {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QString, expected);
+        lockedStore = std::make_unique<LockedStore>();
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false,
+                                .storedKeys = {{keys::correo, QStringLiteral("ana")}},
+                                .credentialStore = lockedStore.get(),
+                                .credentialWait = 300ms});
+        harness->useServer(*server);
+        harness->app().start();
+        Home* home = readyHome();
+        QVERIFY(home);
+        auto* field = childNamed<QLineEdit>(home, "passwordField");
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!childNamed<QLabel>(home, "rememberNote")->isVisibleTo(home));
+        field->setText(typed);
+
+        QVERIFY(lockedStore->unlock(QStringLiteral("secreto"), error));
+        QCOMPARE(field->text(), expected);
+        QCOMPARE(childNamed<QLabel>(home, "rememberNote")->isVisibleTo(home), !error.isEmpty());
+        // Filled in, it is masked on the console as a password read in time is.
+        if (!expected.isEmpty() && expected == QLatin1String("secreto")) {
+            harness->context().console.line(QStringLiteral("eco: secreto"));
+            QVERIFY2(!harness->consoleLines.last().contains(expected),
+                     qPrintable(harness->consoleLines.last()));
+        }
+    }
+
 private:
     void start(const Keys& stored) {
         harness =
@@ -728,6 +840,7 @@ private:
     }
 
     std::unique_ptr<ServiceServer> server;
+    std::unique_ptr<LockedStore> lockedStore;
     std::unique_ptr<AppHarness> harness;
 };
 
