@@ -33,39 +33,23 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 
 private slots:
+    void aSecondStartHandsOverToTheFirst_data();
     void aSecondStartHandsOverToTheFirst();
-    void leftoversOfAKilledProcessDoNotBlock_data();
-    void leftoversOfAKilledProcessDoNotBlock();
     void theFirstsEndLetsTheNextStartBeFirst();
     void withoutItsFolderTheAppRunsUnguarded();
 };
 
-void TestSingleInstance::aSecondStartHandsOverToTheFirst() {
-    QTemporaryDir folder;
-    SingleInstance first(folder.path(), kName);
-    QCOMPARE(first.role(), SingleInstance::Role::First);
-    QCOMPARE(first.problem(), QString());
-    QSignalSpy activations(&first, &SingleInstance::activationRequested);
-
-    SingleInstance second(folder.path(), kName);
-    QCOMPARE(second.role(), SingleInstance::Role::Second);
-    QVERIFY(second.handedOver());
-    QVERIFY(activations.wait(5000));
-    // A third start while the first runs knocks again.
-    SingleInstance third(folder.path(), kName);
-    QCOMPARE(third.role(), SingleInstance::Role::Second);
-    QTRY_COMPARE_WITH_TIMEOUT(activations.size(), 2, 5000);
-}
-
-void TestSingleInstance::leftoversOfAKilledProcessDoNotBlock_data() {
+// What a killed process leaves behind (its socket file, its lock file) changes nothing.
+void TestSingleInstance::aSecondStartHandsOverToTheFirst_data() {
     QTest::addColumn<bool>("socketFile");
     QTest::addColumn<bool>("lockFile");
-    QTest::newRow("socket file") << true << false;
-    QTest::newRow("lock file") << false << true;
-    QTest::newRow("both") << true << true;
+    QTest::newRow("a clean folder") << false << false;
+    QTest::newRow("a socket file left") << true << false;
+    QTest::newRow("a lock file left") << false << true;
+    QTest::newRow("both left") << true << true;
 }
 
-void TestSingleInstance::leftoversOfAKilledProcessDoNotBlock() {
+void TestSingleInstance::aSecondStartHandsOverToTheFirst() {
     QFETCH(bool, socketFile);
     QFETCH(bool, lockFile);
     QTemporaryDir folder;
@@ -79,10 +63,15 @@ void TestSingleInstance::leftoversOfAKilledProcessDoNotBlock() {
     QCOMPARE(first.role(), SingleInstance::Role::First);
     QCOMPARE(first.problem(), QString());
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
     SingleInstance second(folder.path(), kName);
     QCOMPARE(second.role(), SingleInstance::Role::Second);
     QVERIFY(second.handedOver());
     QVERIFY(activations.wait(5000));
+    // A third start while the first runs knocks again.
+    SingleInstance third(folder.path(), kName);
+    QCOMPARE(third.role(), SingleInstance::Role::Second);
+    QTRY_COMPARE_WITH_TIMEOUT(activations.size(), 2, 5000);
 }
 
 void TestSingleInstance::theFirstsEndLetsTheNextStartBeFirst() {
