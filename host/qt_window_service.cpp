@@ -2,6 +2,7 @@
 
 #include "core/platform/screen_service.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QStyle>
 #include <QTimer>
@@ -60,15 +61,55 @@ QString QtWindowService::restore() {
     return setState(Qt::WindowMinimized, false);
 }
 
-QMargins QtWindowService::frameMargins() const {
+QMargins QtWindowService::knownFrameMargins() const {
     const QRect inner = m_window->geometry();
     const QRect frame = m_window->frameGeometry();
-    const QMargins known(inner.left() - frame.left(), inner.top() - frame.top(),
-                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
+
+QMargins QtWindowService::frameMargins() const {
+    const QMargins known = knownFrameMargins();
     return known.isNull() ? kEstimatedFrame : known;
 }
 
-QSize QtWindowService::fitted(const QSize& size) const {
+bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
+    // The frame becomes known once the shown window has been framed, which moves it.
+    if (watched == m_window && event->type() == QEvent::Move) {
+        const QMargins known = knownFrameMargins();
+        if (!known.isNull() && known != m_fittedWith)
+            refit();
+    }
+    return WindowService::eventFilter(watched, event);
+}
+
+void QtWindowService::refit() {
+    m_fittedWith = frameMargins();
+    if (m_asked.minimum.isValid() && m_asked.maximum.isValid()) {
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_window->setMinimumSize(fitted(m_asked.minimum));
+        m_window->setMaximumSize(fitted(m_asked.maximum));
+    }
+    if (m_asked.size.isValid())
+        m_window->resize(fitted(m_asked.size));
+    // The whole frame on the screen: pushed back from its right and bottom edges, never off
+    // its top left corner.
+    const QRect frame = m_window->frameGeometry();
+    const QRect available = m_screens ? m_screens->availableGeometryAt(frame.center()) : QRect();
+    if (available.isEmpty())
+        return;
+    const int left =
+        qMax(available.left(), qMin(frame.left(), available.right() - frame.width() + 1));
+    const int top =
+        qMax(available.top(), qMin(frame.top(), available.bottom() - frame.height() + 1));
+    if (left != frame.left() || top != frame.top())
+        m_window->move(left, top);
+}
+
+QSize QtWindowService::fitted(const QSize& size) {
+    m_fittedWith = frameMargins();
+    if (m_window)
+        m_window->installEventFilter(this); // once: a filter is installed only once
     const QRect available =
         m_screens ? m_screens->availableGeometryAt(m_window->frameGeometry().center()) : QRect();
     if (available.isEmpty())
@@ -90,6 +131,7 @@ QString QtWindowService::setSize(const QSize& size) {
         return kNoWindow;
     if (!size.isValid())
         return QStringLiteral("tamaño no válido");
+    m_asked.size = size;
     m_window->resize(fitted(size));
     return QString();
 }
@@ -111,6 +153,7 @@ QString QtWindowService::center() {
 QString QtWindowService::setMinimumSize(const QSize& size) {
     if (!m_window)
         return kNoWindow;
+    m_asked.minimum = size;
     m_window->setMinimumSize(fitted(size));
     return QString();
 }
@@ -118,6 +161,7 @@ QString QtWindowService::setMinimumSize(const QSize& size) {
 QString QtWindowService::setMaximumSize(const QSize& size) {
     if (!m_window)
         return kNoWindow;
+    m_asked.maximum = size;
     m_window->setMaximumSize(fitted(size));
     return QString();
 }

@@ -11,7 +11,8 @@ class ScreenService;
 // readiness, show) come on the event loop; every call that changes the window answers "" or,
 // when the window is gone, an error text. A size, minimum or maximum larger than the room that
 // the screen's available area leaves inside the window's frame is cut down to that room, so that
-// the whole window stays on the screen.
+// the whole window stays on the screen; the frame's size is estimated until the window has been
+// framed, and the window is cut again to the real frame then.
 class QtWindowService : public WindowService {
     Q_OBJECT
 public:
@@ -35,12 +36,25 @@ public:
     void show(QObject* context, std::function<void(QString error)> done) override;
     QString focus() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Qt::WindowStates states() const;
-    // The frame's margins around the window, or an estimate while the platform does not know
-    // them.
+    // The frame's margins around the window as the platform knows them (none before the
+    // window is first framed), or with an estimate for the unknown.
+    QMargins knownFrameMargins() const;
     QMargins frameMargins() const;
-    QSize fitted(const QSize& size) const;
+    // The size cut to the screen's room (see above), noting the margins it was cut with.
+    QSize fitted(const QSize& size);
+    // Cuts the asked size and limits again, once the frame is known, and keeps it on screen.
+    void refit();
+
+    struct Asked {
+        QSize size, minimum, maximum; // invalid until asked
+    };
+    Asked m_asked;
+    QMargins m_fittedWith;
     QString setState(Qt::WindowState state, bool on);
 
     QPointer<QWidget> m_window;

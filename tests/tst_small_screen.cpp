@@ -106,11 +106,15 @@ void TestSmallScreen::everyControlIsReachable() {
     WindowedApp started(available);
     MainWindow& window = started.window;
     QTRY_VERIFY(window.isActiveWindow());
-    // The whole window lies on the screen; it scrolls up and down only, as every screen here
-    // is wide enough for the content and a scroll bar.
-    QVERIFY(available.contains(window.frameGeometry()));
-    QVERIFY(window.height() < MainWindow::contentSize.height());
-    QVERIFY(window.scrollArea());
+    // Once framed, the whole window lies on the screen, cut to the room its real frame leaves
+    // (the offscreen platform's is thin: on 1024 by 768 the whole window fits), and scrolls
+    // where it is cut.
+    QTRY_VERIFY(!window.geometry().contains(window.frameGeometry()));
+    QTRY_VERIFY(available.contains(window.frameGeometry()));
+    const bool cut = window.height() < MainWindow::contentSize.height();
+    QCOMPARE(window.scrollArea() != nullptr, cut);
+    if (cut)
+        QCOMPARE(window.frameGeometry().height(), available.height());
 
     // The promotions strip's button is the lowest control of the registration screens.
     started.transport->answers[kPromotionsPath] = FakeTransport::answered("1");
@@ -125,8 +129,12 @@ void TestSmallScreen::everyControlIsReachable() {
                     shell.findChild<QWidget*>(QStringLiteral("showPromotions"))->isVisible());
     QTRY_VERIFY(!tabStops(shell.activeLayer()).isEmpty());
     const QList<QWidget*> stops = tabStops(shell.activeLayer());
-    QTRY_COMPARE(window.scrollArea()->viewport()->width(), window.contentView()->width());
-    QVERIFY(!window.scrollArea()->horizontalScrollBar()->isVisible());
+    // It scrolls up and down only: every screen here is wide enough for the content and a
+    // scroll bar.
+    if (cut) {
+        QTRY_COMPARE(window.scrollArea()->viewport()->width(), window.contentView()->width());
+        QVERIFY(!window.scrollArea()->horizontalScrollBar()->isVisible());
+    }
     const QRect shown = shownArea(window);
     for (QWidget* control : stops) {
         control->setFocus(Qt::TabFocusReason);
