@@ -86,11 +86,15 @@ bool QtWindowService::eventFilter(QObject* watched, QEvent* event) {
 void QtWindowService::refit() {
     m_fittedWith = frameMargins();
     if (m_asked.minimum.isValid() && m_asked.maximum.isValid()) {
-        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_window->setMinimumSize(fitted(m_asked.minimum));
-        m_window->setMaximumSize(fitted(m_asked.maximum));
+        const QSize minimum = fitted(m_asked.minimum), maximum = fitted(m_asked.maximum);
+        // Limits that do not change are left alone: the window manager hears nothing new.
+        if (minimum != m_window->minimumSize() || maximum != m_window->maximumSize()) {
+            m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            m_window->setMinimumSize(minimum);
+            m_window->setMaximumSize(maximum);
+        }
     }
-    if (m_asked.size.isValid())
+    if (m_asked.size.isValid() && fitted(m_asked.size) != m_window->size())
         m_window->resize(fitted(m_asked.size));
     // The whole frame on the screen: pushed back from its right and bottom edges, never off
     // its top left corner.
