@@ -59,8 +59,13 @@ QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) 
             .arg(7 - theme::focusFrameWidth));
     return field;
 }
-// The note under the remember option where the password cannot be kept: hidden until the
-// credential store says so.
+// The note under the remember option where the password cannot be kept, made once the
+// credential store has said so; black or white, whichever reads on the company's colour.
+QString storeNoteStyle(const QColor& background) {
+    return QStringLiteral("QLabel { color: %1; padding: 0 4px; }")
+        .arg(theme::readableOn(background).name());
+}
+
 QLabel* makeStoreNote(QWidget* parent) {
     auto* note =
         new QLabel(QStringLiteral("No se puede recordar la contraseña en este equipo."), parent);
@@ -69,7 +74,6 @@ QLabel* makeStoreNote(QWidget* parent) {
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setFont(theme::regularFont(14));
-    note->hide();
     return note;
 }
 } // namespace
@@ -154,7 +158,6 @@ void Home::buildForm() {
     m_remember->setFont(theme::regularFont(16));
     m_remember->setChecked(true);
     layout->addWidget(m_remember, 0, Qt::AlignHCenter);
-    layout->addWidget(m_storeNote = makeStoreNote(m_form), 0, Qt::AlignHCenter);
 
     m_button = new QPushButton(QStringLiteral("Ingresar"), m_form);
     m_button->setObjectName(QStringLiteral("signInButton"));
@@ -193,8 +196,8 @@ void Home::applyDesign() {
                        "QCheckBox:focus { border-color: %1; }")
             .arg(remember)
             .arg(theme::focusFrameWidth));
-    m_storeNote->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; padding: 0 4px; }").arg(remember));
+    if (m_storeNote)
+        m_storeNote->setStyleSheet(storeNoteStyle(background));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                            " border-radius: 4px; padding: 12px; }"
                                            "QPushButton:focus { border: 2px solid %2; }")
@@ -214,9 +217,10 @@ void Home::sizeRows() {
     const int w = width();
     m_image->setDisplayWidth(w / 3);
     for (QWidget* row : {static_cast<QWidget*>(m_user), static_cast<QWidget*>(m_password),
-                         static_cast<QWidget*>(m_company), static_cast<QWidget*>(m_remember),
-                         static_cast<QWidget*>(m_storeNote)})
+                         static_cast<QWidget*>(m_company), static_cast<QWidget*>(m_remember)})
         row->setFixedWidth(w * 2 / 3);
+    if (m_storeNote)
+        m_storeNote->setFixedWidth(w * 2 / 3);
     m_button->setFixedWidth(w / 2);
 }
 
@@ -351,10 +355,22 @@ void Home::clearFields() {
     m_company->clear();
 }
 
+void Home::showStoreNote() {
+    auto* layout = qobject_cast<QVBoxLayout*>(m_form->layout());
+    if (m_storeNote || !layout)
+        return;
+    // Made when needed only: a start whose store works pays nothing for it.
+    m_storeNote = makeStoreNote(m_form);
+    m_storeNote->setStyleSheet(storeNoteStyle(m_design.background));
+    m_storeNote->setFixedWidth(width() * 2 / 3);
+    layout->insertWidget(layout->indexOf(m_remember) + 1, m_storeNote, 0, Qt::AlignHCenter);
+    m_storeNote->show(); // on a form already shown as well
+}
+
 void Home::credentialStoreUnavailable(const QString& error, bool sure) {
     // A store that has not answered yet may be waiting for its unlock prompt: no note then.
     if (sure)
-        m_storeNote->show();
+        showStoreNote();
     if (m_toldUnavailable)
         return; // one line per login screen
     m_toldUnavailable = true;

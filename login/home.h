@@ -63,6 +63,7 @@ private:
     void clearFields();
     // One console line per screen; with `sure`, the note under the remember option too.
     void credentialStoreUnavailable(const QString& error, bool sure = true);
+    void showStoreNote();
     void readLate(const std::optional<QString>& password, const QString& error);
 
     AppContext& m_context;

@@ -748,12 +748,18 @@ private slots:
         harness->app().start();
         Home* home = readyHome();
         QVERIFY(home);
+        QCOMPARE(noteShown(home), note);
+        if (!note)
+            return;
         const auto* label = childNamed<QLabel>(home, "rememberNote");
-        QCOMPARE(label->isVisibleTo(home), note);
         QCOMPARE(label->text(),
                  QStringLiteral("No se puede recordar la contraseña en este equipo."));
         QCOMPARE(label->accessibleName(), label->text());
         QCOMPARE(label->textFormat(), Qt::PlainText);
+        // Right under the remember option, before "Ingresar".
+        QTRY_VERIFY(label->y() >= childNamed<QCheckBox>(home, "rememberBox")->geometry().bottom());
+        QVERIFY(label->geometry().bottom() <
+                childNamed<QPushButton>(home, "signInButton")->geometry().top());
     }
 
     // The login form waits for a locked keyring up to its bound, then shows itself; the password
@@ -790,12 +796,12 @@ private slots:
         QVERIFY(home);
         auto* field = childNamed<QLineEdit>(home, "passwordField");
         QCOMPARE(field->text(), QString());
-        QVERIFY(!childNamed<QLabel>(home, "rememberNote")->isVisibleTo(home));
+        QVERIFY(!noteShown(home));
         field->setText(typed);
 
         QVERIFY(lockedStore->unlock(QStringLiteral("secreto"), error));
         QCOMPARE(field->text(), expected);
-        QCOMPARE(childNamed<QLabel>(home, "rememberNote")->isVisibleTo(home), !error.isEmpty());
+        QCOMPARE(noteShown(home), !error.isEmpty());
         // Filled in, it is masked on the console as a password read in time is.
         if (!expected.isEmpty() && expected == QLatin1String("secreto")) {
             harness->context().console.line(QStringLiteral("eco: secreto"));
@@ -820,6 +826,11 @@ private:
         if (!home || !QTest::qWaitFor([&] { return !home->loading(); }, 10000))
             return nullptr;
         return home;
+    }
+    // Whether the note under the remember option says that the password cannot be kept.
+    static bool noteShown(Home* home) {
+        const auto* note = home->findChild<QLabel*>(QStringLiteral("rememberNote"));
+        return note && note->isVisibleTo(home);
     }
     static void type(Home* home, const QString& user, const QString& password,
                      const QString& company) {
