@@ -1,5 +1,6 @@
 #include "modal_dialog.h"
 
+#include "accessible_role.h"
 #include "navigator.h"
 #include "text_budget.h"
 #include "theme.h"
@@ -17,6 +18,8 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
                          QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("modalDialog"));
+    // Announced as a dialog, by its title, with its text as what it says.
+    accessible_role::set(this, QAccessible::Dialog);
     setAccessibleName(title);
     setAutoFillBackground(true);
     // The card and its texts carry their own colours: the desktop's palette never makes them
@@ -37,7 +40,9 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     layout->addWidget(m_title);
     // The service's texts come here too (a refused sign-in, a record's answer, a failure): the
     // card shows them within the dialog's budget.
-    layout->addWidget(makeTextArea(text_budget::fit(text, text_budget::kDialog)), 1);
+    const QString shown = text_budget::fit(text, text_budget::kDialog);
+    setAccessibleDescription(shown);
+    layout->addWidget(makeTextArea(shown), 1);
     m_buttonRow = makeButtonRow(buttons);
     layout->addLayout(m_buttonRow);
     if (!m_buttons.isEmpty())
