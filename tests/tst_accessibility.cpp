@@ -123,6 +123,8 @@ private:
     void screenRows();
     // Opens the screen a row names and waits until its content is there; nullptr on failure.
     QWidget* openScreen(const QString& screen);
+    // Opens the screen of the test's row and waits until its first control has the focus.
+    QWidget* openOnItsFirstControl();
     QWidget* focused() const { return harness->view.focusWidget(); }
     QWidget* pushOverHome(const QString& usuario, const std::function<QWidget*()>& make);
 
@@ -220,19 +222,27 @@ QWidget* TestAccessibility::openScreen(const QString& screen) {
     return harness->navigator().replaceRoute(screen);
 }
 
+QWidget* TestAccessibility::openOnItsFirstControl() {
+    QFETCH(QString, screen);
+    QFETCH(QString, firstControl);
+    QWidget* page = openScreen(screen);
+    const bool opened =
+        page && QTest::qWaitFor(
+                    [&] { return focused() && focused()->objectName() == firstControl; }, 10000);
+    if (!opened)
+        qWarning("%s opened with the focus on %s", qPrintable(screen),
+                 qPrintable(focused() ? describe(focused()) : QStringLiteral("nothing")));
+    return opened ? page : nullptr;
+}
+
 void TestAccessibility::screenOpensOnItsFirstControl_data() {
     screenRows();
 }
 
 void TestAccessibility::screenOpensOnItsFirstControl() {
-    QFETCH(QString, screen);
-    QFETCH(QString, firstControl);
     QFETCH(QString, title);
-    QWidget* page = openScreen(screen);
+    QWidget* page = openOnItsFirstControl();
     QVERIFY(page);
-    QTRY_VERIFY2_WITH_TIMEOUT(focused() && focused()->objectName() == firstControl,
-                              qPrintable(focused() ? describe(focused()) : QStringLiteral("none")),
-                              10000);
     QVERIFY2(page->isAncestorOf(focused()), qPrintable(describe(focused())));
     QAccessibleInterface* face = spoken(focused());
     QVERIFY(face);
@@ -250,13 +260,8 @@ void TestAccessibility::tabGoesRoundTheScreenTopToBottom_data() {
 // Tab from the first control goes through the screen's controls top to bottom (left to right
 // within a row) and back to where it started; Shift+Tab goes the same way back.
 void TestAccessibility::tabGoesRoundTheScreenTopToBottom() {
-    QFETCH(QString, screen);
-    QFETCH(QString, firstControl);
-    QWidget* page = openScreen(screen);
+    QWidget* page = openOnItsFirstControl();
     QVERIFY(page);
-    QTRY_VERIFY2_WITH_TIMEOUT(focused() && focused()->objectName() == firstControl,
-                              qPrintable(focused() ? describe(focused()) : QStringLiteral("none")),
-                              10000);
     QWidget* start = focused();
     QList<QWidget*> forward{start};
     for (int presses = 0; presses < 60; ++presses) {
@@ -294,12 +299,7 @@ void TestAccessibility::tabGoesRoundTheScreenTopToBottom() {
         if (focused() != start)
             backward << focused();
     }
-    QVERIFY2(focused() == start, qPrintable(describe(focused()) + " / " + [&] {
-                 QStringList names;
-                 for (QWidget* w : forward)
-                     names << describe(w);
-                 return names.join(", ");
-             }()));
+    QCOMPARE(focused(), start);
     std::reverse(backward.begin() + 1, backward.end());
     QCOMPARE(backward, forward);
 }
@@ -309,13 +309,8 @@ void TestAccessibility::everyControlAndPictureIsNamed_data() {
 }
 
 void TestAccessibility::everyControlAndPictureIsNamed() {
-    QFETCH(QString, screen);
-    QFETCH(QString, firstControl);
-    QWidget* page = openScreen(screen);
+    QWidget* page = openOnItsFirstControl();
     QVERIFY(page);
-    QTRY_VERIFY2_WITH_TIMEOUT(focused() && focused()->objectName() == firstControl,
-                              qPrintable(focused() ? describe(focused()) : QStringLiteral("none")),
-                              10000);
     QStringList nameless;
     collectNameless(spoken(page), nameless);
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
