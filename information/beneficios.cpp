@@ -15,6 +15,7 @@ Beneficios::Beneficios(AppContext& context, QWidget* parent)
                     .fixedBar = true},
                    parent) {
     setObjectName(QStringLiteral("beneficios"));
+    setAccessibleName(QStringLiteral("Beneficios"));
     connect(titleBar(), &TitleBar::trailingClicked, this, &Beneficios::openMenu);
     body()->addWidget(new TitleBand(QStringLiteral("Beneficios"), this));
     body()->addStretch(1);

@@ -52,15 +52,39 @@ CalendarView::CalendarView(const QDate& today, QWidget* parent)
             layout->insertWidget(prev + 1, m_title, 1);
         }
     }
-    // The grid of days takes the keyboard focus in the widget's place.
-    if (auto* days = findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
-        days->setAccessibleName(QStringLiteral("Calendario"));
-    if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        prev->setAccessibleName(QStringLiteral("Mes anterior"));
-    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setAccessibleName(QStringLiteral("Mes siguiente"));
+    nameControls();
     connect(this, &QCalendarWidget::currentPageChanged, this, &CalendarView::updateTitle);
     updateTitle();
+}
+
+// Names the grid and the month arrows, and lets the arrows take the focus before the grid.
+void CalendarView::nameControls() {
+    // The grid of days: arrow keys move through the days.
+    auto* days = findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+    if (days)
+        days->setAccessibleName(QStringLiteral("Calendario"));
+    // The month arrows take the focus too, and Space or Enter turns the month.
+    const std::pair<const char*, QString> arrows[] = {
+        {"qt_calendar_prevmonth", QStringLiteral("Mes anterior")},
+        {"qt_calendar_nextmonth", QStringLiteral("Mes siguiente")}};
+    QList<QWidget*> order;
+    for (const auto& [objectName, spoken] : arrows) {
+        if (auto* arrow = findChild<QToolButton*>(QLatin1String(objectName))) {
+            arrow->setAccessibleName(spoken);
+            arrow->setFocusPolicy(Qt::StrongFocus);
+            order << arrow;
+        }
+    }
+    // Top to bottom: the arrows above the grid come first.
+    if (days)
+        order << days;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Tab stops on each arrow, then on the grid; the view itself passes nothing on, which
+    // would skip the arrows.
+    setFocusProxy(nullptr);
+    setFocusPolicy(Qt::NoFocus);
+    m_grid = days;
 }
 
 void CalendarView::setTodayColors(const QColor& circle, const QColor& number) {

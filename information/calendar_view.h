@@ -14,6 +14,8 @@ public:
     explicit CalendarView(const QDate& today, QWidget* parent = nullptr);
 
     QDate today() const { return m_today; }
+    // The grid of days, which takes the arrow keys; Tab reaches the month arrows before it.
+    QWidget* grid() const { return m_grid; }
     void setTodayColors(const QColor& circle, const QColor& number);
 
     // What is drawn for a day: the colour of the circle behind its number (none for a plain
@@ -29,9 +31,11 @@ protected:
 
 private:
     void updateTitle();
+    void nameControls();
 
     QDate m_today;
     QColor m_todayCircle;
     QColor m_todayNumber{Qt::white};
     QLabel* m_title = nullptr;
+    QWidget* m_grid = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "historial.h"
 #include "ui/app_context.h"
+#include "ui/focus_chain.h"
 #include "ui/navigator.h"
 #include "ui/title_band.h"
 
@@ -12,6 +13,7 @@
 
 Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(context, {}, parent) {
     setObjectName(QStringLiteral("calendario"));
+    setAccessibleName(QStringLiteral("Calendario"));
     body()->addWidget(new TitleBand(QStringLiteral("Calendario"), this));
 
     // Eight tenths of the width for the grid, one tenth empty on each side.
@@ -23,6 +25,9 @@ Calendario::Calendario(AppContext& context, QWidget* parent) : DesignedPage(cont
     row->addStretch(1);
     body()->addLayout(row);
     body()->addStretch(1);
+
+    // The grid has the focus from the start: the arrow keys move through the days at once.
+    focus_chain::adopt(this, m_view->grid() ? m_view->grid() : m_view, titleBar());
 
     connect(m_view, &QCalendarWidget::clicked, this, &Calendario::pickDay);
     connect(m_view, &QCalendarWidget::activated, this, &Calendario::pickDay);

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "record_card.h"
 #include "ui/app_context.h"
+#include "ui/focus_chain.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
 
@@ -16,6 +17,7 @@
 Historial::Historial(AppContext& context, const QString& day, QWidget* parent)
     : DesignedPage(context, {.spinner = true}, parent), m_day(day) {
     setObjectName(QStringLiteral("historial"));
+    setAccessibleName(QStringLiteral("Historial del día %1").arg(m_day));
     preferencias([this](std::optional<QList<Registro>> records) {
         if (records)
             m_records += *records;
@@ -93,6 +95,7 @@ void Historial::redraw() {
 
     auto* scroll = new QScrollArea(m_content);
     scroll->setObjectName(QStringLiteral("list"));
+    scroll->setAccessibleName(QStringLiteral("Registros del día"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -107,4 +110,5 @@ void Historial::redraw() {
     column->addWidget(scroll, 1);
 
     showContent(m_content);
+    focus_chain::adopt(this, scroll, titleBar());
 }

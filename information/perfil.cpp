@@ -5,6 +5,7 @@
 #include "core/service_client.h"
 #include "core/session.h"
 #include "ui/app_context.h"
+#include "ui/focus_chain.h"
 #include "ui/icons.h"
 #include "ui/image_view.h"
 #include "ui/text_budget.h"
@@ -49,27 +50,30 @@ QWidget* rule(QWidget* parent) {
     return line;
 }
 
-// The rows of the list, in order: the text under a key of the profile and its icon.
+// The rows of the list, in order: the text under a key of the profile, its icon and what a
+// screen reader calls the icon.
 struct ShownRow {
     const char* key;
     QString Profile::*member;
     const char* icon;
+    const char16_t* spoken;
 };
 constexpr ShownRow kShownRows[] = {
-    {"puesto", &Profile::puesto, "person"},
-    {"correo", &Profile::correo, "envelope"},
-    {"telmovil", &Profile::telmovil, "smartphone"},
-    {"telfijo", &Profile::telfijo, "phone"},
-    {"pais", &Profile::pais, "globe"},
-    {"estado", &Profile::estado, "building"},
-    {"ciudad", &Profile::ciudad, "city"},
-    {"direccion", &Profile::direccion, "pin"},
+    {"puesto", &Profile::puesto, "person", u"Puesto"},
+    {"correo", &Profile::correo, "envelope", u"Correo electrónico"},
+    {"telmovil", &Profile::telmovil, "smartphone", u"Teléfono móvil"},
+    {"telfijo", &Profile::telfijo, "phone", u"Teléfono fijo"},
+    {"pais", &Profile::pais, "globe", u"País"},
+    {"estado", &Profile::estado, "building", u"Estado"},
+    {"ciudad", &Profile::ciudad, "city", u"Ciudad"},
+    {"direccion", &Profile::direccion, "pin", u"Dirección"},
 };
 } // namespace
 
 Perfil::Perfil(AppContext& context, QWidget* parent)
     : DesignedPage(context, {.spinner = true}, parent) {
     setObjectName(QStringLiteral("perfil"));
+    setAccessibleName(QStringLiteral("Perfil"));
     esperar_diseno();
     mostrardatos();
 }
@@ -97,6 +101,7 @@ void Perfil::redraw() {
         return;
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("content"));
+    scroll->setAccessibleName(QStringLiteral("Datos del perfil"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -111,6 +116,7 @@ void Perfil::redraw() {
     column->addStretch(1);
     scroll->setWidget(page);
     showContent(scroll);
+    focus_chain::adopt(this, scroll, titleBar());
 }
 
 void Perfil::addHeading(QWidget* page, QVBoxLayout* column) {
@@ -147,6 +153,7 @@ QVBoxLayout* Perfil::rows(QWidget* page) const {
         line->setSpacing(16);
         auto* icon = new QLabel(page);
         icon->setObjectName(key + QStringLiteral("Icon"));
+        icon->setAccessibleName(QString::fromUtf16(row.spoken));
         icon->setPixmap(
             tintedPixmap(QString::fromLatin1(row.icon), theme::darkBlue, 24, devicePixelRatioF()));
         icon->setFixedSize(24, 24);

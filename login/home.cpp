@@ -43,12 +43,19 @@ QString cssColor(const QColor& c) {
         .arg(c.alpha());
 }
 
-QLineEdit* makeField(const QString& hint, const QString& icon, QWidget* parent) {
+// A field with its hint and a leading icon; the icon, which a screen reader lists as a button
+// of its own, is named `iconName`.
+QLineEdit* makeField(const QString& hint, const QString& icon, const QString& iconName,
+                     QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setFont(theme::regularFont(16));
-    field->addAction(tintedIcon(icon, theme::iconGrey), QLineEdit::LeadingPosition);
+    QAction* leading =
+        field->addAction(tintedIcon(icon, theme::iconGrey), QLineEdit::LeadingPosition);
+    for (QObject* shown : leading->associatedObjects())
+        if (auto* button = qobject_cast<QWidget*>(shown); button && button != field)
+            button->setAccessibleName(iconName);
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid #c8c8c8;"
                        " border-radius: 4px; padding: 8px 6px; lineedit-password-character: 8226; }"
@@ -80,6 +87,7 @@ QLabel* makeStoreNote(QWidget* parent) {
 
 Home::Home(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName(QStringLiteral("home"));
+    setAccessibleName(QStringLiteral("Inicio de sesión"));
     theme::makeOpaquePage(this);
     m_context.session.ver_diseno(this, [this](const Diseno& design) {
         m_design = design;
@@ -140,12 +148,15 @@ void Home::buildForm() {
     m_image->setAccessibleName(QStringLiteral("Imagen de la empresa"));
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
-    m_user = makeField(QStringLiteral("Correo / No Empleado"), QStringLiteral("person"), m_form);
+    m_user = makeField(QStringLiteral("Correo / No Empleado"), QStringLiteral("person"),
+                       QStringLiteral("Icono de usuario"), m_form);
     m_user->setObjectName(QStringLiteral("userField"));
-    m_password = makeField(QStringLiteral("Contraseña"), QStringLiteral("padlock"), m_form);
+    m_password = makeField(QStringLiteral("Contraseña"), QStringLiteral("padlock"),
+                           QStringLiteral("Icono de contraseña"), m_form);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_company = makeField(QStringLiteral("Id de Empresa"), QStringLiteral("shield"), m_form);
+    m_company = makeField(QStringLiteral("Id de Empresa"), QStringLiteral("shield"),
+                          QStringLiteral("Icono de empresa"), m_form);
     m_company->setObjectName(QStringLiteral("companyField"));
     layout->addWidget(m_user, 0, Qt::AlignHCenter);
     layout->addWidget(m_password, 0, Qt::AlignHCenter);

@@ -3,12 +3,14 @@
 #include "core/console.h"
 #include "core/session.h"
 #include "ui/app_context.h"
+#include "ui/focus_chain.h"
 #include "ui/navigator.h"
 #include "ui/session_actions.h"
 #include "ui/text_budget.h"
 #include "ui/theme.h"
 #include "ui/title_band.h"
 
+#include <algorithm>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -17,6 +19,7 @@ Layout_Sucursales::Layout_Sucursales(AppContext& context, QStringList received, 
     : DesignedPage(context, {.leading = TitleBar::Control::Close}, parent),
       m_received(std::move(received)) {
     setObjectName(QStringLiteral("layoutSucursales"));
+    setAccessibleName(QStringLiteral("Selecciona una Sucursal"));
     auto* band = new TitleBand(QStringLiteral("Selecciona una Sucursal"), this);
     band->setObjectName(QStringLiteral("branchesBand"));
     body()->addWidget(band);
@@ -89,6 +92,11 @@ void Layout_Sucursales::redraw() {
         m_listLayout->insertWidget(i, card);
         m_cards.append(card);
     }
+    // The first branch that can be chosen has the focus.
+    const auto choosable = std::find_if(m_cards.cbegin(), m_cards.cend(),
+                                        [](const QPushButton* card) { return card->isEnabled(); });
+    if (choosable != m_cards.cend())
+        focus_chain::adopt(this, *choosable, titleBar());
     emit redrawn();
 }
 

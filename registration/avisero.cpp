@@ -3,8 +3,10 @@
 #include "core/console.h"
 #include "core/diseno.h"
 #include "core/service_client.h"
+#include "ui/accessible_role.h"
 #include "ui/app_context.h"
 #include "ui/dialog_overlay.h"
+#include "ui/focus_chain.h"
 #include "ui/inert_html_view.h"
 #include "ui/navigator.h"
 #include "ui/text_budget.h"
@@ -53,6 +55,11 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
       m_titleColor(serviceColor(m_notice.coltit, theme::white)),
       m_titleBackground(serviceColor(m_notice.fondotit, theme::darkBlue)) {
     setObjectName(QStringLiteral("avisero"));
+    // A full-screen dialog: announced as one, by the notice's title.
+    accessible_role::set(this, QAccessible::Dialog);
+    setAccessibleName(m_notice.titulo.trimmed().isEmpty()
+                          ? QStringLiteral("Aviso")
+                          : text_budget::fit(m_notice.titulo, text_budget::kTitle));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("noticeScroll"));
@@ -62,8 +69,8 @@ Avisero::Avisero(AppContext& context, Notice notice, QWidget* parent)
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(createContent());
     body()->addWidget(scroll, 1);
-    // The page passes the focus the stack gives it on to "Cerrar".
-    setFocusProxy(m_closeButton);
+    // The page opens on "Cerrar".
+    focus_chain::adopt(this, m_closeButton, titleBar());
 
     esperar_diseno();
 }
@@ -107,6 +114,7 @@ InertHtmlView* Avisero::createMessageView(QWidget* content) {
     // load through the app's image loader, and nothing else it names is ever loaded.
     m_messageView = new InertHtmlView(m_context.images, content);
     m_messageView->setObjectName(QStringLiteral("noticeMessage"));
+    m_messageView->setAccessibleName(QStringLiteral("Mensaje del aviso"));
     m_messageView->setFont(theme::regularFont(16));
     m_messageView->setContentsMargins(16, 0, 16, 0);
     m_messageView->setFragment(m_notice.mensaje);

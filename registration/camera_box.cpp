@@ -19,6 +19,7 @@ CameraBox::CameraBox(CameraService* camera, const QColor& background, Console& c
     if (camera) {
         m_preview = camera->createPreview(this);
         m_preview->setObjectName(QStringLiteral("cameraPreview"));
+        m_preview->setAccessibleName(QStringLiteral("Vista de la cámara"));
         connect(m_preview, &CameraPreview::controllerReady, this, &CameraBox::controllerReady);
         // A camera opened (again, once plugged in): the live picture comes back.
         connect(m_preview, &CameraPreview::controllerReady, this, [this] {

@@ -11,6 +11,7 @@
 #include "ui/app_context.h"
 #include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
+#include "ui/focus_chain.h"
 #include "ui/menu.h"
 #include "ui/platform/camera_service.h"
 #include "ui/spinner.h"
@@ -26,6 +27,7 @@ RegistrationScreen::RegistrationScreen(AppContext& context, const ScreenMode& sc
                                        QWidget* parent)
     : QWidget(parent), m_context(context), m_screenMode(screenMode), m_overlay(&context.overlay) {
     setObjectName(QStringLiteral("registrationScreen"));
+    setAccessibleName(QStringLiteral("Registro de asistencia"));
     if (m_screenMode.mode.photo) {
         m_capture = new PhotoCapture(
             context, [this]() -> CameraController* { return m_state.macOSController; },
@@ -104,6 +106,8 @@ void RegistrationScreen::createReadyView() {
     }
     m_views->addWidget(m_view);
     m_views->setCurrentWidget(m_view);
+    // The loading view has no control: the ready view's first one takes the focus.
+    focus_chain::adopt(this, focus_chain::first(m_view));
     applyDesign();
 }
 

@@ -339,16 +339,27 @@ void TestServiceTexts::longTextsAreCutWithinTheWindow() {
 
 void TestServiceTexts::messageDialogFitsItsText_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("one line") << QStringLiteral("Tu Entrada se registró correctamente");
-    QTest::newRow("a sentence of 55 characters")
-        << QStringLiteral("El registro no se guardó; vuelve a intentarlo más tarde");
-    QTest::newRow("a paragraph") << filled(QStringLiteral("El servicio no está disponible. "), 400);
+    QTest::addColumn<QSize>("window");
+    const QList<QPair<const char*, QString>> texts = {
+        {"one line", QStringLiteral("Tu Entrada se registró correctamente")},
+        {"a sentence of 55 characters",
+         QStringLiteral("El registro no se guardó; vuelve a intentarlo más tarde")},
+        {"a paragraph", filled(QStringLiteral("El servicio no está disponible. "), 400)}};
+    // The app's window, and windows narrower than the card, which give it less width; in the
+    // narrowest the paragraph passes the height past which a text scrolls.
+    const QList<QSize> windows = {{950, 750}, {400, 600}, {330, 600}};
+    for (const auto& [name, text] : texts)
+        for (const QSize& window : windows)
+            if (text.size() < 100 || window.width() >= 400)
+                QTest::addRow("%s, %dx%d", name, window.width(), window.height()) << text << window;
 }
 
 void TestServiceTexts::messageDialogFitsItsText() {
     QFETCH(QString, text);
+    QFETCH(QSize, window);
     AppHarness harness({.start = false, .fakeTransport = true});
     harness.app();
+    harness.view.resize(window);
     harness.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&harness.view));
     harness.navigator().pushScreen(new QWidget);

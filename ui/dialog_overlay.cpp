@@ -1,5 +1,6 @@
 #include "dialog_overlay.h"
 
+#include "accessible_role.h"
 #include "spinner.h"
 
 #include <QMouseEvent>
@@ -32,6 +33,9 @@ protected:
 
 DialogOverlay::DialogOverlay(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dialogOverlay"));
+    // The overlay holds the focus while it shows: a screen reader says what it is.
+    accessible_role::set(this, QAccessible::Dialog);
+    setAccessibleName(QStringLiteral("Cargando"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     hide();

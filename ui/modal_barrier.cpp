@@ -1,5 +1,7 @@
 #include "modal_barrier.h"
 
+#include "focus_chain.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +31,14 @@ bool ModalBarrier::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest)
         placeContent();
     return QWidget::event(event);
+}
+
+bool ModalBarrier::focusNextPrevChild(bool next) {
+    QWidget* target = focus_chain::step(m_content, focusWidget(), next);
+    if (target)
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // With no control in the content, the focus stays where it is.
+    return true;
 }
 
 void ModalBarrier::mousePressEvent(QMouseEvent* event) {

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // The dimming layer behind a modal dialog or the side panel. It takes every click that misses
-// its content; a dismissible barrier then asks to be closed.
+// its content; a dismissible barrier then asks to be closed. Tab and Shift+Tab go round the
+// content's controls and never reach what lies beneath.
 class ModalBarrier : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeContent();

@@ -1,5 +1,6 @@
 #include "modal_dialog.h"
 
+#include "accessible_role.h"
 #include "navigator.h"
 #include "text_budget.h"
 #include "theme.h"
@@ -17,6 +18,8 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
                          QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("modalDialog"));
+    // Announced as a dialog, by its title, with its text as what it says.
+    accessible_role::set(this, QAccessible::Dialog);
     setAccessibleName(title);
     setAutoFillBackground(true);
     // The card and its texts carry their own colours: the desktop's palette never makes them
@@ -37,7 +40,9 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
     layout->addWidget(m_title);
     // The service's texts come here too (a refused sign-in, a record's answer, a failure): the
     // card shows them within the dialog's budget.
-    layout->addWidget(makeTextArea(text_budget::fit(text, text_budget::kDialog)), 1);
+    const QString shown = text_budget::fit(text, text_budget::kDialog);
+    setAccessibleDescription(shown);
+    layout->addWidget(makeTextArea(shown), 1);
     m_buttonRow = makeButtonRow(buttons);
     layout->addLayout(m_buttonRow);
     if (!m_buttons.isEmpty())
@@ -145,17 +150,28 @@ bool ModalDialog::focusNextPrevChild(bool next) {
 // As wide as the card, and as tall as its text at that width, up to the height past which the
 // text scrolls.
 QSize ModalDialog::sizeHint() const {
+    return {kWidth, heightForWidth(kWidth)};
+}
+
+bool ModalDialog::hasHeightForWidth() const {
+    return true;
+}
+
+// As tall as the text at the width its label gets in a card `width` wide, up to the height past
+// which the text scrolls: the barrier gives a narrow window a narrower card, whose text takes
+// more lines.
+int ModalDialog::heightForWidth(int width) const {
     const QMargins margins = layout()->contentsMargins();
     const int spacing = layout()->spacing();
     // The text's height leaves room for the scroll bar, which the scroll area shows as soon as
     // the text only just fits; and the area is never given less than it needs itself, which
     // would squeeze the buttons.
-    const int textWidth = kWidth - margins.left() - margins.right() -
-                          m_scroll->verticalScrollBar()->sizeHint().width();
+    const int textWidth = qMax(1, width - margins.left() - margins.right() -
+                                      m_scroll->verticalScrollBar()->sizeHint().width());
     const int textHeight = qBound(m_scroll->minimumSizeHint().height(),
                                   m_text->heightForWidth(textWidth), kMaxTextHeight);
-    return {kWidth, margins.top() + m_title->sizeHint().height() + spacing + textHeight + spacing +
-                        m_buttonRow->sizeHint().height() + margins.bottom()};
+    return margins.top() + m_title->sizeHint().height() + spacing + textHeight + spacing +
+           m_buttonRow->sizeHint().height() + margins.bottom();
 }
 
 ModalDialog* showModalDialog(Navigator& navigator, const QString& title, const QString& text,

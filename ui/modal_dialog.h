@@ -29,6 +29,8 @@ public:
     // The button that Escape presses, or nullptr.
     QPushButton* cancelButton() const;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
     bool handleBackRequest(BackInput input) override;
 

@@ -1,8 +1,10 @@
 #include "navigator.h"
 
+#include "focus_chain.h"
 #include "modal_barrier.h"
 #include "theme.h"
 
+#include <QAccessible>
 #include <QResizeEvent>
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
@@ -86,6 +88,7 @@ void Navigator::push(Entry entry) {
     m_entries.push_back(entry);
     relayout();
     focusEntry(entry);
+    announce(entry);
     emit changed();
 }
 
@@ -113,8 +116,10 @@ void Navigator::remove(QWidget* content) {
 }
 
 void Navigator::focusTop() {
-    if (!m_entries.empty())
-        focusEntry(m_entries.back());
+    if (m_entries.empty())
+        return;
+    focusEntry(m_entries.back());
+    announce(m_entries.back());
 }
 
 void Navigator::focusEntry(const Entry& entry) {
@@ -126,10 +131,26 @@ void Navigator::focusEntry(const Entry& entry) {
     // lost it to a dialog above it: that control gets it back.
     QWidget* last = target->focusWidget();
     if (last && last != target && target->isAncestorOf(last) && last->isVisibleTo(target) &&
-        last->isEnabled() && last->focusPolicy() != Qt::NoFocus)
+        last->isEnabled() && last->focusPolicy() != Qt::NoFocus) {
         last->setFocus(Qt::OtherFocusReason);
-    else
-        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Otherwise the entry's own choice (its focus proxy, a dialog's first button, or the
+    // control it opens on: the calendar's grid), or its first control top to bottom; the entry
+    // itself, which a screen reader would only call a nameless frame, only when it has no
+    // control at all.
+    QWidget* first = target->focusProxy() ? target : focus_chain::opening(target);
+    (first ? first : target)->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::announce(const Entry& entry) {
+    // The entry that now has the focus tells a screen reader its name: the screen's title,
+    // the dialog's or the panel's.
+    QWidget* content = entry.content;
+    if (!content || content->accessibleName().isEmpty())
+        return;
+    QAccessibleEvent event(content, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void Navigator::removeAt(int index) {

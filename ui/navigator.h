@@ -95,6 +95,7 @@ private:
     void removeAt(int index);
     void relayout();
     static void focusEntry(const Entry& entry);
+    static void announce(const Entry& entry);
 
     QHash<QString, Factory> m_routes;
     std::vector<Entry> m_entries;
