@@ -8,14 +8,15 @@
 //
 // Resident memory (VmRSS) is read at the ready view, before the first record, and after each
 // record once the screen is back and the event loop has settled. Targets: every reading after
-// a record within 1.2 times the ready view, and no growth per record after the warm-up (the
-// slope of a least-squares line over records 10 to the last, at most kGrowthTargetKiB per
-// record). Also printed: what the allocator keeps (mallinfo2: in use, free but kept in the
-// arenas, mapped on its own) at the ready view and at the end, and the slope of the heap in use
-// alone, which tells memory the program still holds from memory the allocator keeps.
+// a record within 1.2 times the ready view, and no growth per record after the warm-up: the
+// slope of a least-squares line over records 10 to the last, of the resident memory and of the
+// heap in use alone (mallinfo2), each at most kGrowthTargetKiB per record. The heap's slope
+// tells memory the program still holds from memory the allocator keeps. Also printed: what the
+// allocator keeps (in use, free but kept in the arenas, mapped on its own) at the ready view and
+// at the end.
 //
 // Usage: bench_soak [--records N]    (default 100, at least 20)
-// Exits with 0 when both targets are met, 1 when one is not, 2 on a setup failure.
+// Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app_harness.h"
 #include "bench_support.h"
@@ -47,7 +48,8 @@
 
 namespace {
 constexpr double kPlateauTargetRatio = 1.2;
-constexpr double kGrowthTargetKiB = 16.0;
+// Both slopes were 3.4-8.2 KiB while something grew with every record, 0.7-1.4 KiB since.
+constexpr double kGrowthTargetKiB = 2.0;
 constexpr int kWarmUpRecords = 10;
 // An employee's records are minutes apart; the app returns freed memory to the system a second
 // after the last picture.
@@ -228,8 +230,10 @@ int report(const Readings& readings) {
     std::printf("growth per record, records %d to %d:    %.1f KiB (target at most %.0f KiB): %s\n",
                 kWarmUpRecords, int(readings.afterRecord.size()), growth, kGrowthTargetKiB,
                 growth <= kGrowthTargetKiB ? "met" : "MISSED");
-    std::printf("of which the heap in use (mallinfo2):   %.1f KiB per record\n", heapGrowth);
-    return ratio <= kPlateauTargetRatio && growth <= kGrowthTargetKiB ? 0 : 1;
+    std::printf("of which the heap in use (mallinfo2):   %.1f KiB (target at most %.0f KiB): %s\n",
+                heapGrowth, kGrowthTargetKiB, heapGrowth <= kGrowthTargetKiB ? "met" : "MISSED");
+    const bool flat = growth <= kGrowthTargetKiB && heapGrowth <= kGrowthTargetKiB;
+    return ratio <= kPlateauTargetRatio && flat ? 0 : 1;
 }
 
 } // namespace

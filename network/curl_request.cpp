@@ -66,15 +66,23 @@ std::optional<CurlRequest::Refusal> CurlRequest::refusalBeforeStart() const {
 // whatever number of hops it takes.
 void CurlRequest::startClock() {
     if (m_request.timeout) {
-        QTimer::singleShot(*m_request.timeout, this, &CurlRequest::timedOut);
+        startLimit(*m_request.timeout, &CurlRequest::timedOut);
         return;
     }
-    m_inactivity = new QTimer(this);
-    m_inactivity->setSingleShot(true);
-    connect(m_inactivity, &QTimer::timeout, this, &CurlRequest::wentQuiet);
-    m_inactivity->start(m_request.inactivityLimit);
+    m_inactivity = startLimit(m_request.inactivityLimit, &CurlRequest::wentQuiet);
     // A byte now and then keeps the inactivity limit away for ever; this does not move.
-    QTimer::singleShot(m_request.deadline, this, &CurlRequest::ranOutOfTime);
+    startLimit(m_request.deadline, &CurlRequest::ranOutOfTime);
+}
+
+// A limit's timer belongs to the request and ends with it. A timer of QTimer::singleShot would
+// stay registered with the event loop, object and all, until it fired, minutes after the answer:
+// one more for every request in that time.
+QTimer* CurlRequest::startLimit(std::chrono::milliseconds after, void (CurlRequest::*reached)()) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, reached);
+    timer->start(after);
+    return timer;
 }
 
 void CurlRequest::timedOut() {

@@ -3,6 +3,7 @@
 #include "core/http_transport.h"
 #include "curl_hop.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ private slots:
 
 private:
     void startClock();
+    QTimer* startLimit(std::chrono::milliseconds after, void (CurlRequest::*reached)());
     void startHop();
     struct Refusal {
         QString why;

@@ -127,6 +127,7 @@ private slots:
     void everyRouteIsOpaqueOrderedAndNamed();
     void keptIconDrawingsMatchTheirSvg_data();
     void keptIconDrawingsMatchTheirSvg();
+    void oneDrawingIsOneIcon();
     void keyboardOnlySignInAndEntry();
 
 private:
@@ -685,6 +686,17 @@ void TestLook::keptIconDrawingsMatchTheirSvg() {
             worst = std::max(worst, std::abs(qAlpha(kept.pixel(x, y)) - qAlpha(drawn.pixel(x, y))));
     }
     QVERIFY2(worst <= 2, qPrintable(QStringLiteral("alpha differs by up to %1").arg(worst)));
+}
+
+// A style draws an icon through Qt's pixmap cache under a key of the icon's own pictures: the
+// same drawing handed out as one icon leaves no new entry there for every bar or screen made.
+void TestLook::oneDrawingIsOneIcon() {
+    const QIcon menu = tintedIcon(QStringLiteral("menu"), Qt::white);
+    QVERIFY(!menu.isNull());
+    QCOMPARE(tintedIcon(QStringLiteral("menu"), QColor(Qt::white)).cacheKey(), menu.cacheKey());
+    QVERIFY(tintedIcon(QStringLiteral("menu"), Qt::black).cacheKey() != menu.cacheKey());
+    QVERIFY(tintedIcon(QStringLiteral("menu"), Qt::white, 48).cacheKey() != menu.cacheKey());
+    QVERIFY(tintedIcon(QStringLiteral("close"), Qt::white).cacheKey() != menu.cacheKey());
 }
 
 QTEST_MAIN(TestLook)

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <QAbstractEventDispatcher>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -315,6 +316,30 @@ private slots:
         QCOMPARE(failure->text(), text);
         QCOMPARE(failure->sentinel(), sentinel);
         QCOMPARE(failure->wireCause, result.cause);
+    }
+
+    void answeredRequestLeavesNoTimer_data() {
+        QTest::addColumn<bool>("timed");
+        QTest::newRow("with the time-out") << true;
+        QTest::newRow("with the inactivity limit and the deadline") << false;
+    }
+
+    // A request's limits end with it: once it is answered nothing of it stays with the event
+    // loop, however many requests a day brings.
+    void answeredRequestLeavesNoTimer() {
+        QFETCH(bool, timed);
+        server->on(kPath).body = "1";
+        const QObject* loop = QAbstractEventDispatcher::instance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qsizetype before = loop->children().size();
+        for (int i = 0; i < 3; ++i) {
+            bool answered = false;
+            client->postForm(kPath, {}, timed ? Timing::Timed : Timing::Untimed, this,
+                             [&answered](const HttpResult&) { answered = true; });
+            QTRY_VERIFY(answered);
+        }
+        // What an earlier test left there may have gone meanwhile.
+        QTRY_VERIFY(loop->children().size() <= before);
     }
 
     void noCookieIsKept() {

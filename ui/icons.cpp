@@ -1,5 +1,7 @@
 #include "icons.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -34,9 +36,34 @@ QPixmap tintedPixmap(const QString& name, const QColor& color, int size, qreal p
     return pixmap;
 }
 
+namespace {
+// Icons already drawn, by name, colour and size: more than the app shows in one session.
+constexpr int kKeptIcons = 32;
+
+// Dropped with the application, while its pixmaps may still be freed.
+QCache<QString, QIcon>& keptIcons() {
+    static QCache<QString, QIcon>* kept = nullptr;
+    if (!kept) {
+        kept = new QCache<QString, QIcon>(kKeptIcons);
+        qAddPostRoutine([] {
+            delete kept;
+            kept = nullptr;
+        });
+    }
+    return *kept;
+}
+} // namespace
+
+// The same drawing is handed out as the same icon. A style draws an icon through Qt's pixmap
+// cache under a key of the icon's own pictures, so a fresh icon for every bar or screen that
+// shows one would leave an entry there each time, until that cache's 10 MiB were full.
 QIcon tintedIcon(const QString& name, const QColor& color, int size) {
+    const QString key = QStringLiteral("%1 %2 %3").arg(name, color.name(QColor::HexArgb)).arg(size);
+    if (const QIcon* kept = keptIcons().object(key))
+        return *kept;
     QIcon icon;
     icon.addPixmap(tintedPixmap(name, color, size, 1.0));
     icon.addPixmap(tintedPixmap(name, color, size, 2.0));
+    keptIcons().insert(key, new QIcon(icon));
     return icon;
 }

@@ -63,8 +63,10 @@ QScrollArea* ModalDialog::makeTextArea(const QString& text) {
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_text);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                           "{ background: transparent; }"));
+    // The card shows through: the area and its text draw no background of their own. A style
+    // sheet on the area would say the same, but Qt's style sheet cache then keeps an entry for
+    // every such area's viewport after the dialog is gone, a few hundred bytes a dialog.
+    m_scroll->viewport()->setAutoFillBackground(false);
     return m_scroll;
 }
 
