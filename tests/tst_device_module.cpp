@@ -296,7 +296,7 @@ void TestDeviceModule::moduleOfAnotherVersionIsRefusedUnopened() {
 
 void TestDeviceModule::firstRequestOpensTheNetworkModule() {
     QVERIFY(m_services.makeTransport);
-    const std::unique_ptr<HttpTransport> made = m_services.makeTransport();
+    const std::unique_ptr<HttpTransport> made = m_services.makeTransport(ProxySettings{});
     auto* transport = qobject_cast<LazyTransport*>(made.get());
     QVERIFY(transport);
     QVERIFY(!transport->transport());
@@ -323,7 +323,7 @@ void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEachRequest() {
     QStringList lines;
     connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
     NetworkModuleLoader loader(path, &console);
-    LazyTransport transport(&loader);
+    LazyTransport transport(&loader, ProxySettings{});
     for (int request = 0; request < 2; ++request) {
         const std::optional<HttpResult> answer = sendOne(transport, this);
         QVERIFY(answer);
