@@ -1,5 +1,6 @@
 #include "proxy_settings.h"
 
+#include <arpa/inet.h>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QUrl>
@@ -13,6 +14,43 @@ QString firstSet(const QProcessEnvironment& environment, const QStringList& name
             return value;
     }
     return {};
+}
+
+// The bytes of an IPv4 or IPv6 address written as text, and how many; 0 for anything else.
+int addressBytes(const QString& text, unsigned char (&bytes)[16]) {
+    const QByteArray latin = text.toLatin1();
+    if (inet_pton(AF_INET, latin.constData(), bytes) == 1)
+        return 4;
+    return inet_pton(AF_INET6, latin.constData(), bytes) == 1 ? 16 : 0;
+}
+
+// Whether `address` lies in the network "address/bits" that `entry` writes, as curl reads it.
+bool inNetwork(const QString& address, const QString& entry) {
+    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
+    bool ok = false;
+    const int bits = entry.mid(slash + 1).toInt(&ok);
+    unsigned char network[16] = {};
+    unsigned char own[16] = {};
+    const int size = addressBytes(entry.left(slash), network);
+    if (!ok || size == 0 || addressBytes(address, own) != size || bits < 0 || bits > size * 8)
+        return false;
+    for (int bit = 0; bit < bits; ++bit) {
+        const int mask = 0x80 >> (bit % 8);
+        if ((network[bit / 8] & mask) != (own[bit / 8] & mask))
+            return false;
+    }
+    return true;
+}
+
+// Whether one entry of an exemption list names `host`: "*", an address or network for an
+// address, a name or a domain for a name.
+bool names(const QString& entry, const QString& host) {
+    if (entry == QLatin1String("*"))
+        return true;
+    unsigned char bytes[16] = {};
+    if (addressBytes(host, bytes) > 0)
+        return entry.contains(QLatin1Char('/')) ? inNetwork(host, entry) : host == entry;
+    return host == entry || host.endsWith(QLatin1Char('.') + entry);
 }
 
 // curl reads a proxy address without a scheme as an HTTP proxy's.
@@ -61,9 +99,7 @@ bool isExempt(const QString& host, const QString& list) {
             entry.remove(0, 1);
         if (entry.startsWith(QLatin1Char('[')) && entry.endsWith(QLatin1Char(']')))
             entry = entry.mid(1, entry.size() - 2);
-        if (entry.isEmpty())
-            continue;
-        if (entry == QLatin1String("*") || name == entry || name.endsWith(QLatin1Char('.') + entry))
+        if (!entry.isEmpty() && names(entry, name))
             return true;
     }
     return false;

@@ -13,7 +13,8 @@ struct ProxySettings {
     // before the host for a proxy that asks for them); empty: none.
     QString proxy;
     // The hosts that go around any proxy, separated by commas: names, domains (".oficina.mx" or
-    // "oficina.mx" covers every name under it), addresses, or "*" for every host.
+    // "oficina.mx" covers every name under it), addresses, networks ("10.0.0.0/8"), or "*" for
+    // every host.
     QString noProxy;
     // The site file locks `proxy` (the environment's https_proxy, HTTPS_PROXY, http_proxy,
     // all_proxy and ALL_PROXY are ignored) or `no_proxy` (no_proxy and NO_PROXY are ignored).

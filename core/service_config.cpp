@@ -382,10 +382,10 @@ void applyProxy(ProxySettings& proxies, const Given& given, Console& console) {
                               : QStringLiteral("se usa %1").arg(shownProxy(proxies.proxy))));
 }
 
-// The exemptions: names, domains, addresses and "*", separated by commas.
+// The exemptions: names, domains, addresses, networks and "*", separated by commas.
 void applyNoProxy(ProxySettings& proxies, const Given& given, Console& console) {
     const bool usable = given.text.isEmpty() || onlyAscii(given.text, [](char c) {
-                            return isAsciiAlnum(c) || (c != 0 && std::strchr(".-*:[], ", c));
+                            return isAsciiAlnum(c) || (c != 0 && std::strchr(".-*:[]/, ", c));
                         });
     if (usable) {
         proxies.noProxy = given.text;

@@ -83,6 +83,12 @@ private slots:
         QTest::newRow("the site file's no_proxy")
             << QByteArray("proxy = %office\nno_proxy = \"localhost, 127.0.0.1\"\n") << none << false
             << false << "direct" << none;
+        QTest::newRow("the site file's no_proxy, a network")
+            << QByteArray("proxy = %office\nno_proxy = \"10.0.0.0/8, 127.0.0.0/8\"\n") << none
+            << false << false << "direct" << none;
+        QTest::newRow("a network that holds another address")
+            << QByteArray("proxy = %office\nno_proxy = 127.0.1.0/24\n") << none << false << false
+            << "office" << none;
         QTest::newRow("407 without credentials")
             << QByteArray("proxy = %office\n") << none << false << true << "office"
             << QStringList{kHttpConnectionError, refusal};
