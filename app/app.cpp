@@ -49,9 +49,10 @@ public:
     }
 };
 
-std::unique_ptr<HttpTransport> makeTransport(const PlatformServices& services, Console& console) {
+std::unique_ptr<HttpTransport> makeTransport(const PlatformServices& services,
+                                             const ProxySettings& proxies, Console& console) {
     if (services.makeTransport) {
-        if (std::unique_ptr<HttpTransport> made = services.makeTransport())
+        if (std::unique_ptr<HttpTransport> made = services.makeTransport(proxies))
             return made;
     }
     console.line(QStringLiteral("No se pudo registrar el servicio transport: no está disponible"));
@@ -113,7 +114,7 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
     checkServices(services, *m_console);
     const ServiceConfig serviceConfig = chosenConfig(std::move(config), *m_console);
     if (!transport)
-        transport = makeTransport(services, *m_console);
+        transport = makeTransport(services, serviceConfig.proxies, *m_console);
     m_client = std::make_unique<ServiceClient>(serviceConfig, std::move(transport));
     m_images = std::make_unique<ImageLoader>(*m_client);
     m_lifecycle = std::make_unique<AppLifecycle>(options.followApplicationState);

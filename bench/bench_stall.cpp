@@ -409,7 +409,9 @@ int main(int argc, char** argv) {
         services.folder = &folder;
         services.preferences = &preferences;
         services.urlOpener = &browser;
-        services.makeTransport = [] { return std::make_unique<CurlHttpTransport>(); };
+        services.makeTransport = [](const ProxySettings&) {
+            return std::make_unique<CurlHttpTransport>();
+        };
         const App::Options options{.followApplicationState = false, .prepareWindow = false};
         QWidget view;
         view.resize(950, 750);

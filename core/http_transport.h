@@ -16,6 +16,8 @@
 struct HttpResult {
     enum class Outcome { Answered, TimedOut, Failed };
     Outcome outcome = Outcome::Failed;
+    // The answer's status; for a proxy that refused the request (ProxyAuth, ProxyRefused), the
+    // proxy's.
     int status = 0;
     QByteArray body;
     QByteArray contentType;
@@ -30,7 +32,10 @@ struct HttpResult {
         Refused,                 // nothing accepted the connection
         Address,                 // the address is of a class the request may not reach
         Scheme,                  // the address's scheme is not one the request may use
-        ProxyAuth,               // the proxy asked for credentials it did not accept
+        ProxyDns,                // the proxy's name did not resolve
+        ProxyUnreachable,        // nothing accepted the connection to the proxy
+        ProxyAuth,               // the proxy asked for credentials it did not accept (407)
+        ProxyRefused,            // the proxy refused the request with another status
         CertificateUntrusted,    // no trusted authority vouches for the certificate
         CertificateNotYetValid,  // the certificate's validity has not begun
         CertificateExpired,      // the certificate's validity has ended
@@ -42,6 +47,10 @@ struct HttpResult {
         Other,
     };
     Cause cause = Cause::None;
+    // For a failure: the host of the address it was for, and the proxy the request went
+    // through ("http://proxy.oficina:3128", never with its credentials; empty: none).
+    QString host;
+    QString proxy;
 
     bool answered() const { return outcome == Outcome::Answered; }
 };

@@ -11,6 +11,9 @@ class Console;
 // The two texts that stand for a failed call.
 inline const QString kConnectionTimeout = QStringLiteral("Connection Timeout");
 inline const QString kHttpConnectionError = QStringLiteral("Http Connection Error");
+// What a message about a certificate whose dates do not hold adds: the computer's clock is the
+// likelier fault.
+inline const QString kCheckDateAndTime = QStringLiteral("Revise la fecha y la hora del equipo.");
 
 // Why a request to the service gave nothing to use: the one failure of every answer.
 struct ServiceFailure {
@@ -29,6 +32,11 @@ struct ServiceFailure {
     // For a failure on the wire, the transport's finer reason (a name that did not resolve, a
     // certificate not yet valid, a proxy asking for credentials...); None otherwise.
     HttpResult::Cause wireCause = HttpResult::Cause::None;
+    // For a failure on the wire: the host it was for, the proxy it went through (without its
+    // credentials; empty: none) and, when the proxy refused it, the proxy's status.
+    QString host{};
+    QString proxy{};
+    int proxyStatus = 0;
 
     // A body that does not read as the answer it should be, and why.
     static ServiceFailure content(const QString& why) { return {Cause::Content, why}; }
@@ -36,9 +44,13 @@ struct ServiceFailure {
     bool timedOut() const { return cause == Cause::TimedOut; }
     // "Connection Timeout" for a time-out, "Http Connection Error" for any other failure.
     const QString& sentinel() const;
-    // What a message shows: the sentinel for a time-out, otherwise the description, or the
-    // sentinel when there is none.
+    // What a message shows: the sentinel for a time-out; otherwise the cause, or else the
+    // description, or the sentinel when there is none.
     QString text() const;
+    // The cause of a failure on the wire in plain words, with the transport's description where
+    // it tells more, and, for a certificate whose dates do not hold, kCheckDateAndTime ("No se
+    // pudo resolver el nombre del servidor reloj.empresa.mx."); empty for any other failure.
+    QString causeText() const;
 };
 
 // A typed answer of the service, or the failure that stands in its place.
@@ -82,3 +94,6 @@ ServiceAnswer<ServiceText> readText(const HttpResult& result,
 
 // Writes "Response status: " and "Response body: " lines of a text answer.
 void writeAnswerLines(Console& console, const ServiceText& answer);
+// Writes a failed call's lines: its sentinel, then what caused it (the cause, or the
+// description where it tells more than the sentinel).
+void writeFailureLines(Console& console, const ServiceFailure& failure);

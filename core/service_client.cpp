@@ -84,10 +84,8 @@ void ServiceClient::postFormForText(const QString& path, const FormFields& field
         const ServiceAnswer<ServiceText> answer = readText(result);
         if (!answer.ok()) {
             const ServiceFailure& failure = answer.failure();
-            if (out && failure.cause == ServiceFailure::Cause::Refused)
-                out->line(failure.description);
             if (out)
-                out->line(failure.sentinel());
+                writeFailureLines(*out, failure);
             return done(failure.sentinel());
         }
         if (out)

@@ -4,6 +4,7 @@
 #include "core/trusted_file.h"
 
 #include <array>
+#include <cstring>
 #include <QHash>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -39,7 +40,8 @@ constexpr qint64 kMaxSiteFileBytes = 64 * 1024;
 constexpr qint64 kMaxCaFileBytes = 1024 * 1024;
 
 // The settings: their keys in the site file's [service] group, their environment variables
-// and their build-time defaults.
+// (none for the proxies, whose variables are the ones every program reads) and their
+// build-time defaults.
 struct Setting {
     const char* key;
     const char* variable;
@@ -52,7 +54,21 @@ constexpr Setting kHttpsPort{"https_port", "QUELVAN_SERVICE_HTTPS_PORT",
 constexpr Setting kCaFile{"ca_file", "QUELVAN_SERVICE_CA_FILE", QUELVAN_DEFAULT_CA_FILE};
 constexpr Setting kPlainHttp{"plain_http", "QUELVAN_SERVICE_PLAIN_HTTP",
                              QUELVAN_DEFAULT_PLAIN_HTTP};
-constexpr std::array kSettings{kHost, kHttpPort, kHttpsPort, kCaFile, kPlainHttp};
+constexpr Setting kProxy{"proxy", nullptr, ""};
+constexpr Setting kNoProxy{"no_proxy", nullptr, ""};
+constexpr std::array kSettings{kHost, kHttpPort, kHttpsPort, kCaFile, kPlainHttp, kProxy, kNoProxy};
+
+// The environment's variables for the proxy settings, which the file's lock sets aside.
+const QStringList& proxyVariables(const Setting& setting) {
+    static const QStringList proxy{QStringLiteral("https_proxy"), QStringLiteral("HTTPS_PROXY"),
+                                   QStringLiteral("http_proxy"), QStringLiteral("all_proxy"),
+                                   QStringLiteral("ALL_PROXY")};
+    static const QStringList noProxy{QStringLiteral("no_proxy"), QStringLiteral("NO_PROXY")};
+    static const QStringList none;
+    if (setting.key == kProxy.key)
+        return proxy;
+    return setting.key == kNoProxy.key ? noProxy : none;
+}
 
 constexpr QLatin1String kGroup("service");
 
@@ -175,7 +191,7 @@ Layer environmentLayer(const QProcessEnvironment& environment) {
     Layer layer;
     for (const Setting& setting : kSettings) {
         const QString variable = QLatin1String(setting.variable);
-        if (environment.contains(variable))
+        if (setting.variable && environment.contains(variable))
             layer.insert(QLatin1String(setting.key),
                          {environment.value(variable).trimmed(), variable});
     }
@@ -280,12 +296,16 @@ std::optional<SiteLayer> siteLayer(const QString& path, Console& console) {
 // The environment's values for the keys the site file locks are left out, with one line that
 // names the variables.
 void dropLocked(Layer& environment, const QSet<QString>& locked, const QString& path,
-                Console& console) {
+                const QProcessEnvironment& variables, Console& console) {
     QStringList ignored;
     for (const Setting& setting : kSettings) {
-        if (locked.contains(QLatin1String(setting.key)) &&
-            environment.remove(QLatin1String(setting.key)))
+        if (!locked.contains(QLatin1String(setting.key)))
+            continue;
+        if (environment.remove(QLatin1String(setting.key)))
             ignored << QLatin1String(setting.variable);
+        for (const QString& name : proxyVariables(setting))
+            if (!variables.value(name).trimmed().isEmpty())
+                ignored << name;
     }
     if (!ignored.isEmpty())
         console.line(QStringLiteral("Servicio: la configuración %1 bloquea estos valores; se "
@@ -332,6 +352,86 @@ void applyCaFile(ServiceConfig& config, const Given& given, Console& console) {
     }
     console.line(problem + QStringLiteral("; ") + keptCaFile(config));
 }
+// The proxy's address by its allow-list: a scheme curl speaks to a proxy (none is http), a
+// host, at most user, password and port; no path, query or fragment.
+bool usableProxy(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    const QUrl url(text.contains(QLatin1String("://")) ? text : QStringLiteral("http://") + text,
+                   QUrl::StrictMode);
+    static const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"),
+                                     QStringLiteral("socks4"), QStringLiteral("socks4a"),
+                                     QStringLiteral("socks5"), QStringLiteral("socks5h")};
+    const QString host = url.host();
+    const QString path = url.path();
+    return url.isValid() && schemes.contains(url.scheme().toLower()) &&
+           usableHost(host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']')
+                                                      : host) &&
+           (path.isEmpty() || path == QLatin1String("/")) && !url.hasQuery() && !url.hasFragment();
+}
+
+void applyProxy(ProxySettings& proxies, const Given& given, Console& console) {
+    if (usableProxy(given.text)) {
+        proxies.proxy = given.text;
+        return;
+    }
+    console.line(QStringLiteral("Servicio: el proxy \"%1\" (%2) no es una dirección válida; %3")
+                     .arg(shownProxy(given.text), given.origin,
+                          proxies.proxy.isEmpty()
+                              ? QStringLiteral("no se usa ninguno")
+                              : QStringLiteral("se usa %1").arg(shownProxy(proxies.proxy))));
+}
+
+// The exemptions: names, domains, addresses, networks and "*", separated by commas.
+void applyNoProxy(ProxySettings& proxies, const Given& given, Console& console) {
+    const bool usable = given.text.isEmpty() || onlyAscii(given.text, [](char c) {
+                            return isAsciiAlnum(c) || (c != 0 && std::strchr(".-*:[]/, ", c));
+                        });
+    if (usable) {
+        proxies.noProxy = given.text;
+        return;
+    }
+    console.line(QStringLiteral("Servicio: la lista no_proxy \"%1\" (%2) no es válida; sigue "
+                                "\"%3\"")
+                     .arg(given.text, given.origin, proxies.noProxy));
+}
+
+// A password in a proxy's address never reaches the console: it is masked from the start.
+void maskPassword(const QString& proxy, Console& console) {
+    if (const QString password = proxyPassword(proxy); !password.isEmpty())
+        console.addSecret(password);
+}
+
+// What the sources give for a setting, in order; each usable value replaces the one before.
+QList<Given> givenFor(const QList<Layer>& layers, const Setting& setting) {
+    QList<Given> values;
+    for (const Layer& layer : layers)
+        if (const auto it = layer.find(QLatin1String(setting.key)); it != layer.end())
+            values << *it;
+    return values;
+}
+
+void applyProxies(ProxySettings& proxies, const QList<Layer>& layers, Console& console) {
+    const QList<Given> proxy = givenFor(layers, kProxy);
+    for (const Given& value : proxy)
+        maskPassword(value.text, console);
+    for (const Given& value : proxy)
+        applyProxy(proxies, value, console);
+    for (const Given& value : givenFor(layers, kNoProxy))
+        applyNoProxy(proxies, value, console);
+}
+
+void applyPlainHttp(ServiceConfig& config, const Given& given, Console& console) {
+    if (const std::optional<bool> on = parseSwitch(given.text)) {
+        config.plainHttp = *on;
+        return;
+    }
+    console.line(
+        QStringLiteral("Servicio: \"%1\" (%2) no es un valor válido para HTTP sin "
+                       "cifrar (1, true, yes, 0, false o no); sigue %3")
+            .arg(given.text, given.origin,
+                 config.plainHttp ? QStringLiteral("activado") : QStringLiteral("desactivado")));
+}
 } // namespace
 
 QUrl ServiceConfig::httpUrl(const QString& path) const {
@@ -348,23 +448,19 @@ QUrl ServiceConfig::requestUrl(const QString& path) const {
 
 ServiceConfig ServiceConfig::load(const QString& siteFile, const QProcessEnvironment& environment,
                                   Console& console) {
+    ServiceConfig config;
+    for (const QString& name : proxyVariables(kProxy))
+        maskPassword(environment.value(name), console);
     QList<Layer> layers{builtInLayer()};
     Layer fromEnvironment = environmentLayer(environment);
     if (std::optional<SiteLayer> site = siteLayer(siteFile, console)) {
         layers << site->values;
-        dropLocked(fromEnvironment, site->locked, siteFile, console);
+        dropLocked(fromEnvironment, site->locked, siteFile, environment, console);
+        config.proxies.proxyLocked = site->locked.contains(QLatin1String(kProxy.key));
+        config.proxies.noProxyLocked = site->locked.contains(QLatin1String(kNoProxy.key));
     }
     layers << fromEnvironment;
-    // What the sources give for a setting, in order; each usable value replaces the one before.
-    const auto given = [&layers](const Setting& setting) {
-        QList<Given> values;
-        for (const Layer& layer : layers)
-            if (const auto it = layer.find(QLatin1String(setting.key)); it != layer.end())
-                values << *it;
-        return values;
-    };
-
-    ServiceConfig config;
+    const auto given = [&layers](const Setting& setting) { return givenFor(layers, setting); };
     for (const Given& value : given(kHost)) {
         if (usableHost(value.text))
             config.host = value.text;
@@ -384,18 +480,11 @@ ServiceConfig ServiceConfig::load(const QString& siteFile, const QProcessEnviron
     };
     applyPort(kHttpPort, QStringLiteral("HTTP"), 80, config.httpPort);
     applyPort(kHttpsPort, QStringLiteral("HTTPS"), 443, config.httpsPort);
-    for (const Given& value : given(kPlainHttp)) {
-        if (const std::optional<bool> on = parseSwitch(value.text))
-            config.plainHttp = *on;
-        else
-            console.line(QStringLiteral("Servicio: \"%1\" (%2) no es un valor válido para HTTP "
-                                        "sin cifrar (1, true, yes, 0, false o no); sigue %3")
-                             .arg(value.text, value.origin,
-                                  config.plainHttp ? QStringLiteral("activado")
-                                                   : QStringLiteral("desactivado")));
-    }
+    for (const Given& value : given(kPlainHttp))
+        applyPlainHttp(config, value, console);
     for (const Given& value : given(kCaFile))
         applyCaFile(config, value, console);
+    applyProxies(config.proxies, layers, console);
     return config;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/proxy_settings.h"
+
 #include <optional>
 #include <QByteArray>
 #include <QString>
@@ -23,6 +25,9 @@ struct ServiceConfig {
     // a service without TLS on those paths: the password and the records then travel in
     // clear. Off unless set.
     bool plainHttp = false;
+    // The proxy of every request and the hosts that go around it (site file keys `proxy` and
+    // `no_proxy`); the environment's proxy variables win over them unless the file locks them.
+    ProxySettings proxies;
 
     QUrl httpUrl(const QString& path) const;
     QUrl httpsUrl(const QString& path) const;

@@ -18,13 +18,13 @@ NetworkModule* NetworkModuleLoader::module() {
                        "servicio.")));
 }
 
-LazyTransport::LazyTransport(NetworkModuleLoader* loader, QObject* parent)
-    : HttpTransport(parent), m_loader(loader) {}
+LazyTransport::LazyTransport(NetworkModuleLoader* loader, ProxySettings proxies, QObject* parent)
+    : HttpTransport(parent), m_loader(loader), m_proxies(std::move(proxies)) {}
 
 HttpTransport* LazyTransport::resolve() {
     if (!m_transport && m_loader) {
         if (NetworkModule* module = m_loader->module()) {
-            m_transport = module->createTransport(this);
+            m_transport = module->createTransport(this, m_proxies);
             connect(m_transport, &HttpTransport::requestEnded, this, &HttpTransport::requestEnded);
         }
     }

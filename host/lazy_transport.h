@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http_transport.h"
+#include "core/proxy_settings.h"
 #include "module_loader.h"
 
 #include <QPointer>
@@ -33,7 +34,8 @@ private:
 class LazyTransport : public HttpTransport {
     Q_OBJECT
 public:
-    explicit LazyTransport(NetworkModuleLoader* loader, QObject* parent = nullptr);
+    // The module's transport goes through the proxies `proxies` names.
+    LazyTransport(NetworkModuleLoader* loader, ProxySettings proxies, QObject* parent = nullptr);
 
     void send(const HttpRequest& request, QObject* context, Callback done) override;
 
@@ -44,5 +46,6 @@ private:
     HttpTransport* resolve();
 
     QPointer<NetworkModuleLoader> m_loader;
+    ProxySettings m_proxies;
     HttpTransport* m_transport = nullptr;
 };

@@ -71,5 +71,7 @@ void registerGeneratedPlugins(PlatformServices& services, QWidget* window, Conso
     // The transport opens the network module on the first request, not here.
     QPointer<NetworkModuleLoader> network =
         new NetworkModuleLoader(NetworkModuleLoader::defaultPath(), console, window);
-    services.makeTransport = [network] { return std::make_unique<LazyTransport>(network); };
+    services.makeTransport = [network](const ProxySettings& proxies) {
+        return std::make_unique<LazyTransport>(network, proxies);
+    };
 }

@@ -4,6 +4,7 @@
 
 class HttpTransport;
 class QObject;
+struct ProxySettings;
 
 // The service client's transport, built as a module of its own (quelvan-network) that the host
 // opens on the first request: the login form comes up without the network libraries and what
@@ -11,8 +12,8 @@ class QObject;
 class NetworkModule {
 public:
     virtual ~NetworkModule() = default;
-    // A transport owned by `parent`.
-    virtual HttpTransport* createTransport(QObject* parent) = 0;
+    // A transport owned by `parent`, through the proxies `proxies` names.
+    virtual HttpTransport* createTransport(QObject* parent, const ProxySettings& proxies) = 0;
 
 protected:
     NetworkModule() = default;

@@ -10,8 +10,8 @@ class CurlNetworkModule : public QObject, public NetworkModule {
     Q_PLUGIN_METADATA(IID QUELVAN_NETWORK_MODULE_IID FILE "network_module.json")
     Q_INTERFACES(NetworkModule)
 public:
-    HttpTransport* createTransport(QObject* parent) override {
-        return new CurlHttpTransport(parent);
+    HttpTransport* createTransport(QObject* parent, const ProxySettings& proxies) override {
+        return new CurlHttpTransport({.proxies = proxies}, parent);
     }
 };
 

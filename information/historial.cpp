@@ -34,7 +34,7 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
             paths::history, fields, Timing::Untimed, this, [this, done](HttpResult result) {
                 const ServiceAnswer<HistoryAnswer> answer = readHistory(result);
                 if (!answer.ok())
-                    return fail(answer.failure().description);
+                    return fail(answer.failure().text());
                 m_loading = false;
                 m_noRecords = answer->noRecords;
                 m_listed = answer->listed;

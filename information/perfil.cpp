@@ -88,7 +88,7 @@ void Perfil::mostrardatos() {
                 if (!body.isNull())
                     m_context.console.line(body);
                 if (!answer.ok())
-                    return m_context.console.unhandled(answer.failure().description);
+                    return m_context.console.unhandled(answer.failure().text());
                 m_profile = answer.value();
                 m_waiting = false;
                 redraw();

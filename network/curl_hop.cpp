@@ -1,5 +1,6 @@
 #include "curl_hop.h"
 
+#include "core/proxy_settings.h"
 #include "core/service_client.h"
 
 #include <algorithm>
@@ -85,16 +86,7 @@ void CurlHop::setCommonOptions(const HttpRequest& request, const HopSetup& setup
     curl_easy_setopt(m_easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
     curl_easy_setopt(m_easy, CURLOPT_CAPATH, setup.systemAuthorities.constData());
 
-    if (!setup.proxy.isEmpty())
-        curl_easy_setopt(m_easy, CURLOPT_PROXY, setup.proxy.constData());
-    // Set always, so that curl goes around a proxy for exactly the hosts the transport's address
-    // check counts as direct, whatever the environment's spellings of the list.
-    curl_easy_setopt(m_easy, CURLOPT_NOPROXY, setup.noProxy.constData());
-    // A proxy that asks for credentials gets the session's own (Kerberos, NTLM), never a
-    // password of ours.
-    curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
-    curl_easy_setopt(m_easy, CURLOPT_PROXYUSERPWD, ":");
-    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    setProxy(setup.proxy);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlHop::onHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlHop::onBody);
@@ -110,6 +102,28 @@ void CurlHop::setCommonOptions(const HttpRequest& request, const HopSetup& setup
     m_headers = append(m_headers, "Expect:");
     // Asked for as it is: a compressed answer, whole or cut off, could not be bounded.
     m_headers = append(m_headers, "Accept-Encoding: identity");
+}
+
+// The transport has chosen the hop's proxy, or none: curl reads no variable of its own, so that
+// it goes through a proxy exactly when the transport's address check counts on one.
+void CurlHop::setProxy(const QByteArray& proxy) {
+    m_shownProxy = shownProxy(QString::fromUtf8(proxy));
+    // curl keeps copies of the texts it is given.
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, proxy.constData()); // empty: none
+    curl_easy_setopt(m_easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // A proxy that asks for credentials gets the user and password its address carries, or
+    // else the session's own (Kerberos, NTLM): never a password of the app's.
+    curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+    const QUrl address = QUrl::fromEncoded(proxy.contains("://") ? proxy : "http://" + proxy);
+    if (address.userName().isEmpty()) {
+        curl_easy_setopt(m_easy, CURLOPT_PROXYUSERPWD, ":");
+        return;
+    }
+    curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME,
+                     address.userName(QUrl::FullyDecoded).toUtf8().constData());
+    curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD,
+                     address.password(QUrl::FullyDecoded).toUtf8().constData());
 }
 
 void CurlHop::setBody(const HttpRequest& request) {
@@ -364,6 +378,10 @@ HttpResult CurlHop::result(CURLcode code) {
         return failure(code);
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    // Through a proxy, a plain HTTP request's 407 is the proxy's, not the service's: only a
+    // proxy asks for a proxy's credentials.
+    if (status == 407 && !m_shownProxy.isEmpty())
+        return proxyFailure(code, status);
     // Without a length or chunks, the close ends the body: over TLS, only a close that
     // close_notify confirms.
     if (!m_length && !m_chunked && !hasNoBody(int(status)) && !(m_closeFlag && *m_closeFlag) &&
@@ -407,8 +425,9 @@ Cause certificateCause(long verifyResult) {
 Cause causeOf(CURLcode code) {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
         return Cause::Dns;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Cause::ProxyDns;
     case CURLE_COULDNT_CONNECT:
         return Cause::Refused;
     case CURLE_OPERATION_TIMEDOUT:
@@ -431,15 +450,16 @@ long CurlHop::osError() const {
 }
 
 HttpResult CurlHop::failure(CURLcode code) const {
+    long connectCode = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode >= 300 || (code == CURLE_COULDNT_CONNECT && !m_shownProxy.isEmpty()))
+        return proxyFailure(code, connectCode);
     HttpResult result;
     result.error =
         m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
     result.cause = causeOf(code);
-    long connectCode = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (connectCode == 407) {
-        result.cause = Cause::ProxyAuth;
-    } else if (code == CURLE_PEER_FAILED_VERIFICATION) {
+    result.proxy = m_shownProxy;
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
         long verifyResult = 0;
         curl_easy_getinfo(m_easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
         result.cause = certificateCause(verifyResult);
@@ -463,5 +483,21 @@ HttpResult CurlHop::failure(CURLcode code) const {
                                       .arg(*m_length)
                                 : QStringLiteral("La respuesta del servicio llegó incompleta.");
     }
+    return result;
+}
+
+// The proxy refused the request with `status` (its answer to CONNECT, or a plain request's
+// 407), or could not be reached at all.
+HttpResult CurlHop::proxyFailure(CURLcode code, long status) const {
+    HttpResult result;
+    result.proxy = m_shownProxy;
+    result.status = int(status);
+    result.cause = status == 407 ? Cause::ProxyAuth
+                   : status > 0  ? Cause::ProxyRefused
+                                 : Cause::ProxyUnreachable;
+    result.error = status > 0 ? QStringLiteral("El proxy %1 respondió con el estado %2.")
+                                    .arg(m_shownProxy)
+                                    .arg(status)
+                              : QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(code));
     return result;
 }

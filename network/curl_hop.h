@@ -18,8 +18,7 @@ struct HopSetup {
     CurlMulti* multi = nullptr;   // the multi handle that runs it
     QByteArray systemAuthorities; // the system's authorities: a folder of hashed PEM files
     QByteArray extraAuthorities;  // PEM certificates trusted beside them
-    QByteArray proxy;             // empty: as the environment says
-    QByteArray noProxy;           // the hosts that go around any proxy, in curl's form
+    QByteArray proxy;             // the proxy the hop goes through; empty: none
     // Whether a connection may be made to this address; none: to any.
     std::function<bool(const sockaddr&)> mayConnect;
 };
@@ -65,8 +64,10 @@ private:
     bool readStatusLine(const QByteArray& line);
     bool readField(const QByteArray& name, const QByteArray& value);
     bool readLength(const QByteArray& value);
+    void setProxy(const QByteArray& proxy);
     bool refuse(const QString& why, HttpResult::Cause cause);
     HttpResult failure(CURLcode code) const;
+    HttpResult proxyFailure(CURLcode code, long connectCode) const;
     long osError() const;
 
     CURL* m_easy = nullptr;
@@ -76,6 +77,7 @@ private:
     QByteArray m_postBody; // a plain POST's body, which curl reads in place
     QByteArray m_urlText;
     QByteArray m_extraAuthorities;
+    QString m_shownProxy; // the hop's proxy as a failure names it; empty: none
     std::function<bool(const sockaddr&)> m_mayConnect;
     std::function<void()> m_alive;
     char m_error[CURL_ERROR_SIZE] = {};

@@ -1,6 +1,7 @@
 #include "curl_http_transport.h"
 
 #include "address_class.h"
+#include "core/proxy_settings.h"
 #include "curl_multi.h"
 #include "curl_request.h"
 
@@ -20,25 +21,6 @@ void initCurlOnce() {
     Q_UNUSED(done);
 }
 
-// The hosts that go around any proxy: no_proxy, or NO_PROXY when that is unset or empty. Both
-// the address check and curl (CURLOPT_NOPROXY) take this one list.
-QString exemptHosts() {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString lower = environment.value(QStringLiteral("no_proxy"));
-    return lower.isEmpty() ? environment.value(QStringLiteral("NO_PROXY")) : lower;
-}
-
-// Whether the NO_PROXY list (curl's form: names and domain suffixes, "*" for all) names `host`.
-bool isExempt(const QString& host, const QString& list) {
-    for (QString entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        entry = entry.trimmed().toLower();
-        if (entry.startsWith(QLatin1Char('.')))
-            entry.remove(0, 1);
-        if (entry == QLatin1String("*") || host == entry || host.endsWith(QLatin1Char('.') + entry))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 CurlHttpTransport::CurlHttpTransport(QObject* parent) : CurlHttpTransport(Options{}, parent) {}
@@ -75,11 +57,11 @@ HopSetup CurlHttpTransport::setupFor(const HttpRequest& hop) {
     setup.multi = m_multi.get();
     setup.systemAuthorities = m_systemAuthorities;
     setup.extraAuthorities = hop.extraCertificates;
-    setup.proxy = m_options.proxy;
-    setup.noProxy = exemptHosts().toLatin1();
+    setup.proxy =
+        proxyFor(hop.url, m_options.proxies, QProcessEnvironment::systemEnvironment()).toUtf8();
     // Through a proxy the address connected to is the proxy's: the target's is then known only
     // when the URL names it (CurlRequest checks that before any connection).
-    if (isProxied(hop.url))
+    if (!setup.proxy.isEmpty())
         return setup;
     const QPointer<CurlHttpTransport> self(this);
     const QString host = hop.url.host().toLower();
@@ -104,19 +86,4 @@ bool CurlHttpTransport::mayReach(const HttpRequest& hop, HttpRequest::Address ad
         return true;
     const auto known = m_hostAddresses.find(host);
     return known != m_hostAddresses.end() && known->second.testFlag(address);
-}
-
-bool CurlHttpTransport::isProxied(const QUrl& url) const {
-    if (!m_options.proxy.isEmpty())
-        return true;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    QStringList names =
-        https ? QStringList{QStringLiteral("https_proxy"), QStringLiteral("HTTPS_PROXY")}
-              : QStringList{QStringLiteral("http_proxy")};
-    names << QStringLiteral("all_proxy") << QStringLiteral("ALL_PROXY");
-    bool named = false;
-    for (const QString& name : names)
-        named = named || !environment.value(name).isEmpty();
-    return named && !isExempt(url.host().toLower(), exemptHosts());
 }

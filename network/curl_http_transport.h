@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http_transport.h"
+#include "core/proxy_settings.h"
 #include "curl_hop.h"
 
 #include <map>
@@ -19,13 +20,14 @@ class CurlHttpTransport : public HttpTransport {
     Q_OBJECT
 public:
     struct Options {
-        // The proxy of every request ("http://proxy:3128", "socks5h://..."); empty: the one the
-        // environment names as curl reads it (https_proxy, http_proxy, ALL_PROXY, NO_PROXY).
-        QByteArray proxy;
+        // The site's proxy and the hosts that go around it; the environment's variables, as
+        // curl reads them (https_proxy, http_proxy, ALL_PROXY, NO_PROXY), win over them unless
+        // they are locked. The transport chooses each hop's proxy itself (proxyFor).
+        ProxySettings proxies;
         // The system's authorities, a folder of PEM files by their hashed names (as
         // `openssl rehash` makes it); empty: the one libcurl was built with. A request's extra
         // certificates are trusted beside these, never instead.
-        QString systemAuthorities;
+        QString systemAuthorities{};
     };
 
     explicit CurlHttpTransport(QObject* parent = nullptr);
@@ -36,8 +38,6 @@ public:
 
 private:
     HopSetup setupFor(const HttpRequest& hop);
-    // Whether a connection for `url` goes through a proxy, as curl would decide.
-    bool isProxied(const QUrl& url) const;
     bool mayReach(const HttpRequest& hop, HttpRequest::Address address);
 
     Options m_options;

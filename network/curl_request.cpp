@@ -1,6 +1,7 @@
 #include "curl_request.h"
 
 #include "address_class.h"
+#include "core/proxy_settings.h"
 #include "core/service_client.h"
 #include "curl_multi.h"
 
@@ -116,6 +117,7 @@ void CurlRequest::startHop() {
     alive(); // following a redirect is the answer's own doing
     const HopSetup setup = m_setup(m_request);
     m_multi = setup.multi;
+    m_proxy = shownProxy(QString::fromUtf8(setup.proxy));
     m_hop = std::make_unique<CurlHop>(m_request, m_spent, setup, alive);
     m_multi->add(m_hop->handle(), [this](CURLcode code) { hopDone(code); });
 }
@@ -172,6 +174,11 @@ void CurlRequest::settle(HttpResult result) {
     if (m_settled)
         return;
     m_settled = true;
+    if (!result.answered()) {
+        result.host = m_request.url.host();
+        if (result.proxy.isEmpty())
+            result.proxy = m_proxy;
+    }
     if (m_hop) {
         m_multi->remove(m_hop->handle());
         const QUrl url = m_hop->url();

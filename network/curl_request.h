@@ -55,6 +55,7 @@ private:
 
     HttpRequest m_request;        // the hop under way: its address changes from hop to hop
     QString m_firstHost;          // the host that the extra certificates were given for
+    QString m_proxy;              // the proxy of the hop under way, as a failure names it
     CurlMulti* m_multi = nullptr; // the one that runs the hop under way
     Setup m_setup;
     QPointer<QObject> m_caller;

@@ -41,7 +41,7 @@ void avisero(AppContext& context, const QString& usuario, const QString& es, QWi
             }
             if (ctx->overlay.isShowing())
                 ctx->overlay.dismissTop();
-            ctx->console.line(answer.failure().sentinel());
+            writeFailureLines(ctx->console, answer.failure());
             if (mensaje_final)
                 mensaje_final(answer.failure().text());
         });

@@ -91,7 +91,7 @@ void RecordSubmission::subir_registro(const QString& word, const RecordData& rec
             if (!reply.ok()) {
                 const ServiceFailure& failure = reply.failure();
                 m_host.hideLoading();
-                m_context.console.line(failure.sentinel());
+                writeFailureLines(m_context.console, failure);
                 m_host.mensaje_final(m_mode.genericFailure ? failure.sentinel() : failure.text());
                 return;
             }

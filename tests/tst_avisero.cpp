@@ -223,7 +223,10 @@ void TestAvisero::answers() {
     harness->overlay().showLoading();
 
     start(QStringLiteral("2"), screen);
-    QTRY_COMPARE(harness->consoleLines, QStringList{console});
+    // A failure writes what caused it after its sentinel.
+    const bool failed = !message.isEmpty();
+    QTRY_COMPARE(harness->consoleLines.size(), failed ? 2 : 1);
+    QCOMPARE(harness->consoleLines.first(), console);
 
     if (!refused) {
         const QList<RecordedRequest> requests = server->requestsTo(paths::notice);
@@ -239,7 +242,6 @@ void TestAvisero::answers() {
         QCOMPARE(requests.first().body, QByteArray("usuario=42&es=2"));
     }
 
-    const bool failed = !message.isEmpty();
     QCOMPARE(harness->overlay().isShowing(), !failed);
     if (titulo != QLatin1String("-")) {
         QCOMPARE(nav().depth(), 2);
@@ -260,6 +262,9 @@ void TestAvisero::answers() {
         auto* dialog = qobject_cast<ModalDialog*>(nav().top());
         QVERIFY(dialog);
         QCOMPARE(dialog->text(), messages.first());
+        // The message says what the console's second line says, but for a time-out's sentinel.
+        if (console != kConnectionTimeout)
+            QCOMPARE(harness->consoleLines.last(), messages.first());
     } else {
         QCOMPARE(nav().depth(), 1);
         QVERIFY(messages.isEmpty());

@@ -62,9 +62,10 @@ const QStringList kNetworkLibraries = {QStringLiteral("libQt6Network"),
 
 // Sends one GET through `transport` to a port where nothing listens, and waits for its answer;
 // none when it came inside the call or not at all.
-std::optional<HttpResult> sendOne(HttpTransport& transport, QObject* context) {
+std::optional<HttpResult> sendOne(HttpTransport& transport, QObject* context,
+                                  const QUrl& url = QUrl(QStringLiteral("http://127.0.0.1:9/"))) {
     HttpRequest request;
-    request.url = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    request.url = url;
     request.timeout = std::chrono::milliseconds(kBoundMs);
     request.maxAnswerBytes = 1024;
     std::optional<HttpResult> answer;
@@ -117,6 +118,7 @@ private slots:
     void moduleThatCannotBeOpenedLeavesTheDevicesUnavailable();
     void moduleOfAnotherVersionIsRefusedUnopened();
     void firstRequestOpensTheNetworkModule();
+    void theNetworkModuleTakesTheSitesProxy();
     void networkModuleThatCannotBeOpenedFailsEachRequest_data();
     void networkModuleThatCannotBeOpenedFailsEachRequest();
 
@@ -296,7 +298,7 @@ void TestDeviceModule::moduleOfAnotherVersionIsRefusedUnopened() {
 
 void TestDeviceModule::firstRequestOpensTheNetworkModule() {
     QVERIFY(m_services.makeTransport);
-    const std::unique_ptr<HttpTransport> made = m_services.makeTransport();
+    const std::unique_ptr<HttpTransport> made = m_services.makeTransport(ProxySettings{});
     auto* transport = qobject_cast<LazyTransport*>(made.get());
     QVERIFY(transport);
     QVERIFY(!transport->transport());
@@ -306,6 +308,22 @@ void TestDeviceModule::firstRequestOpensTheNetworkModule() {
     QVERIFY(transport->transport());
     QVERIFY(!mappedLibraries({QStringLiteral("quelvan-network")}).isEmpty());
     QVERIFY2(m_lines.isEmpty(), qPrintable(m_lines.join('\n')));
+}
+
+// The site's proxy reaches the module's transport: a request for a name that does not resolve
+// goes to the proxy, here one where nothing listens, which the failure names.
+void TestDeviceModule::theNetworkModuleTakesTheSitesProxy() {
+    ProxySettings proxies;
+    proxies.proxy = QStringLiteral("http://127.0.0.1:9");
+    proxies.proxyLocked = true; // whatever the environment names
+    const std::unique_ptr<HttpTransport> made = m_services.makeTransport(proxies);
+    QVERIFY(made);
+    const std::optional<HttpResult> answer =
+        sendOne(*made, this, QUrl(QStringLiteral("https://reloj.invalid/")));
+    QVERIFY(answer);
+    QCOMPARE(answer->cause, HttpResult::Cause::ProxyUnreachable);
+    QCOMPARE(answer->proxy, QStringLiteral("http://127.0.0.1:9"));
+    QCOMPARE(answer->host, QStringLiteral("reloj.invalid"));
 }
 
 void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEachRequest_data() {
@@ -323,7 +341,7 @@ void TestDeviceModule::networkModuleThatCannotBeOpenedFailsEachRequest() {
     QStringList lines;
     connect(&console, &Console::lineWritten, this, [&lines](const QString& l) { lines << l; });
     NetworkModuleLoader loader(path, &console);
-    LazyTransport transport(&loader);
+    LazyTransport transport(&loader, ProxySettings{});
     for (int request = 0; request < 2; ++request) {
         const std::optional<HttpResult> answer = sendOne(transport, this);
         QVERIFY(answer);

@@ -388,7 +388,10 @@ private slots:
         if (kind == Kind::RecordMultipart) {
             const MultipartAnswer answer = readMultipartAnswer(result);
             QVERIFY(!answer.ok());
-            QCOMPARE(answer.failure().text(), result.error);
+            // The message names the cause, and the transport's description tells how long.
+            QCOMPARE(answer.failure().text(),
+                     QStringLiteral("El servidor 127.0.0.1 no respondió a tiempo: ") +
+                         result.error);
         }
     }
 
@@ -769,7 +772,7 @@ private slots:
         if (fromEnvironment)
             qputenv("https_proxy", address);
         else
-            options.proxy = address;
+            options.proxies.proxy = QString::fromLatin1(address);
         auto restore = qScopeGuard([] { qunsetenv("https_proxy"); });
         server->on(kPath).body = "1";
         client = std::make_unique<ServiceClient>(server->serviceConfig(),

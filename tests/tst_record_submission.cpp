@@ -44,6 +44,8 @@ private slots:
     void answers_data();
     void answers();
     void anAnswerAfterTheEndChangesNothing();
+    void aCertificateOutOfDateAsksToCheckTheClock_data();
+    void aCertificateOutOfDateAsksToCheckTheClock();
 
 private:
     std::unique_ptr<ServiceServer> server;
@@ -164,6 +166,55 @@ void TestRecordSubmission::anAnswerAfterTheEndChangesNothing() {
         QVERIFY(QFile::exists(saved.path));
         QVERIFY(server->requestsTo(paths::notice).isEmpty());
     }
+}
+
+// A certificate whose dates do not hold names itself in the message of every mode that writes
+// its own, and asks to check the computer's clock; SinFoto keeps its fixed text. Nothing reaches
+// the service.
+void TestRecordSubmission::aCertificateOutOfDateAsksToCheckTheClock_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<TestHttpServer::Validity>("validity");
+    QTest::addColumn<QString>("message");
+    const QString expired = QStringLiteral("El certificado de 127.0.0.1 está vencido. Revise la "
+                                           "fecha y la hora del equipo.");
+    QTest::newRow("Completo, expired") << "1" << TestHttpServer::Validity::Expired << expired;
+    QTest::newRow("SinUbicacion, not yet valid")
+        << "3" << TestHttpServer::Validity::NotYetValid
+        << QStringLiteral("El certificado de 127.0.0.1 todavía no es válido. Revise la fecha y "
+                          "la hora del equipo.");
+    QTest::newRow("SinNada, expired") << "4" << TestHttpServer::Validity::Expired << expired;
+    QTest::newRow("SinFoto, expired: its fixed text")
+        << "2" << TestHttpServer::Validity::Expired << QStringLiteral("Http Connection Error");
+}
+
+void TestRecordSubmission::aCertificateOutOfDateAsksToCheckTheClock() {
+    QFETCH(QString, code);
+    QFETCH(TestHttpServer::Validity, validity);
+    QFETCH(QString, message);
+    const TestTlsMaterial tls =
+        TestHttpServer::makeTlsMaterial("IP:127.0.0.1", QStringLiteral("Autoridad"), validity);
+    QVERIFY2(tls.isValid(), qPrintable(tls.error));
+    TestHttpServer dated;
+    QVERIFY(dated.listenTls(tls.certificate, tls.key));
+    harness->config.httpsPort = dated.port();
+    harness->config.extraCertificates = tls.caCertificate.toPem();
+
+    const RegistrationMode& mode = *RegistrationMode::forCode(code);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
+    QVERIFY(saved.ok());
+    const RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                            QStringLiteral("7"), code};
+    RecordSubmission submission(harness->context(), mode, host, nullptr);
+    if (mode.photo)
+        submission.subir_imagen(QStringLiteral("Entrada"), record, saved.path);
+    else
+        submission.subir_registro(QStringLiteral("Entrada"), record);
+    QTRY_COMPARE_WITH_TIMEOUT(host.onStackChecks, 1, 20000);
+    QVERIFY2(host.calls.contains(QStringLiteral("message:") + message),
+             qPrintable(host.calls.join(QLatin1Char('|'))));
+    QVERIFY(dated.requests().isEmpty());
 }
 
 QTEST_MAIN(TestRecordSubmission)

@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kPath = QStringLiteral("/trabenu/php/ingresar.php");
+// What the console says after "Connection Timeout" for the stand-in service.
+const QString kNoAnswerInTime = QStringLiteral("El servidor 127.0.0.1 no respondió a tiempo.");
 } // namespace
 
 class TestServiceClient : public QObject, private ClientFixture {
@@ -169,7 +171,7 @@ private slots:
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, kConnectionTimeout);
         QVERIFY(!overlay->isShowing());
-        QCOMPARE(lines, QStringList{kConnectionTimeout});
+        QCOMPARE(lines, (QStringList{kConnectionTimeout, kNoAnswerInTime}));
     }
 
     // The time-out aborts the request, so its connection is free again and a late answer has
@@ -196,18 +198,23 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(calls, 1);
         QCOMPARE(overlay->itemCount(), 1);
-        QCOMPARE(lines, QStringList{kConnectionTimeout});
+        QCOMPARE(lines, (QStringList{kConnectionTimeout, kNoAnswerInTime}));
     }
 
+    // The sentinel, then the cause (its first words; a detail of the transport's follows).
     void connectionFailures_data() {
         QTest::addColumn<int>("mode");
-        QTest::newRow("refused port") << -1;
-        QTest::newRow("closed at once") << int(TestHttpServer::Response::CloseImmediately);
-        QTest::newRow("closed midway") << int(TestHttpServer::Response::CloseMidway);
+        QTest::addColumn<QString>("cause");
+        const QString cut = QStringLiteral("La conexión con 127.0.0.1 se cortó");
+        QTest::newRow("refused port")
+            << -1 << QStringLiteral("No se pudo conectar con el servidor 127.0.0.1: ");
+        QTest::newRow("closed at once") << int(TestHttpServer::Response::CloseImmediately) << cut;
+        QTest::newRow("closed midway") << int(TestHttpServer::Response::CloseMidway) << cut;
     }
 
     void connectionFailures() {
         QFETCH(int, mode);
+        QFETCH(QString, cause);
         if (mode < 0) {
             ServiceConfig config = server->serviceConfig();
             config.httpsPort = TestHttpServer::refusedPort();
@@ -221,7 +228,9 @@ private slots:
         client->setTimeout(60s);
         QCOMPARE(step(), kHttpConnectionError);
         QVERIFY(!overlay->isShowing());
-        QCOMPARE(lines, QStringList{kHttpConnectionError});
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), kHttpConnectionError);
+        QVERIFY2(lines.last().startsWith(cause), qPrintable(lines.last()));
     }
 
     // Every request's result goes through one reading: an answer, or one failure with its
@@ -260,15 +269,18 @@ private slots:
                                   << int(C::TimedOut) << kConnectionTimeout << kConnectionTimeout;
         QTest::newRow("no connection")
             << failed << 0 << QByteArray() << QByteArray() << QStringLiteral("Connection refused")
-            << false << false << int(C::Connection) << QStringLiteral("Connection refused")
+            << false << false << int(C::Connection)
+            << QStringLiteral("Falló la petición a reloj.mx: Connection refused.")
             << kHttpConnectionError;
         QTest::newRow("a failure without a description")
             << failed << 0 << QByteArray() << QByteArray() << QString() << false << false
-            << int(C::Connection) << kHttpConnectionError << kHttpConnectionError;
+            << int(C::Connection) << QStringLiteral("Falló la petición a reloj.mx.")
+            << kHttpConnectionError;
         QTest::newRow("refused by the client")
             << failed << 200 << QByteArray() << QByteArray()
             << QStringLiteral("La respuesta supera el límite") << true << false << int(C::Refused)
-            << QStringLiteral("La respuesta supera el límite") << kHttpConnectionError;
+            << QStringLiteral("Falló la petición a reloj.mx: La respuesta supera el límite.")
+            << kHttpConnectionError;
         QTest::newRow("a body that does not decode")
             << answered << 200 << utf8 << QByteArray("\xff\xfe") << QString() << false << false
             << int(C::Charset) << QStringLiteral("ilegible") << kHttpConnectionError;
@@ -292,9 +304,10 @@ private slots:
         result.body = body;
         result.error = error;
         result.refused = refused;
-        // A failure on the wire keeps the transport's finer reason.
+        // A failure on the wire keeps the transport's finer reason, and its text names it.
         const bool onTheWire = result.outcome != HttpResult::Outcome::Answered;
-        result.cause = onTheWire ? HttpResult::Cause::Dns : HttpResult::Cause::None;
+        result.cause = onTheWire ? HttpResult::Cause::Other : HttpResult::Cause::None;
+        result.host = QStringLiteral("reloj.mx");
         const ServiceFailure* failure = nullptr;
         const ServiceAnswer<QByteArray> bytes =
             readBody(result, successOnly ? StatusRule::SuccessOnly : StatusRule::AnyStatus);

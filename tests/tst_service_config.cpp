@@ -61,6 +61,14 @@ QString fieldText(const ServiceConfig& config, const QString& key) {
     return config.caFile;
 }
 
+// An environment of NAME=value texts.
+QProcessEnvironment environmentOf(const QStringList& variables) {
+    QProcessEnvironment environment;
+    for (const QString& each : variables)
+        environment.insert(each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1));
+    return environment;
+}
+
 QString variableOf(const QString& key) {
     return QStringLiteral("QUELVAN_SERVICE_") + key.toUpper();
 }
@@ -88,6 +96,8 @@ private slots:
     void theSiteFileLocksItsValues();
     void aLockingInstalledFileIsReadWhateverTheEnvironmentNames_data();
     void aLockingInstalledFileIsReadWhateverTheEnvironmentNames();
+    void theProxyKeys_data();
+    void theProxyKeys();
 
 private:
     // Writes a site file of its own (QSettings keeps what it read of a path) and returns it.
@@ -551,11 +561,8 @@ void TestServiceConfig::theSiteFileLocksItsValues() {
     QFETCH(int, httpsPort);
     QFETCH(bool, plainHttp);
     QFETCH(QStringList, lines);
-    QProcessEnvironment variables;
-    for (const QString& each : environment)
-        variables.insert(each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1));
     const QString site = siteFile(contents);
-    const ServiceConfig config = load(site, variables);
+    const ServiceConfig config = load(site, environmentOf(environment));
     QCOMPARE(config.host, host);
     QCOMPARE(config.httpsPort, std::optional<quint16>(quint16(httpsPort)));
     QCOMPARE(config.plainHttp, plainHttp);
@@ -593,6 +600,74 @@ void TestServiceConfig::aLockingInstalledFileIsReadWhateverTheEnvironmentNames()
                                               "ignora QUELVAN_SITE_CONFIG")
                                    .arg(path)};
     QCOMPARE(m_lines, named && keepsInstalled ? expected : QStringList());
+}
+
+// The site file's proxy and its exemptions, by the allow-list of their forms; a lock sets the
+// environment's own variables aside, naming those that were set; a proxy's password reaches no
+// console line.
+void TestServiceConfig::theProxyKeys_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<QString>("noProxy");
+    QTest::addColumn<bool>("locked");       // both keys
+    QTest::addColumn<QStringList>("lines"); // %site: the site file
+
+    const QStringList none;
+    QTest::newRow("a proxy and its exemptions")
+        << QByteArray("[service]\nproxy = http://proxy.oficina:3128\n"
+                      "no_proxy = \".oficina.mx, 10.0.0.7, [::1]\"\n")
+        << none << "http://proxy.oficina:3128"
+        << ".oficina.mx, 10.0.0.7, [::1]" << false << none;
+    QTest::newRow("without a scheme, with credentials")
+        << QByteArray("[service]\nproxy = ana:secreta@proxy.oficina:3128\n") << none
+        << "ana:secreta@proxy.oficina:3128"
+        << "" << false << none;
+    QTest::newRow("socks") << QByteArray("[service]\nproxy = socks5h://10.0.0.2:1080\n") << none
+                           << "socks5h://10.0.0.2:1080"
+                           << "" << false << none;
+    QTest::newRow("locked, the environment's variables named")
+        << QByteArray("[service]\nproxy = http://proxy.oficina:3128\nlock = proxy, no_proxy\n")
+        << QStringList{"https_proxy=http://casa:8080", "NO_PROXY=*", "ALL_PROXY="}
+        << "http://proxy.oficina:3128"
+        << "" << true
+        << QStringList{"Servicio: la configuración %site bloquea estos valores; se ignoran "
+                       "https_proxy, NO_PROXY"};
+    const QString unusable =
+        QStringLiteral("Servicio: el proxy \"%1\" (%site) no es una dirección válida; no se usa "
+                       "ninguno");
+    QTest::newRow("another scheme")
+        << QByteArray("[service]\nproxy = ftp://proxy:21\n") << none << ""
+        << "" << false << QStringList{unusable.arg("ftp://proxy:21")};
+    QTest::newRow("a path, and its password kept out of the line")
+        << QByteArray("[service]\nproxy = http://ana:secreta@proxy:3128/pac\n") << none << ""
+        << "" << false << QStringList{unusable.arg("http://proxy:3128/pac")};
+    QTest::newRow("exemptions of other characters")
+        << QByteArray("[service]\nno_proxy = \"a.mx|b.mx\"\n") << none << ""
+        << "" << false
+        << QStringList{"Servicio: la lista no_proxy \"a.mx|b.mx\" (%site) no es válida; sigue "
+                       "\"\""};
+}
+
+void TestServiceConfig::theProxyKeys() {
+    QFETCH(QByteArray, contents);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, proxy);
+    QFETCH(QString, noProxy);
+    QFETCH(bool, locked);
+    QFETCH(QStringList, lines);
+    const QString site = siteFile(contents);
+    const ServiceConfig config = load(site, environmentOf(environment));
+    QCOMPARE(config.proxies.proxy, proxy);
+    QCOMPARE(config.proxies.noProxy, noProxy);
+    QCOMPARE(config.proxies.proxyLocked, locked);
+    QCOMPARE(config.proxies.noProxyLocked, locked);
+    lines.replaceInStrings(QStringLiteral("%site"), site);
+    QCOMPARE(m_lines, lines);
+    // The console masks a proxy's password wherever a line would carry it.
+    m_console->line(QStringLiteral("eco secreta"));
+    QCOMPARE(m_lines.last(), contents.contains("secreta") ? QStringLiteral("eco •••")
+                                                          : QStringLiteral("eco secreta"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceConfig)

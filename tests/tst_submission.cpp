@@ -391,10 +391,13 @@ void TestSubmission::answers_data() {
         << false << false;
     QTest::newRow("SinFoto time-out")
         << "/sinfoto" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
-        << lines({"Connection Timeout"}) << false << false;
+        << lines({"Connection Timeout", "El servidor 127.0.0.1 no respondió a tiempo."}) << false
+        << false;
     QTest::newRow("SinFoto refused")
         << "/sinfoto" << Answer::Refused << 0 << text << QByteArray() << "Http Connection Error"
-        << lines({"Http Connection Error"}) << false << false;
+        << lines({"Http Connection Error",
+                  "No se pudo conectar con el servidor 127.0.0.1: Connection refused."})
+        << false << false;
     QTest::newRow("SinFoto undecodable")
         << "/sinfoto" << Answer::Body << 200 << text << QByteArray("\xff\xfe")
         << "Http Connection Error" << lines({"Http Connection Error"}) << false << false;
@@ -407,10 +410,14 @@ void TestSubmission::answers_data() {
         << false << false;
     QTest::newRow("SinNada time-out")
         << "/sinnada" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
-        << lines({"Connection Timeout"}) << false << false;
+        << lines({"Connection Timeout", "El servidor 127.0.0.1 no respondió a tiempo."}) << false
+        << false;
     QTest::newRow("SinNada refused")
-        << "/sinnada" << Answer::Refused << 0 << text << QByteArray() << refused
-        << lines({"Http Connection Error"}) << false << false;
+        << "/sinnada" << Answer::Refused << 0 << text << QByteArray()
+        << "No se pudo conectar con el servidor 127.0.0.1: Connection refused."
+        << lines({"Http Connection Error",
+                  "No se pudo conectar con el servidor 127.0.0.1: Connection refused."})
+        << false << false;
     QTest::newRow("SinNada undecodable")
         << "/sinnada" << Answer::Body << 200 << text << QByteArray("\xff\xfe")
         << "~juego de caracteres" << lines({"Http Connection Error"}) << false << false;

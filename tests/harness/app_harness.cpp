@@ -25,7 +25,9 @@ AppHarness::AppHarness(Options options) : m_options(std::move(options)) {
     services.urlOpener = &urlOpener;
     services.window = &window;
     services.credentials = m_options.credentialStore ? m_options.credentialStore : &credentials;
-    services.makeTransport = [] { return std::make_unique<CurlHttpTransport>(); };
+    services.makeTransport = [](const ProxySettings& proxies) {
+        return std::make_unique<CurlHttpTransport>(CurlHttpTransport::Options{.proxies = proxies});
+    };
 
     m_console = std::make_unique<Console>(nullptr, nullptr);
     QObject::connect(m_console.get(), &Console::lineWritten,

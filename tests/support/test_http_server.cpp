@@ -568,8 +568,35 @@ quint16 TestHttpServer::refusedPort() {
     return port;
 }
 
+namespace {
+// The arguments that sign the server's request with `openssl ca` for the given dates, which
+// `openssl x509` cannot set; the little database that `ca` keeps goes into `dir`.
+QStringList datedSigning(const QDir& dir, TestHttpServer::Validity validity) {
+    const QString config = dir.filePath(QStringLiteral("ca.cnf"));
+    QFile file(config);
+    QFile index(dir.filePath(QStringLiteral("index.txt")));
+    if (!file.open(QIODevice::WriteOnly) || !index.open(QIODevice::WriteOnly))
+        return {};
+    file.write(
+        "[ca]\ndefault_ca = test\n[test]\ndatabase = " + QFile::encodeName(index.fileName()) +
+        "\nnew_certs_dir = " + QFile::encodeName(dir.path()) +
+        "\nrand_serial = yes\ndefault_md = sha256\n" +
+        "policy = any\n[any]\ncommonName = supplied\n");
+    const bool expired = validity == TestHttpServer::Validity::Expired;
+    return {QStringLiteral("ca"),
+            QStringLiteral("-batch"),
+            QStringLiteral("-notext"),
+            QStringLiteral("-config"),
+            config,
+            QStringLiteral("-startdate"),
+            expired ? QStringLiteral("20200101000000Z") : QStringLiteral("20990101000000Z"),
+            QStringLiteral("-enddate"),
+            expired ? QStringLiteral("20210101000000Z") : QStringLiteral("21000101000000Z")};
+}
+} // namespace
+
 TestTlsMaterial TestHttpServer::makeTlsMaterial(const QByteArray& altNames,
-                                                const QString& authority) {
+                                                const QString& authority, Validity validity) {
     TestTlsMaterial material;
     material.dir = std::make_shared<QTemporaryDir>();
     if (!material.dir->isValid()) {
@@ -618,11 +645,16 @@ TestTlsMaterial TestHttpServer::makeTlsMaterial(const QByteArray& altNames,
         QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ecKey +
             QStringList{QStringLiteral("-keyout"), material.keyFile, QStringLiteral("-out"), csr,
                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
-        QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), csr,
-                    QStringLiteral("-CA"), material.caFile, QStringLiteral("-CAkey"), caKey,
-                    QStringLiteral("-set_serial"), serial, QStringLiteral("-days"),
-                    QStringLiteral("2"), QStringLiteral("-extfile"), extensions,
-                    QStringLiteral("-out"), material.certFile},
+        validity == Validity::Current
+            ? QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                          csr, QStringLiteral("-CA"), material.caFile, QStringLiteral("-CAkey"),
+                          caKey, QStringLiteral("-set_serial"), serial, QStringLiteral("-days"),
+                          QStringLiteral("2"), QStringLiteral("-extfile"), extensions,
+                          QStringLiteral("-out"), material.certFile}
+            : datedSigning(dir, validity) +
+                  QStringList{QStringLiteral("-in"), csr, QStringLiteral("-cert"), material.caFile,
+                              QStringLiteral("-keyfile"), caKey, QStringLiteral("-extfile"),
+                              extensions, QStringLiteral("-out"), material.certFile},
     };
     for (const QStringList& arguments : steps) {
         const int code = QProcess::execute(openssl, arguments);

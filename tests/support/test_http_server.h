@@ -157,12 +157,16 @@ public:
 
     // A port on 127.0.0.1 where nothing listens at the moment of the call.
     static quint16 refusedPort();
+    // When a server certificate is valid: for two days from now, or years in the past or the
+    // future (its authority is valid now either way).
+    enum class Validity { Current, Expired, NotYetValid };
     // Makes a new authority (named `authority`) and server certificate with the openssl
     // command; the certificate's common name is 127.0.0.1, its alternative names `altNames`
     // (openssl's form).
     static TestTlsMaterial
     makeTlsMaterial(const QByteArray& altNames = "IP:127.0.0.1, DNS:localhost",
-                    const QString& authority = "Loopback Test Authority");
+                    const QString& authority = "Loopback Test Authority",
+                    Validity validity = Validity::Current);
     // Splits a multipart body by the boundary of the request's Content-Type. Sets *ok to false
     // and returns the parts read so far when the body is not well formed.
     static QList<MultipartPart> parseMultipart(const RecordedRequest& request, bool* ok = nullptr);

@@ -10,6 +10,7 @@ class GeolocationService;
 class HttpTransport;
 class LocationService;
 class PreferenceStore;
+struct ProxySettings;
 class ScreenService;
 class UrlOpener;
 class WindowService;
@@ -29,6 +30,7 @@ struct PlatformServices {
     UrlOpener* urlOpener = nullptr;
     WindowService* window = nullptr;
     CredentialStore* credentials = nullptr;
-    // Makes the service client's transport; the app calls it once, at its start.
-    std::function<std::unique_ptr<HttpTransport>()> makeTransport;
+    // Makes the service client's transport, through the site's proxies; the app calls it once,
+    // at its start.
+    std::function<std::unique_ptr<HttpTransport>(const ProxySettings&)> makeTransport;
 };
