@@ -81,9 +81,17 @@ inline QByteArray png(const QSize& size, int depth, int colourType, bool interla
     header[9] = char(colourType);
     header[12] = char(interlaced ? 1 : 0);
     const int samples = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
-    const qint64 row = 1 + (qint64(size.width()) * samples * depth + 7) / 8;
-    // All zeros, a filter byte before each row; Adam7's seven passes need less than twice that.
-    const QByteArray rows(row * size.height() * (interlaced ? 2 : 1), '\0');
+    const auto rowsOf = [&size, samples, depth](int x, int y, int xStep, int yStep) {
+        const qint64 columns = (size.width() - x + xStep - 1) / xStep;
+        const qint64 rows = (size.height() - y + yStep - 1) / yStep;
+        return columns > 0 && rows > 0 ? rows * (1 + (columns * samples * depth + 7) / 8) : 0;
+    };
+    // All zeros, a filter byte before each row; interlaced, in Adam7's seven passes.
+    const qint64 bytes = interlaced ? rowsOf(0, 0, 8, 8) + rowsOf(4, 0, 8, 8) + rowsOf(0, 4, 4, 8) +
+                                          rowsOf(2, 0, 4, 4) + rowsOf(0, 2, 2, 4) +
+                                          rowsOf(1, 0, 2, 2) + rowsOf(0, 1, 1, 2)
+                                    : rowsOf(0, 0, 1, 1);
+    const QByteArray rows(bytes, '\0');
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
            pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", QByteArray());
 }
