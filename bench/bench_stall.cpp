@@ -24,11 +24,12 @@
 // Then the hostile texts (hostile_texts.h): a 1 MiB answer in every text the app shows, each
 // shown with every stall under 100 ms.
 //
-// Usage: bench_stall [--demo PATH] [--runs N] [--texts [NAME]]
+// Usage: bench_stall [--demo PATH] [--runs N] [--texts [NAME]] [--pictures]
 //   PATH: the demo-service executable (default: the one built with this tree, or the
 //   QUELVAN_DEMO_SERVICE environment variable).
 //   --texts [NAME]: the hostile texts alone (no demo service needed), or those whose name holds
 //   NAME.
+//   --pictures: alone, the resident memory that decoding the pictures of picture_bombs.h takes.
 // Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app/app.h"
@@ -47,6 +48,7 @@
 #include "host/still_image_camera_service.h"
 #include "hostile_texts.h"
 #include "network/curl_http_transport.h"
+#include "picture_bombs.h"
 #include "registration/avisero.h"
 #include "registration/image_button.h"
 #include "registration/registration_screen.h"
@@ -267,6 +269,8 @@ int main(int argc, char** argv) {
     }
     const QStringList args = application.arguments();
     const int runs = runsFrom(args);
+    if (args.contains(QStringLiteral("--pictures")))
+        return measurePictureBombs(runs);
     if (const qsizetype texts = args.indexOf(QStringLiteral("--texts")); texts >= 0)
         return measureHostileTexts(
             runs, args.value(texts + 1).startsWith(u'-') ? QString() : args.value(texts + 1));

@@ -1,5 +1,6 @@
 #include "image_decoding.h"
 
+#include "decode_cost.h"
 #include "picture_metadata.h"
 
 #include <cmath>
@@ -51,6 +52,31 @@ QSize shownSize(QSize size, int maxWidth, qint64 maxPixels) {
     }
     return size;
 }
+
+// Why a picture whose header gives `size` is not decoded at `shown`: a side over kMaxSide, a
+// JPEG of too many scans, or a decoding that would take more than kMaxDecodeBytes, `copied`
+// bytes held for the decoder included. Empty when it is decoded.
+QString refusedBeforeDecoding(const QByteArray& bytes, const QByteArray& format, QSize size,
+                              QSize shown, qint64 copied) {
+    if (size.width() > kMaxSide || size.height() > kMaxSide)
+        return QStringLiteral("La imagen mide %1 x %2 píxeles; el máximo es %3 x %3.")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxSide);
+    const qsizetype scans = format == "jpeg" ? jpegScans(bytes) : 0;
+    if (scans > kMaxJpegScans)
+        return QStringLiteral("La imagen JPEG tiene %1 barridos; el máximo es %2.")
+            .arg(scans)
+            .arg(kMaxJpegScans);
+    const qint64 cost = decodeCost(bytes, format, size, shown, scans);
+    if (cost < 0)
+        return QStringLiteral("El encabezado de la imagen no dice cuánta memoria necesita.");
+    if (cost + copied > kMaxDecodeBytes)
+        return QStringLiteral("Decodificar la imagen necesitaría %1 MiB; el máximo es %2 MiB.")
+            .arg((cost + copied + (1 << 20) - 1) >> 20)
+            .arg(kMaxDecodeBytes >> 20);
+    return QString();
+}
 } // namespace
 
 Decoded decode(const QByteArray& bytes, int maxWidth, qint64 maxPixels) {
@@ -82,18 +108,13 @@ Decoded decode(const QByteArray& bytes, int maxWidth, qint64 maxPixels) {
         auto word = [&bytes](int at) { return uchar(bytes[at]) | uchar(bytes[at + 1]) << 8; };
         size = size.expandedTo(QSize(word(6), word(8)));
     }
-    if (size.width() > kMaxSide || size.height() > kMaxSide)
-        return {QImage(), QStringLiteral("La imagen mide %1 x %2 píxeles; el máximo es %3 x %3.")
-                              .arg(size.width())
-                              .arg(size.height())
-                              .arg(kMaxSide)};
-    if (format == "jpeg") {
-        if (const qsizetype scans = jpegScans(bytes); scans > kMaxJpegScans)
-            return {QImage(), QStringLiteral("La imagen JPEG tiene %1 barridos; el máximo es %2.")
-                                  .arg(scans)
-                                  .arg(kMaxJpegScans)};
-    }
-    if (const QSize shown = shownSize(size, maxWidth, maxPixels); shown != size)
+    const QSize shown = shownSize(size, maxWidth, maxPixels);
+    // The PNG's kept chunks are a copy of their own when any was left out.
+    const qint64 copied = kept.bytes.constData() == bytes.constData() ? 0 : kept.bytes.size();
+    if (const QString refused = refusedBeforeDecoding(bytes, format, size, shown, copied);
+        !refused.isEmpty())
+        return {QImage(), refused};
+    if (shown != size)
         reader.setScaledSize(shown);
     QImage image = reader.read();
     if (image.isNull())

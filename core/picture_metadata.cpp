@@ -1,5 +1,7 @@
 #include "picture_metadata.h"
 
+#include "picture_blocks.h"
+
 #include <algorithm>
 #include <array>
 #include <zlib.h>
@@ -10,11 +12,6 @@ namespace {
 quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
     return quint32(uchar(bytes[at])) << 24 | quint32(uchar(bytes[at + 1])) << 16 |
            quint32(uchar(bytes[at + 2])) << 8 | quint32(uchar(bytes[at + 3]));
-}
-
-quint32 littleEndian32(const QByteArray& bytes, qsizetype at) {
-    return quint32(uchar(bytes[at])) | quint32(uchar(bytes[at + 1])) << 8 |
-           quint32(uchar(bytes[at + 2])) << 16 | quint32(uchar(bytes[at + 3])) << 24;
 }
 
 // The chunks that draw a PNG: the critical ones and the colour chunks. An ICC profile only when
@@ -39,78 +36,34 @@ Kept malformedPng(qsizetype at) {
 }
 
 // The APPn segments and comments of a JPEG, wherever they stand: between the segments of its
-// header and between its scans. Inside a scan's data a 0xFF byte is followed by 0x00 or a
-// restart marker; what the decoder would skip as garbage is skipped here too.
+// header and between its scans.
 qint64 jpegMetadata(const QByteArray& bytes) {
-    const qsizetype size = bytes.size();
     qint64 total = 0;
-    qsizetype at = 2;
-    while ((at = bytes.indexOf('\xff', at)) >= 0 && at + 1 < size) {
-        const uchar marker = uchar(bytes[at + 1]);
-        if (marker == 0xff) {
-            ++at; // a fill byte
-            continue;
-        }
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
-            at += 2; // a stuffed byte, or a marker without a length
-            continue;
-        }
-        if (marker == 0xd9 || at + 3 >= size)
-            break;
-        const qsizetype length = uchar(bytes[at + 2]) << 8 | uchar(bytes[at + 3]);
+    forEachJpegSegment(bytes, [&](uchar marker, qsizetype at, qsizetype length) {
         if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe)
-            total += std::min(length, size - at - 2);
-        at += 2 + length;
-    }
+            total += std::min(length, bytes.size() - at - 2);
+        return true;
+    });
     return total;
 }
 
-// The size of a GIF colour table whose flags are `packed`.
-qsizetype gifColourTable(uchar packed) {
-    return (packed & 0x80) ? qsizetype(3) << ((packed & 7) + 1) : 0;
-}
-
-// The comment and application extensions of a GIF: its blocks walked from the logical screen
-// to the trailer, each one's sub-blocks summed when it is one of the two.
+// The comment and application extensions of a GIF.
 qint64 gifMetadata(const QByteArray& bytes) {
-    const qsizetype size = bytes.size();
-    if (size < 13)
-        return 0;
     qint64 total = 0;
-    qsizetype at = 13 + gifColourTable(uchar(bytes[10]));
-    while (at + 1 < size) {
-        const uchar block = uchar(bytes[at]);
-        bool metadata = false;
-        if (block == 0x21) {
-            const uchar label = uchar(bytes[at + 1]);
-            metadata = label == 0xfe || label == 0xff;
-            at += 2;
-        } else if (block == 0x2c && at + 10 < size) {
-            at += 10 + gifColourTable(uchar(bytes[at + 9])) + 1; // and the LZW code size
-        } else {
-            break; // the trailer, or what no decoder reads on from
-        }
-        for (qsizetype length = 0; at < size && (length = uchar(bytes[at])) != 0;) {
-            if (metadata)
-                total += std::min(length, size - at - 1);
-            at += 1 + length;
-        }
-        ++at; // the terminating empty sub-block
-    }
+    forEachGifBlock(bytes, [&total](const GifBlock& block) {
+        if (block.introducer == 0x21 && (block.label == 0xfe || block.label == 0xff))
+            total += block.dataBytes;
+    });
     return total;
 }
 
 // The EXIF, XMP and ICC chunks of a WebP.
 qint64 webpMetadata(const QByteArray& bytes) {
-    const qsizetype size = bytes.size();
     qint64 total = 0;
-    for (qsizetype at = 12; at + 8 <= size;) {
-        const QByteArrayView type(bytes.constData() + at, 4);
-        const qint64 length = littleEndian32(bytes, at + 4);
+    forEachWebpChunk(bytes, [&](QByteArrayView type, qsizetype at, qint64 length) {
         if (type == "EXIF" || type == "XMP " || type == "ICCP")
-            total += std::min(length, qint64(size - at - 8));
-        at += 8 + length + (length & 1);
-    }
+            total += std::min(length, qint64(bytes.size() - at - 8));
+    });
     return total;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,19 +88,33 @@ QString unsafeNow(const QString& fileName) {
     return QString();
 }
 
+// Makes the settings file 0600 on what is opened: a regular file of the user's, reached through
+// a link only when `linkFlag` is 0. Why it is not so now, or "" (also when there is no file).
+// Opened without waiting, so that a pipe put in its place holds nothing up.
+QString closeFile(const QString& fileName, int linkFlag) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | linkFlag | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? QString()
+                               : refused(QStringLiteral("no se pudo abrir el archivo %1: %2.")
+                                             .arg(fileName, qt_error_string(errno)));
+    struct stat status {};
+    QString why;
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid())
+        why = refused(QStringLiteral("el archivo %1 es de otro usuario.").arg(fileName));
+    else if (!S_ISREG(status.st_mode))
+        why = refused(QStringLiteral("%1 no es un archivo normal.").arg(fileName));
+    else if ((status.st_mode & 07777) != 0600 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        why = refused(
+            QStringLiteral("el archivo %1 no se pudo cerrar a otros usuarios.").arg(fileName));
+    ::close(fd);
+    return why;
+}
+
 // Sets the file QSettings has just written to 0600, on what is opened: a regular file of the
 // user's, not a link. False when it is something else or cannot be set.
 bool closeToOthers(const QString& fileName) {
-    const int fd = ::open(QFile::encodeName(fileName).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT; // nothing written yet: nothing to close
-    struct stat status {};
-    const bool ours =
-        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
-    const bool closed = ours && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
-    return closed;
+    return closeFile(fileName, O_NOFOLLOW).isEmpty();
 }
 
 // The settings folder and file as the user's alone; the reason for a refusal, or "".
@@ -130,23 +145,41 @@ QString makePrivate(const QString& fileName) {
             file.close();
         return QString();
     }
-    const QFileInfo fileInfo(fileName);
-    if (linkOfAnotherUser(fileName) || fileInfo.ownerId() != ::geteuid())
+    if (linkOfAnotherUser(fileName))
         return refused(QStringLiteral("el archivo %1 es de otro usuario.").arg(fileName));
-    if (fileInfo.permissions() != kPrivateFile)
-        file.setPermissions(kPrivateFile);
-    return QString();
+    // Ours but left open by an older version, or made open by hand: closed before anything
+    // reads it (through the user's own links); when it cannot be, it is not read.
+    return closeFile(fileName, 0);
+}
+
+// The path of the native settings file, as QSettings() names it, without reading that file:
+// QSettings of the organization alone names the organization's file, and the application's
+// lies in the folder of that name beside it.
+QString nativeFileName() {
+    const QString organization = QCoreApplication::organizationName().isEmpty()
+                                     ? QCoreApplication::organizationDomain()
+                                     : QCoreApplication::organizationName();
+    const QString organizationFile =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, organization).fileName();
+    const QString application = QCoreApplication::applicationName();
+    if (application.isEmpty() || !organizationFile.endsWith(QLatin1String(".conf")))
+        return organizationFile;
+    return organizationFile.chopped(5) + QLatin1Char('/') + application + QLatin1String(".conf");
 }
 } // namespace
 
-SettingsPreferenceStore::SettingsPreferenceStore(QObject* parent) : PreferenceStore(parent) {
-    // The native file's path comes from QSettings itself, which reads the file as it starts;
-    // what it read is dropped when the file is refused.
-    auto settings = std::make_unique<QSettings>();
-    m_fileName = settings->fileName();
+SettingsPreferenceStore::SettingsPreferenceStore(QObject* parent)
+    : PreferenceStore(parent), m_fileName(nativeFileName()) {
+    // Checked before QSettings reads it, as QSettings reads its file as it starts.
     m_refusal = makePrivate(m_fileName);
-    if (m_refusal.isEmpty())
-        m_settings = std::move(settings);
+    if (!m_refusal.isEmpty())
+        return;
+    m_settings = std::make_unique<QSettings>();
+    if (m_settings->fileName() != m_fileName) {
+        m_settings.reset();
+        m_refusal =
+            ::refused(QStringLiteral("el archivo %1 no es el de QSettings.").arg(m_fileName));
+    }
 }
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& fileName, QObject* parent)

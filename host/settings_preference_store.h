@@ -12,9 +12,10 @@
 // The settings hold the employee's identifier, which is all that records and the profile need,
 // so the settings folder and file are the user's alone: the folder is made (with any missing
 // folder above it) mode 0700 and the file 0600 whatever the umask, and a folder or file of ours
-// that others may read or write is closed. A folder or file that belongs to another user is
-// never read or written: the store then keeps its values in memory for this run only, and
-// refusal() says why, for one console line.
+// that others may read or write is closed, the file on what is opened and before anything reads
+// it. A folder or file that belongs to another user, a file that is not a regular one or one that
+// cannot be closed is never read or written: the store then keeps its values in memory for this
+// run only, and refusal() says why, for one console line.
 //
 // Every write checks again what it writes through, as another user may have changed it since:
 // each folder from the root to the file the user's or root's and closed to others (or sticky,

@@ -13,38 +13,7 @@
 #include <sys/socket.h>
 
 namespace {
-// The characters of an HTTP token (a field's name).
-bool isTokenCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
 using Cause = HttpResult::Cause;
-
-// The most header bytes an answer may bring, well within curl's own cap: the service's heads
-// are a few hundred bytes.
-constexpr qint64 kMaxHeadBytes = 64 * 1024;
-
-QString mebibytes(qint64 bytes) {
-    return QString::number(double(bytes) / double(1 << 20), 'g', 3);
-}
-
-// The statuses whose answer carries no body whatever its Content-Length says.
-bool hasNoBody(int status) {
-    return (status >= 100 && status < 200) || status == 204 || status == 304;
-}
-
-// One plain number, as a length must be.
-bool isPlainNumber(const QByteArray& value) {
-    return !value.isEmpty() && value.size() <= 18 &&
-           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The encodings of a body as it arrived, by the allow-list: none, or "identity". The client
-// asks for exactly that, and curl decodes nothing.
-bool isUncompressed(const QByteArray& encoding) {
-    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
-}
 
 curl_slist* append(curl_slist* list, const QByteArray& line) {
     curl_slist* grown = curl_slist_append(list, line.constData());
@@ -56,7 +25,7 @@ CurlHop::CurlHop(const HttpRequest& request, qint64 spent, const HopSetup& setup
                  std::function<void()> alive)
     : m_easy(curl_easy_init()), m_url(request.url), m_extraAuthorities(setup.extraAuthorities),
       m_mayConnect(setup.mayConnect), m_alive(std::move(alive)), m_limit(request.maxAnswerBytes),
-      m_spent(spent) {
+      m_spent(spent), m_head(request.maxAnswerBytes, spent) {
     setCommonOptions(request, setup);
     setBody(request);
 }
@@ -167,85 +136,12 @@ size_t CurlHop::onHeader(char* data, size_t size, size_t count, void* self) {
     const size_t bytes = size * count;
     hop->m_alive();
     hop->watchClose();
-    hop->m_headBytes += qint64(bytes);
-    if (hop->m_headBytes > kMaxHeadBytes) {
-        hop->refuse(QStringLiteral("Las cabeceras de la respuesta del servicio superan el límite "
-                                   "de %1 KiB.")
-                        .arg(kMaxHeadBytes / 1024),
-                    Cause::TooLarge);
+    if (const std::optional<AnswerHead::Refusal> refusal =
+            hop->m_head.read(QByteArray(data, qsizetype(bytes)))) {
+        hop->refuse(refusal->why, refusal->cause);
         return 0;
     }
-    return hop->readHeaderLine(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
-}
-
-bool CurlHop::readHeaderLine(const QByteArray& line) {
-    if (line.startsWith("HTTP/"))
-        return readStatusLine(line);
-    const qsizetype colon = line.indexOf(':');
-    // The blank line that ends a head, or a line that continues the one before.
-    if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
-        return true;
-    // A field's name is a token, written right before its colon: a name that curl would read
-    // otherwise ("Content-Length : 5") could leave the two of us framing the body differently.
-    const QByteArray name = line.left(colon);
-    if (!std::all_of(name.begin(), name.end(), isTokenCharacter))
-        return refuse(QStringLiteral("La respuesta del servicio trae un encabezado mal escrito."),
-                      Cause::Malformed);
-    return readField(name.toLower(), line.mid(colon + 1).trimmed());
-}
-
-// A new head: "100 Continue" stands before the answer, any other interim answer (an "103 Early
-// Hints") would stand for the answer that follows it.
-bool CurlHop::readStatusLine(const QByteArray& line) {
-    const QList<QByteArray> words = line.simplified().split(' ');
-    m_status = words.value(1).toInt();
-    m_length.reset();
-    m_chunked = false;
-    m_contentType.clear();
-    m_location.clear();
-    if (m_status >= 100 && m_status < 200 && m_status != 100)
-        return refuse(QStringLiteral("El servicio dio una respuesta intermedia (%1) en lugar de "
-                                     "su respuesta.")
-                          .arg(m_status),
-                      Cause::Malformed);
-    return true;
-}
-
-bool CurlHop::readField(const QByteArray& name, const QByteArray& value) {
-    if (name == "content-type" && m_contentType.isEmpty())
-        m_contentType = value;
-    else if (name == "location" && m_location.isEmpty())
-        m_location = value;
-    else if (name == "content-encoding" && !isUncompressed(value))
-        return refuse(QStringLiteral("La respuesta del servicio llegó comprimida, y se pidió sin "
-                                     "comprimir."),
-                      Cause::Malformed);
-    else if (name == "transfer-encoding" && value.compare("chunked", Qt::CaseInsensitive) == 0)
-        m_chunked = true;
-    else if (name == "transfer-encoding")
-        return refuse(QStringLiteral("La respuesta del servicio llegó en una codificación que no "
-                                     "se puede leer."),
-                      Cause::Malformed);
-    else if (name == "content-length")
-        return readLength(value);
-    return true;
-}
-
-// One length, a plain number, within what the hop may still deliver: a second length that
-// differs, or one that is no number, leaves the body's end unknown.
-bool CurlHop::readLength(const QByteArray& value) {
-    const qint64 length = value.toLongLong();
-    if (!isPlainNumber(value) || (m_length && *m_length != length))
-        return refuse(QStringLiteral("La respuesta del servicio trae una longitud que no se "
-                                     "puede leer."),
-                      Cause::Malformed);
-    m_length = length;
-    if (!hasNoBody(m_status) && length > m_limit - m_spent)
-        return refuse(QStringLiteral("La respuesta del servicio (%1 MiB) supera el límite de %2 "
-                                     "MiB.")
-                          .arg(mebibytes(length + m_spent), mebibytes(m_limit)),
-                      Cause::TooLarge);
-    return true;
+    return bytes;
 }
 
 size_t CurlHop::onBody(char* data, size_t size, size_t count, void* self) {
@@ -255,7 +151,7 @@ size_t CurlHop::onBody(char* data, size_t size, size_t count, void* self) {
     if (hop->m_body.size() + qint64(bytes) > hop->m_limit - hop->m_spent) {
         hop->m_body.clear();
         hop->refuse(QStringLiteral("La respuesta del servicio supera el límite de %1 MiB.")
-                        .arg(mebibytes(hop->m_limit)),
+                        .arg(AnswerHead::mebibytes(hop->m_limit)),
                     Cause::TooLarge);
         return 0;
     }
@@ -367,7 +263,7 @@ bool CurlHop::refuse(const QString& why, HttpResult::Cause cause) {
 
 HttpResult CurlHop::result(CURLcode code) {
     HttpResult result;
-    result.contentType = m_contentType;
+    result.contentType = m_head.contentType();
     if (!m_refusal.isEmpty()) {
         result.error = m_refusal;
         result.refused = true;
@@ -384,7 +280,8 @@ HttpResult CurlHop::result(CURLcode code) {
         return proxyFailure(code, status);
     // Without a length or chunks, the close ends the body: over TLS, only a close that
     // close_notify confirms.
-    if (!m_length && !m_chunked && !hasNoBody(int(status)) && !(m_closeFlag && *m_closeFlag) &&
+    if (!m_head.length() && !m_head.chunked() && !AnswerHead::hasNoBody(int(status)) &&
+        !(m_closeFlag && *m_closeFlag) &&
         m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         result.error = QStringLiteral("La conexión con el servicio se cortó sin el cierre de TLS: "
                                       "la respuesta pudo llegar incompleta.");
@@ -477,11 +374,12 @@ HttpResult CurlHop::failure(CURLcode code) const {
     } else if (code == CURLE_PARTIAL_FILE) {
         // A body that ends before the length its header gave, or before its last chunk, is cut
         // off, not complete.
-        result.error = m_length ? QStringLiteral("La respuesta del servicio llegó incompleta (%1 "
-                                                 "de %2 bytes).")
-                                      .arg(m_body.size())
-                                      .arg(*m_length)
-                                : QStringLiteral("La respuesta del servicio llegó incompleta.");
+        result.error = m_head.length()
+                           ? QStringLiteral("La respuesta del servicio llegó incompleta (%1 "
+                                            "de %2 bytes).")
+                                 .arg(m_body.size())
+                                 .arg(*m_head.length())
+                           : QStringLiteral("La respuesta del servicio llegó incompleta.");
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answer_head.h"
 #include "core/http_transport.h"
 
 #include <curl/curl.h>
@@ -38,8 +39,8 @@ public:
 
     CURL* handle() const { return m_easy; }
     const QUrl& url() const { return m_url; }
-    int status() const { return m_status; }
-    const QByteArray& location() const { return m_location; }
+    int status() const { return m_head.status(); }
+    const QByteArray& location() const { return m_head.location(); }
     qint64 bodySize() const { return m_body.size(); }
     // Whether one of the hop's own checks stopped it.
     bool refused() const { return !m_refusal.isEmpty(); }
@@ -60,10 +61,6 @@ private:
     static CURLcode onTlsContext(CURL* easy, void* context, void* self);
     static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
 
-    bool readHeaderLine(const QByteArray& line);
-    bool readStatusLine(const QByteArray& line);
-    bool readField(const QByteArray& name, const QByteArray& value);
-    bool readLength(const QByteArray& value);
     void setProxy(const QByteArray& proxy);
     bool refuse(const QString& why, HttpResult::Cause cause);
     HttpResult failure(CURLcode code) const;
@@ -84,16 +81,11 @@ private:
 
     qint64 m_limit = 0; // the chain's limit
     qint64 m_spent = 0; // what the chain's earlier hops delivered
-    qint64 m_headBytes = 0;
+    AnswerHead m_head;  // the status and the fields that frame and name the body
     curl_off_t m_moved = 0;
-    int m_status = 0;
-    std::optional<qint64> m_length;
-    QByteArray m_contentType;
-    QByteArray m_location;
     QByteArray m_body;
     QString m_refusal;
     HttpResult::Cause m_refusalCause = HttpResult::Cause::None;
-    bool m_chunked = false;
     // Whether the peer of the hop's TLS connection closed it with its close_notify alert.
     std::shared_ptr<bool> m_closeFlag;
     bool m_addressRefused = false; // a connection was not made for its address's class

@@ -21,6 +21,7 @@
 #include "host/still_image_camera_service.h"
 #include "ui/platform/platform_services.h"
 
+#include <cstring>
 #include <memory>
 #include <QCameraDevice>
 #include <QDir>
@@ -30,11 +31,13 @@
 #include <QLabel>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -88,6 +91,42 @@ mode_t modeOf(const QString& path) {
     return info.st_mode & 07777;
 }
 
+// What happened to a file, in order, as inotify saw it: "mode" when its mode changed, "read"
+// when it was read.
+class FileEvents {
+public:
+    explicit FileEvents(const QString& file) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(file).constData(), IN_ATTRIB | IN_ACCESS);
+    }
+    ~FileEvents() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
+
+    QStringList take() {
+        QStringList seen;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size; (size = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                inotify_event event{};
+                std::memcpy(&event, buffer + at, sizeof event);
+                if (event.mask & IN_ATTRIB)
+                    seen << QStringLiteral("mode");
+                if (event.mask & IN_ACCESS)
+                    seen << QStringLiteral("read");
+                at += ssize_t(sizeof(inotify_event) + event.len);
+            }
+        }
+        return seen;
+    }
+
+private:
+    int m_fd;
+};
+
 struct Picture {
     bool answered = false;
     QByteArray bytes;
@@ -133,6 +172,8 @@ private slots:
     void settingsFileIsTheUsersAlone();
     void settingsFolderIsTheUsersAlone_data();
     void settingsFolderIsTheUsersAlone();
+    void settingsOpenToOthersAreClosedBeforeTheyAreRead_data();
+    void settingsOpenToOthersAreClosedBeforeTheyAreRead();
     void settingsOfAnotherUserAreNeverUsed_data();
     void settingsOfAnotherUserAreNeverUsed();
     void aRefusedSettingsFolderWritesOneConsoleLine();
@@ -639,6 +680,80 @@ void TestHost::settingsFolderIsTheUsersAlone() {
         QCOMPARE(modeOf(made), mode_t(0700));
     QCOMPARE(modeOf(file), mode_t(0600));
     QCOMPARE(SettingsPreferenceStore(file).text(QStringLiteral("usuario")), QStringLiteral("42"));
+}
+
+// A settings file of ours that others may read or write is made 0600 before anything reads it,
+// whichever way the store names it; what stands in its place and cannot be closed (a pipe) is
+// not read at all, nor waited on: the store starts with no values and says why.
+void TestHost::settingsOpenToOthersAreClosedBeforeTheyAreRead_data() {
+    QTest::addColumn<bool>("pipe"); // a named pipe where the file should be
+    QTest::addColumn<int>("modeBefore");
+    QTest::addColumn<bool>("appsOwn"); // the app's own settings, where QSettings() has them
+    QTest::newRow("open to all") << false << 0666 << false;
+    QTest::newRow("open to all, the app's own") << false << 0666 << true;
+    QTest::newRow("the group may write") << false << 0620 << false;
+    QTest::newRow("others may read, the app's own") << false << 0604 << true;
+    QTest::newRow("a pipe open to all") << true << 0666 << false;
+    QTest::newRow("a pipe open to all, the app's own") << true << 0666 << true;
+}
+
+void TestHost::settingsOpenToOthersAreClosedBeforeTheyAreRead() {
+    QFETCH(bool, pipe);
+    QFETCH(int, modeBefore);
+    QFETCH(bool, appsOwn);
+    const ScopedUmask laxUmask(0);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("Quelvan"));
+    const QString file = folder + QStringLiteral("/QuelvanDesktop.conf");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const QByteArray encodedFile = QFile::encodeName(file);
+    if (pipe) {
+        QCOMPARE(mkfifo(encodedFile.constData(), mode_t(modeBefore)), 0);
+    } else {
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write("[General]\nusuario=7\n");
+        written.close();
+        QCOMPARE(chmod(encodedFile.constData(), mode_t(modeBefore)), 0);
+    }
+
+    FileEvents events(file);
+    std::unique_ptr<SettingsPreferenceStore> store;
+    if (appsOwn) {
+        const QString organization = QCoreApplication::organizationName();
+        const QString application = QCoreApplication::applicationName();
+        auto restore = qScopeGuard([&] {
+            QCoreApplication::setOrganizationName(organization);
+            QCoreApplication::setApplicationName(application);
+            QSettings::setPath(
+                QSettings::NativeFormat, QSettings::UserScope,
+                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        });
+        QCoreApplication::setOrganizationName(QStringLiteral("Quelvan"));
+        QCoreApplication::setApplicationName(QStringLiteral("QuelvanDesktop"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        store = std::make_unique<SettingsPreferenceStore>();
+    } else {
+        store = std::make_unique<SettingsPreferenceStore>(file);
+    }
+    QCOMPARE(store->fileName(), file);
+    if (pipe) {
+        QCOMPARE(store->refusal(),
+                 QStringLiteral("No se guardan las preferencias: %1 no es un archivo normal.")
+                     .arg(file));
+        QCOMPARE(store->read(QStringLiteral("usuario")), std::nullopt);
+        QVERIFY(!store->flush());
+        QCOMPARE(modeOf(file), mode_t(modeBefore));
+        return;
+    }
+    QCOMPARE(store->refusal(), QString());
+    QCOMPARE(modeOf(file), mode_t(0600));
+    QCOMPARE(store->text(QStringLiteral("usuario")), QStringLiteral("7"));
+    const QStringList seen = events.take();
+    QVERIFY2(seen.startsWith(QStringLiteral("mode")) && seen.contains(QStringLiteral("read")),
+             qPrintable(seen.join(u' ')));
 }
 
 // A folder, a file or a link of another user is never read or written: the values live in

@@ -29,18 +29,12 @@
 namespace {
 using test_pictures::encoded;
 using test_pictures::gif;
+using test_pictures::pngChunk;
 
 // A progressive JPEG as an encoder writes it, and the same with `extra` empty scans more before
 // its end.
 QByteArray progressiveJpeg(const QSize& size, int extra = 0) {
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(picture);
+    QByteArray bytes = test_pictures::written(size, "jpeg", true);
     const QByteArray emptyScan = QByteArray::fromHex("ffda000801010000003f00");
     bytes.insert(bytes.size() - 2, emptyScan.repeated(extra));
     return bytes;
@@ -51,19 +45,6 @@ const char* const kSvgOfAFile =
     R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
     R"(width="8" height="8"><image xlink:href="%1" width="8" )"
     R"(height="8"/></svg>)";
-
-// One PNG chunk: length, type, data and CRC.
-QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    const QByteArray typeAndData = chunk.mid(4);
-    QByteArray crc(4, '\0');
-    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.constData()),
-                               uInt(typeAndData.size()))),
-                 crc.data());
-    return chunk + crc;
-}
 
 // A zlib stream, as PNG's compressed chunks hold it.
 QByteArray deflated(const QByteArray& data) {
@@ -151,6 +132,8 @@ private slots:
     void metadataHeldBeforeDecoding();
     void decodedWithinItsPixels_data();
     void decodedWithinItsPixels();
+    void decodedWithinItsMemory_data();
+    void decodedWithinItsMemory();
     void aPictureForAScreenThatHasGone_data();
     void aPictureForAScreenThatHasGone();
     void aBusyGlobalPoolHoldsNoPictureUp();
@@ -418,6 +401,58 @@ void TestServiceImages::decodedWithinItsPixels() {
         wanted = qMin(wanted, maxPixels);
     QVERIFY2(pixels >= wanted * 0.95 || got.width() == 1 || got.height() == 1,
              qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
+}
+
+// What a decoding takes is read from the header before decoding: a picture whose decoding would
+// take more than its budget, whatever its size on the screen, is refused; one within it, an
+// ordinary photo, logo or animation among them, is shown at the width asked.
+void TestServiceImages::decodedWithinItsMemory_data() {
+    using namespace test_pictures;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxWidth");  // not positive: unscaled
+    QTest::addColumn<QSize>("decoded"); // invalid: refused
+
+    const QSize side(4096, 4096);
+    QTest::newRow("png 16-bit grey, read whole and converted")
+        << png(side, 16, 0) << 918 << QSize();
+    QTest::newRow("png 16-bit grey, unscaled") << png(side, 16, 0) << 0 << side;
+    QTest::newRow("png 16-bit colour") << png({2048, 2048}, 16, 6) << 918 << QSize();
+    QTest::newRow("png 8-bit grey") << png(side, 8, 0) << 918 << QSize();
+    QTest::newRow("png interlaced") << png(side, 8, 6, true) << 918 << QSize();
+    QTest::newRow("png 8-bit colour, scaled as it is read")
+        << png(side, 8, 6) << 918 << QSize(918, 918);
+    QTest::newRow("png 8-bit colour, unscaled") << png(side, 8, 2) << 0 << QSize();
+    QTest::newRow("gif restoring its frames") << animatedGif(side, 3, 3) << 918 << QSize();
+    QTest::newRow("gif on the largest screen") << animatedGif(side, 3, 1) << 918 << QSize();
+    const QByteArray progressive = written(side, "jpeg", true);
+    QTest::newRow("jpeg progressive, decoded at a quarter")
+        << progressive << 918 << QSize(918, 918);
+    QTest::newRow("jpeg progressive, unscaled") << progressive << 0 << QSize();
+    QTest::newRow("jpeg progressive, colour sampled in full")
+        << fullColourProgressiveJpeg(side) << 918 << QSize();
+    QTest::newRow("webp lossless") << written({3072, 3072}, "webp", false, 100) << 918 << QSize();
+
+    const QSize photo(1920, 1080);
+    QTest::newRow("photo, png") << written(photo, "png", false) << 918 << QSize(918, 516);
+    QTest::newRow("photo, jpeg") << written(photo, "jpeg", false) << 918 << QSize(918, 516);
+    QTest::newRow("photo, jpeg progressive")
+        << written(photo, "jpeg", true) << 918 << QSize(918, 516);
+    QTest::newRow("photo, webp lossless")
+        << written(photo, "webp", false, 100) << 918 << QSize(918, 516);
+    QTest::newRow("photo, webp") << written(photo, "webp", false, 80) << 0 << photo;
+    QTest::newRow("animation restoring its frames")
+        << animatedGif({400, 300}, 4, 3) << 632 << QSize(400, 300);
+}
+
+void TestServiceImages::decodedWithinItsMemory() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxWidth);
+    QFETCH(QSize, decoded);
+    const service_image::Decoded result = service_image::decode(bytes, maxWidth);
+    QVERIFY2(result.ok() == decoded.isValid(), qPrintable(result.error));
+    QCOMPARE(result.image.size(), decoded.isValid() ? decoded : QSize(0, 0));
+    if (!decoded.isValid())
+        QVERIFY(result.error.contains(QStringLiteral("MiB")));
 }
 
 void TestServiceImages::aPictureForAScreenThatHasGone_data() {
