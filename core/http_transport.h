@@ -42,6 +42,9 @@ struct HttpResult {
         Other,
     };
     Cause cause = Cause::None;
+    // For a failed request: whether the whole request, its body too, had gone out before it
+    // failed. The service may then have acted on it though its answer never came.
+    bool requestSent = false;
 
     bool answered() const { return outcome == Outcome::Answered; }
 };

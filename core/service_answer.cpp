@@ -15,11 +15,12 @@ QString ServiceFailure::text() const {
 
 ServiceAnswer<QByteArray> readBody(const HttpResult& result, StatusRule rule) {
     if (result.outcome == HttpResult::Outcome::TimedOut)
-        return ServiceFailure{ServiceFailure::Cause::TimedOut, result.error, result.cause};
+        return ServiceFailure{ServiceFailure::Cause::TimedOut, result.error, result.cause,
+                              result.requestSent};
     if (!result.answered())
         return ServiceFailure{result.refused ? ServiceFailure::Cause::Refused
                                              : ServiceFailure::Cause::Connection,
-                              result.error, result.cause};
+                              result.error, result.cause, result.requestSent};
     if (rule == StatusRule::SuccessOnly && (result.status < 200 || result.status > 299))
         return ServiceFailure{
             ServiceFailure::Cause::Status,

@@ -29,6 +29,8 @@ struct ServiceFailure {
     // For a failure on the wire, the transport's finer reason (a name that did not resolve, a
     // certificate not yet valid, a proxy asking for credentials...); None otherwise.
     HttpResult::Cause wireCause = HttpResult::Cause::None;
+    // The request had gone out whole before the failure: the service may have acted on it.
+    bool requestSent = false;
 
     // A body that does not read as the answer it should be, and why.
     static ServiceFailure content(const QString& why) { return {Cause::Content, why}; }

@@ -168,7 +168,11 @@ bool CurlHop::readHeaderLine(const QByteArray& line) {
     if (line.startsWith("HTTP/"))
         return readStatusLine(line);
     const qsizetype colon = line.indexOf(':');
-    // The blank line that ends a head, or a line that continues the one before.
+    if (line == "\r\n" || line == "\n") {
+        m_headEnded = true;
+        return true;
+    }
+    // A line that continues the one before.
     if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
         return true;
     // A field's name is a token, written right before its colon: a name that curl would read
@@ -185,6 +189,7 @@ bool CurlHop::readHeaderLine(const QByteArray& line) {
 bool CurlHop::readStatusLine(const QByteArray& line) {
     const QList<QByteArray> words = line.simplified().split(' ');
     m_status = words.value(1).toInt();
+    m_headEnded = false;
     m_length.reset();
     m_chunked = false;
     m_contentType.clear();
@@ -351,9 +356,24 @@ bool CurlHop::refuse(const QString& why, HttpResult::Cause cause) {
     return false;
 }
 
+bool CurlHop::requestSent() const {
+    if (m_headBytes > 0)
+        return true;
+    long headSize = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_REQUEST_SIZE, &headSize);
+    if (headSize <= 0)
+        return false;
+    curl_off_t bodySize = -1;
+    curl_off_t bodySent = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &bodySize);
+    curl_easy_getinfo(m_easy, CURLINFO_SIZE_UPLOAD_T, &bodySent);
+    return bodySize <= 0 || bodySent >= bodySize;
+}
+
 HttpResult CurlHop::result(CURLcode code) {
     HttpResult result;
     result.contentType = m_contentType;
+    result.requestSent = requestSent();
     if (!m_refusal.isEmpty()) {
         result.error = m_refusal;
         result.refused = true;
@@ -362,6 +382,12 @@ HttpResult CurlHop::result(CURLcode code) {
     }
     if (code != CURLE_OK)
         return failure(code);
+    // A connection closed inside the head is no answer, however curl took it.
+    if (!m_headEnded) {
+        result.error = QStringLiteral("La respuesta del servicio llegó incompleta.");
+        result.cause = HttpResult::Cause::Cut;
+        return result;
+    }
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     // Without a length or chunks, the close ends the body: over TLS, only a close that
@@ -432,6 +458,7 @@ long CurlHop::osError() const {
 
 HttpResult CurlHop::failure(CURLcode code) const {
     HttpResult result;
+    result.requestSent = requestSent();
     result.error =
         m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
     result.cause = causeOf(code);

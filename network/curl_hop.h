@@ -47,6 +47,9 @@ public:
 
     // The outcome of the hop once curl has ended it with `code`.
     HttpResult result(CURLcode code);
+    // Whether the request went out whole, its body too, or an answer began to come: what the
+    // service received it may have acted on.
+    bool requestSent() const;
 
 private:
     void setCommonOptions(const HttpRequest& request, const HopSetup& setup);
@@ -92,6 +95,7 @@ private:
     QString m_refusal;
     HttpResult::Cause m_refusalCause = HttpResult::Cause::None;
     bool m_chunked = false;
+    bool m_headEnded = false; // the blank line after the head came
     // Whether the peer of the hop's TLS connection closed it with its close_notify alert.
     std::shared_ptr<bool> m_closeFlag;
     bool m_addressRefused = false; // a connection was not made for its address's class

@@ -165,6 +165,7 @@ void CurlRequest::settle(HttpResult result) {
         return;
     m_settled = true;
     if (m_hop) {
+        result.requestSent = m_hop->requestSent();
         m_multi->remove(m_hop->handle());
         const QUrl url = m_hop->url();
         m_hop.reset();

@@ -5,6 +5,7 @@
 #include "core/image_loader.h"
 #include "core/photo.h"
 #include "core/registration_mode.h"
+#include "core/service_answer.h"
 #include "core/upload.h"
 #include "ui/app_context.h"
 
@@ -13,6 +14,16 @@
 namespace {
 QString successText(const QString& word) {
     return QStringLiteral("Tu ") + word + QStringLiteral(" se registró correctamente");
+}
+
+// What a failure shows: its text, and, when the record had gone out whole before it (no answer
+// in time, the connection broken after sending, an answer cut off), that the service may have
+// stored it, so that the employee looks before sending it again.
+QString failureMessage(const ServiceFailure& failure, const QString& text) {
+    if (!failure.requestSent)
+        return text;
+    return text + QStringLiteral("\nPuede que el registro se haya guardado: revise Historia antes "
+                                 "de intentarlo de nuevo.");
 }
 } // namespace
 
@@ -41,12 +52,12 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
     // The name the service knows the photo by, not the file's own.
     const QString fileName = photo::kFileName;
 
-    auto fail = [this, path](const QString& description) {
+    auto fail = [this, path](const QString& description, const QString& message) {
         m_context.console.line(description);
         QFile::remove(path);
         m_host.dropPhoto();
         m_host.hideLoading();
-        m_host.mensaje_final(description);
+        m_host.mensaje_final(message);
     };
 
     // Posted with no time-out, and tied to this object: gone before the answer, it hears
@@ -56,7 +67,8 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
                                  if (!m_host.isOnStack())
                                      return;
                                  if (!reply.ok()) {
-                                     fail(reply.failure().text());
+                                     const QString text = reply.failure().text();
+                                     fail(text, failureMessage(reply.failure(), text));
                                      return;
                                  }
                                  m_host.hideLoading();
@@ -69,7 +81,9 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
                                  m_context.images.clear();
                                  QFile file(path);
                                  if (file.exists() && !file.remove()) {
-                                     fail(path + QStringLiteral(": ") + file.errorString());
+                                     const QString description =
+                                         path + QStringLiteral(": ") + file.errorString();
+                                     fail(description, description);
                                      return;
                                  }
                                  m_host.dropPhoto();
@@ -92,7 +106,8 @@ void RecordSubmission::subir_registro(const QString& word, const RecordData& rec
                 const ServiceFailure& failure = reply.failure();
                 m_host.hideLoading();
                 m_context.console.line(failure.sentinel());
-                m_host.mensaje_final(m_mode.genericFailure ? failure.sentinel() : failure.text());
+                m_host.mensaje_final(failureMessage(
+                    failure, m_mode.genericFailure ? failure.sentinel() : failure.text()));
                 return;
             }
             writeAnswerLines(m_context.console, reply.value());

@@ -332,6 +332,10 @@ void TestSubmission::answers_data() {
     const QString ok = QStringLiteral("Tu Entrada se registró correctamente");
     const QString status500 = QStringLiteral("El servicio respondió con el estado 500");
     const QString refused = QStringLiteral("~Connection refused");
+    // No answer came after the record went out: the service may have stored it.
+    const QString timeout = QStringLiteral("Connection Timeout\nPuede que el registro se haya "
+                                           "guardado: revise Historia antes de intentarlo de "
+                                           "nuevo.");
     const QString file = QStringLiteral("captura.png");
     auto lines = [](std::initializer_list<const char*> list) {
         QStringList out;
@@ -389,9 +393,8 @@ void TestSubmission::answers_data() {
         << "/sinfoto" << Answer::Body << 500 << text << QByteArray("Error interno")
         << "Error interno" << lines({"Response status: 500", "Response body: Error interno"})
         << false << false;
-    QTest::newRow("SinFoto time-out")
-        << "/sinfoto" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
-        << lines({"Connection Timeout"}) << false << false;
+    QTest::newRow("SinFoto time-out") << "/sinfoto" << Answer::Timeout << 0 << text << QByteArray()
+                                      << timeout << lines({"Connection Timeout"}) << false << false;
     QTest::newRow("SinFoto refused")
         << "/sinfoto" << Answer::Refused << 0 << text << QByteArray() << "Http Connection Error"
         << lines({"Http Connection Error"}) << false << false;
@@ -405,9 +408,8 @@ void TestSubmission::answers_data() {
         << "/sinnada" << Answer::Body << 500 << text << QByteArray("Error interno")
         << "Error interno" << lines({"Response status: 500", "Response body: Error interno"})
         << false << false;
-    QTest::newRow("SinNada time-out")
-        << "/sinnada" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
-        << lines({"Connection Timeout"}) << false << false;
+    QTest::newRow("SinNada time-out") << "/sinnada" << Answer::Timeout << 0 << text << QByteArray()
+                                      << timeout << lines({"Connection Timeout"}) << false << false;
     QTest::newRow("SinNada refused")
         << "/sinnada" << Answer::Refused << 0 << text << QByteArray() << refused
         << lines({"Http Connection Error"}) << false << false;
@@ -875,8 +877,10 @@ void TestSubmission::aDroppedUploadIsReceivedOnce_data() {
     QTest::addColumn<QString>("message"); // "" for the failure's own description
     QTest::newRow("Completo") << "/completo"
                               << "";
+    // The record went out: the service may have stored it.
     QTest::newRow("SinFoto") << "/sinfoto"
-                             << "Http Connection Error";
+                             << "Http Connection Error\nPuede que el registro se haya guardado: "
+                                "revise Historia antes de intentarlo de nuevo.";
     QTest::newRow("SinUbicacion") << "/sinubicacion"
                                   << "";
     QTest::newRow("SinNada") << "/sinnada"
