@@ -142,6 +142,13 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
     });
     m_shell->navigator().setRoutes(routeTable(*m_context));
 
+    // A close while a record is on its way waits for its answer, which then shows as usual.
+    if (view)
+        m_lifecycle->watchWindow(view->window());
+    DialogOverlay* overlay = &m_shell->overlay();
+    connect(m_lifecycle.get(), &AppLifecycle::closeHeld, overlay,
+            [overlay] { overlay->setCaption(QStringLiteral("Enviando el registro…")); });
+
     if (options.prepareWindow)
         prepareWindowThrough(services.window, *m_console, this);
 }

@@ -8,6 +8,7 @@
 #include "core/service_answer.h"
 #include "core/upload.h"
 #include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
 
 #include <QFile>
 
@@ -61,33 +62,35 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
     };
 
     // Posted with no time-out, and tied to this object: gone before the answer, it hears
-    // nothing of it.
-    m_uploader->uploadRecord(m_mode, record, path, this,
-                             [this, word, path, fileName, record, fail](MultipartAnswer reply) {
-                                 if (!m_host.isOnStack())
-                                     return;
-                                 if (!reply.ok()) {
-                                     const QString text = reply.failure().text();
-                                     fail(text, failureMessage(reply.failure(), text));
-                                     return;
-                                 }
-                                 m_host.hideLoading();
-                                 const QString& text = reply.value();
-                                 if (m_mode.answerOnConsole)
-                                     m_context.console.line(QStringLiteral("Respuesta:") + text);
-                                 answer(word, record, text);
-                                 m_context.console.line(fileName);
-                                 m_host.inicio(); // not waited for
-                                 m_context.images.clear();
-                                 QFile file(path);
-                                 if (file.exists() && !file.remove()) {
-                                     const QString description =
-                                         path + QStringLiteral(": ") + file.errorString();
-                                     fail(description, description);
-                                     return;
-                                 }
-                                 m_host.dropPhoto();
-                             });
+    // nothing of it. Until the answer, a close of the window waits for it.
+    m_uploader->uploadRecord(
+        m_mode, record, path, this,
+        [this, word, path, fileName, record, fail,
+         inFlight = m_context.lifecycle.recordInFlight()](MultipartAnswer reply) {
+            inFlight->end();
+            if (!m_host.isOnStack())
+                return;
+            if (!reply.ok()) {
+                const QString text = reply.failure().text();
+                fail(text, failureMessage(reply.failure(), text));
+                return;
+            }
+            m_host.hideLoading();
+            const QString& text = reply.value();
+            if (m_mode.answerOnConsole)
+                m_context.console.line(QStringLiteral("Respuesta:") + text);
+            answer(word, record, text);
+            m_context.console.line(fileName);
+            m_host.inicio(); // not waited for
+            m_context.images.clear();
+            QFile file(path);
+            if (file.exists() && !file.remove()) {
+                const QString description = path + QStringLiteral(": ") + file.errorString();
+                fail(description, description);
+                return;
+            }
+            m_host.dropPhoto();
+        });
 }
 
 void RecordSubmission::subir_registro(const QString& word, const RecordData& record) {
@@ -95,7 +98,8 @@ void RecordSubmission::subir_registro(const QString& word, const RecordData& rec
 
     m_context.client.postForm(
         paths::uploadMedia, recordFields(m_mode, record), Timing::Timed, this,
-        [this, word, record](HttpResult result) {
+        [this, word, record, inFlight = m_context.lifecycle.recordInFlight()](HttpResult result) {
+            inFlight->end();
             if (!m_host.isOnStack())
                 return;
             // The status is not examined: whatever the service says is shown.
