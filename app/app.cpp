@@ -87,6 +87,15 @@ Shell* shellIn(QWidget* view, AppLifecycle& lifecycle) {
     return shell;
 }
 
+// A close of the window while a record is on its way waits for its answer, which then shows as
+// usual; the loading overlay says why the window stays.
+void holdCloseForRecords(AppLifecycle& lifecycle, QWidget* view, DialogOverlay& overlay) {
+    if (view)
+        lifecycle.watchWindow(view->window());
+    QObject::connect(&lifecycle, &AppLifecycle::closeHeld, &overlay,
+                     [&overlay] { overlay.setCaption(QStringLiteral("Enviando el registro…")); });
+}
+
 // Prepares the window through the platform's window service, or says that there is none.
 void prepareWindowThrough(WindowService* window, Console& console, QObject* context) {
     if (window)
@@ -142,6 +151,8 @@ App::App(const PlatformServices& services, std::optional<ServiceConfig> config, 
         options.credentialWait,
     });
     m_shell->navigator().setRoutes(routeTable(*m_context));
+
+    holdCloseForRecords(*m_lifecycle, view, m_shell->overlay());
 
     if (options.prepareWindow)
         prepareWindowThrough(services.window, *m_console, this);

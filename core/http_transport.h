@@ -51,6 +51,9 @@ struct HttpResult {
     // through ("http://proxy.oficina:3128", never with its credentials; empty: none).
     QString host;
     QString proxy;
+    // For a failed request: whether the whole request, its body too, had gone out before it
+    // failed. The service may then have acted on it though its answer never came.
+    bool requestSent = false;
 
     bool answered() const { return outcome == Outcome::Answered; }
 };

@@ -93,6 +93,7 @@ ServiceAnswer<QByteArray> readBody(const HttpResult& result, StatusRule rule) {
             failure.cause = ServiceFailure::Cause::TimedOut;
         if (!result.proxy.isEmpty())
             failure.proxyStatus = result.status;
+        failure.requestSent = result.requestSent;
         return failure;
     }
     if (rule == StatusRule::SuccessOnly && (result.status < 200 || result.status > 299))

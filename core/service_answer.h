@@ -37,6 +37,8 @@ struct ServiceFailure {
     QString host{};
     QString proxy{};
     int proxyStatus = 0;
+    // The request had gone out whole before the failure: the service may have acted on it.
+    bool requestSent = false;
 
     // A body that does not read as the answer it should be, and why.
     static ServiceFailure content(const QString& why) { return {Cause::Content, why}; }

@@ -46,12 +46,14 @@ void SessionStore::ver_diseno(QObject* context, std::function<void(Diseno)> done
     });
 }
 
-void SessionStore::store(const QString& key, const QString& value) {
+bool SessionStore::store(const QString& key, const QString& value) {
     if (!m_store)
-        return;
+        return true;
     m_store->write(key, value);
-    if (!m_store->flush())
-        m_console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+    if (m_store->flush())
+        return true;
+    m_console.line(QStringLiteral("No se pudo guardar la preferencia ") + key);
+    return false;
 }
 
 void SessionStore::rememberUser(const QString& correo) {
@@ -63,27 +65,39 @@ void SessionStore::rememberCompany(const QString& idempresa) {
 }
 
 void SessionStore::saveSignIn(const QString& usuario, const DesignTexts& design) {
-    store(keys::usuario, usuario);
-    store(keys::cfondo, design.cfondo);
-    store(keys::cboton, design.cboton);
-    store(keys::ctxtboton, design.ctxtboton);
-    store(keys::ciconos, design.ciconos);
-    store(keys::imglogin, design.imglogin);
-    store(keys::imglogo, design.imglogo);
+    // Every key is written, whatever the one before it did: this run keeps them all.
+    bool saved = store(keys::usuario, usuario);
+    saved &= store(keys::cfondo, design.cfondo);
+    saved &= store(keys::cboton, design.cboton);
+    saved &= store(keys::ctxtboton, design.ctxtboton);
+    saved &= store(keys::ciconos, design.ciconos);
+    saved &= store(keys::imglogin, design.imglogin);
+    saved &= store(keys::imglogo, design.imglogo);
+    if (!saved)
+        emit notSaved();
 }
 
 void SessionStore::saveBranch(const QString& mode, const QString& sucursal,
                               const QString& nsucursal) {
-    store(keys::tipo_checador, mode);
-    store(keys::sucursal, sucursal);
-    store(keys::nsucursal, nsucursal);
+    bool saved = store(keys::tipo_checador, mode);
+    saved &= store(keys::sucursal, sucursal);
+    saved &= store(keys::nsucursal, nsucursal);
+    if (!saved)
+        emit notSaved();
 }
 
 bool SessionStore::borrar_prefs() {
     if (!m_store)
         return true;
+    const std::optional<QString> usuario = m_store->read(keys::usuario);
     m_store->remove(keys::usuario);
-    return m_store->flush();
+    if (m_store->flush())
+        return true;
+    // The disk still holds the employee, and the next start would open their screen: this run
+    // goes on with them too, rather than show a sign-out that did not happen.
+    if (usuario)
+        m_store->write(keys::usuario, *usuario);
+    return false;
 }
 
 std::optional<QString> SessionStore::takeOldPassword() {

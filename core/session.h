@@ -43,7 +43,9 @@ struct StoredSignIn {
 // The one owner of the session and the company design in the preference store: the only code
 // that knows the preference keys. Reads answer on the event loop, and only while `context`
 // lives; each write is flushed at once, and a write the store refuses writes one console line.
-// A missing preference store reads as a fresh one and writes nothing.
+// A sign-in or a branch choice that did not reach the disk is said by notSaved(); a sign-out that
+// did not keeps the employee, as the disk still does. A missing preference store reads as a fresh
+// one and writes nothing.
 class SessionStore : public QObject {
     Q_OBJECT
 public:
@@ -60,18 +62,25 @@ public:
     void rememberUser(const QString& correo);
     void rememberCompany(const QString& idempresa);
     // A successful sign-in: the employee, then the four colours and the two images, in order.
+    // Kept for this run even when the disk refused them.
     void saveSignIn(const QString& usuario, const DesignTexts& design);
-    // The chosen mode, branch and branch name, in this order.
+    // The chosen mode, branch and branch name, in this order; as saveSignIn.
     void saveBranch(const QString& mode, const QString& sucursal, const QString& nsucursal);
-    // Signing out: removes the employee and nothing else. False when the store refused it.
+    // Signing out: removes the employee and nothing else. False when the removal did not reach
+    // the disk: the employee then stays signed in, in this run too.
     bool borrar_prefs();
 
     // The "password" key that an earlier version of the app kept in the preference store:
     // taken out of it for good (removed and flushed), and answered once.
     std::optional<QString> takeOldPassword();
 
+signals:
+    // A sign-in or a branch choice was kept for this run only: the next start will not find it.
+    void notSaved();
+
 private:
-    void store(const QString& key, const QString& value);
+    // False when the write did not reach the disk.
+    bool store(const QString& key, const QString& value);
     QString text(const QString& key) const;
 
     PreferenceStore* m_store;

@@ -1,32 +1,79 @@
 #include "qt_folder_service.h"
 
+#include "core/photo.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <unistd.h>
 
 namespace {
+const QString kFolderPrefix = QStringLiteral("quelvan-");
+const QString kLockName = QStringLiteral("lock");
+constexpr QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                                              QFile::ExeUser;
+
 // The user's runtime folder when it is there and private, else the temporary folder.
 QString baseFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
         const QFileInfo info(runtime);
-        if (info.isDir() && info.isWritable() &&
-            info.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                   QFile::ReadUser | QFile::WriteUser | QFile::ExeUser))
+        if (info.isDir() && info.isWritable() && info.permissions() == kPrivateFolder)
             return runtime;
     }
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+// A folder named as ours ("quelvan-" and six characters), the user's own, no link, mode 0700.
+bool isOurFolder(const QFileInfo& info) {
+    return info.fileName().size() == kFolderPrefix.size() + 6 && info.isDir() &&
+           !info.isSymLink() && info.ownerId() == ::geteuid() &&
+           info.permissions() == kPrivateFolder;
+}
+
+// Removes the photos of a folder whose run has ended, then the folder if nothing else is in it.
+void removeStaleFolder(const QString& path) {
+    QLockFile lock(path + QLatin1Char('/') + kLockName);
+    lock.setStaleLockTime(0); // a lock is stale only when its process is gone
+    if (!lock.tryLock(0))
+        return; // its run still lives
+    const QString photos =
+        QString(photo::kFileTemplate).replace(QStringLiteral("XXXXXX"), QStringLiteral("??????"));
+    const QFileInfoList files = QDir(path).entryInfoList({photos}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files)
+        if (!file.isSymLink() && file.ownerId() == ::geteuid())
+            QFile::remove(file.filePath());
+    lock.unlock();
+    QDir().rmdir(path); // only when empty
+}
+
+void removeStaleFolders(const QString& base, const QString& ownName) {
+    const QFileInfoList folders =
+        QDir(base).entryInfoList({kFolderPrefix + QStringLiteral("??????")},
+                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& folder : folders)
+        if (folder.fileName() != ownName && isOurFolder(folder))
+            removeStaleFolder(folder.filePath());
 }
 } // namespace
 
 QtFolderService::QtFolderService(QObject* parent) : FolderService(parent) {
     // QTemporaryDir makes the folder with mode 0700 under a name nobody else can take.
-    auto folder = std::make_unique<QTemporaryDir>(baseFolder() + QStringLiteral("/quelvan-XXXXXX"));
-    if (folder->isValid())
-        m_folder = std::move(folder);
+    const QString base = baseFolder();
+    auto folder = std::make_unique<QTemporaryDir>(base + QLatin1Char('/') + kFolderPrefix +
+                                                  QStringLiteral("XXXXXX"));
+    if (!folder->isValid())
+        return;
+    m_folder = std::move(folder);
+    m_lock = std::make_unique<QLockFile>(m_folder->filePath(kLockName));
+    m_lock->tryLock(0);
+    removeStaleFolders(base, QFileInfo(m_folder->path()).fileName());
 }
 
-QtFolderService::~QtFolderService() = default;
+QtFolderService::~QtFolderService() {
+    m_lock.reset(); // before the folder goes
+}
 
 QString QtFolderService::temporaryPath() const {
     return m_folder ? m_folder->path() : QString();

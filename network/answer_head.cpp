@@ -38,8 +38,12 @@ std::optional<AnswerHead::Refusal> AnswerHead::read(const QByteArray& line) {
                        Cause::TooLarge};
     if (line.startsWith("HTTP/"))
         return readStatusLine(line);
+    if (line == "\r\n" || line == "\n") {
+        m_ended = true;
+        return std::nullopt;
+    }
     const qsizetype colon = line.indexOf(':');
-    // The blank line that ends a head, or a line that continues the one before.
+    // A line that continues the one before.
     if (colon <= 0 || line.startsWith(' ') || line.startsWith('\t'))
         return std::nullopt;
     // A field's name is a token, written right before its colon: a name that curl would read
@@ -56,6 +60,7 @@ std::optional<AnswerHead::Refusal> AnswerHead::read(const QByteArray& line) {
 std::optional<AnswerHead::Refusal> AnswerHead::readStatusLine(const QByteArray& line) {
     const QList<QByteArray> words = line.simplified().split(' ');
     m_status = words.value(1).toInt();
+    m_ended = false;
     m_length.reset();
     m_chunked = false;
     m_contentType.clear();

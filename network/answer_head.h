@@ -34,6 +34,11 @@ public:
     int status() const { return m_status; }
     const std::optional<qint64>& length() const { return m_length; }
     bool chunked() const { return m_chunked; }
+    // Whether the blank line that ends the (last) head came: a connection closed before it
+    // brought no answer, however curl took it.
+    bool ended() const { return m_ended; }
+    // Every byte of the heads read so far: any at all means the request reached the service.
+    qint64 bytes() const { return m_bytes; }
     const QByteArray& contentType() const { return m_contentType; }
     const QByteArray& location() const { return m_location; }
 
@@ -57,6 +62,7 @@ private:
     int m_status = 0;
     std::optional<qint64> m_length;
     bool m_chunked = false;
+    bool m_ended = false;
     QByteArray m_contentType;
     QByteArray m_location;
 };

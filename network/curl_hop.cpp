@@ -261,9 +261,24 @@ bool CurlHop::refuse(const QString& why, HttpResult::Cause cause) {
     return false;
 }
 
+bool CurlHop::requestSent() const {
+    if (m_head.bytes() > 0)
+        return true;
+    long headSize = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_REQUEST_SIZE, &headSize);
+    if (headSize <= 0)
+        return false;
+    curl_off_t bodySize = -1;
+    curl_off_t bodySent = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &bodySize);
+    curl_easy_getinfo(m_easy, CURLINFO_SIZE_UPLOAD_T, &bodySent);
+    return bodySize <= 0 || bodySent >= bodySize;
+}
+
 HttpResult CurlHop::result(CURLcode code) {
     HttpResult result;
     result.contentType = m_head.contentType();
+    result.requestSent = requestSent();
     if (!m_refusal.isEmpty()) {
         result.error = m_refusal;
         result.refused = true;
@@ -272,6 +287,12 @@ HttpResult CurlHop::result(CURLcode code) {
     }
     if (code != CURLE_OK)
         return failure(code);
+    // A connection closed inside the head is no answer, however curl took it.
+    if (!m_head.ended()) {
+        result.error = QStringLiteral("La respuesta del servicio llegó incompleta.");
+        result.cause = HttpResult::Cause::Cut;
+        return result;
+    }
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     // Through a proxy, a plain HTTP request's 407 is the proxy's, not the service's: only a
@@ -352,6 +373,7 @@ HttpResult CurlHop::failure(CURLcode code) const {
     if (connectCode >= 300 || (code == CURLE_COULDNT_CONNECT && !m_shownProxy.isEmpty()))
         return proxyFailure(code, connectCode);
     HttpResult result;
+    result.requestSent = requestSent();
     result.error =
         m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
     result.cause = causeOf(code);

@@ -47,6 +47,9 @@ public:
 
     // The outcome of the hop once curl has ended it with `code`.
     HttpResult result(CURLcode code);
+    // Whether the request went out whole, its body too, or an answer began to come: what the
+    // service received it may have acted on.
+    bool requestSent() const;
 
 private:
     void setCommonOptions(const HttpRequest& request, const HopSetup& setup);

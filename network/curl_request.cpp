@@ -180,6 +180,7 @@ void CurlRequest::settle(HttpResult result) {
             result.proxy = m_proxy;
     }
     if (m_hop) {
+        result.requestSent = m_hop->requestSent();
         m_multi->remove(m_hop->handle());
         const QUrl url = m_hop->url();
         m_hop.reset();

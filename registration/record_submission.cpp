@@ -5,14 +5,26 @@
 #include "core/image_loader.h"
 #include "core/photo.h"
 #include "core/registration_mode.h"
+#include "core/service_answer.h"
 #include "core/upload.h"
 #include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
 
 #include <QFile>
 
 namespace {
 QString successText(const QString& word) {
     return QStringLiteral("Tu ") + word + QStringLiteral(" se registró correctamente");
+}
+
+// What a failure shows: its text, and, when the record had gone out whole before it (no answer
+// in time, the connection broken after sending, an answer cut off), that the service may have
+// stored it, so that the employee looks before sending it again.
+QString failureMessage(const ServiceFailure& failure, const QString& text) {
+    if (!failure.requestSent)
+        return text;
+    return text + QStringLiteral("\nPuede que el registro se haya guardado: revise Historia antes "
+                                 "de intentarlo de nuevo.");
 }
 } // namespace
 
@@ -41,39 +53,44 @@ void RecordSubmission::subir_imagen(const QString& word, const RecordData& recor
     // The name the service knows the photo by, not the file's own.
     const QString fileName = photo::kFileName;
 
-    auto fail = [this, path](const QString& description) {
+    auto fail = [this, path](const QString& description, const QString& message) {
         m_context.console.line(description);
         QFile::remove(path);
         m_host.dropPhoto();
         m_host.hideLoading();
-        m_host.mensaje_final(description);
+        m_host.mensaje_final(message);
     };
 
     // Posted with no time-out, and tied to this object: gone before the answer, it hears
-    // nothing of it.
-    m_uploader->uploadRecord(m_mode, record, path, this,
-                             [this, word, path, fileName, record, fail](MultipartAnswer reply) {
-                                 if (!m_host.isOnStack())
-                                     return;
-                                 if (!reply.ok()) {
-                                     fail(reply.failure().text());
-                                     return;
-                                 }
-                                 m_host.hideLoading();
-                                 const QString& text = reply.value();
-                                 if (m_mode.answerOnConsole)
-                                     m_context.console.line(QStringLiteral("Respuesta:") + text);
-                                 answer(word, record, text);
-                                 m_context.console.line(fileName);
-                                 m_host.inicio(); // not waited for
-                                 m_context.images.clear();
-                                 QFile file(path);
-                                 if (file.exists() && !file.remove()) {
-                                     fail(path + QStringLiteral(": ") + file.errorString());
-                                     return;
-                                 }
-                                 m_host.dropPhoto();
-                             });
+    // nothing of it. Until the answer, a close of the window waits for it.
+    m_uploader->uploadRecord(
+        m_mode, record, path, this,
+        [this, word, path, fileName, record, fail,
+         inFlight = m_context.lifecycle.recordInFlight()](MultipartAnswer reply) {
+            inFlight->end();
+            if (!m_host.isOnStack())
+                return;
+            if (!reply.ok()) {
+                const QString text = reply.failure().text();
+                fail(text, failureMessage(reply.failure(), text));
+                return;
+            }
+            m_host.hideLoading();
+            const QString& text = reply.value();
+            if (m_mode.answerOnConsole)
+                m_context.console.line(QStringLiteral("Respuesta:") + text);
+            answer(word, record, text);
+            m_context.console.line(fileName);
+            m_host.inicio(); // not waited for
+            m_context.images.clear();
+            QFile file(path);
+            if (file.exists() && !file.remove()) {
+                const QString description = path + QStringLiteral(": ") + file.errorString();
+                fail(description, description);
+                return;
+            }
+            m_host.dropPhoto();
+        });
 }
 
 void RecordSubmission::subir_registro(const QString& word, const RecordData& record) {
@@ -81,7 +98,8 @@ void RecordSubmission::subir_registro(const QString& word, const RecordData& rec
 
     m_context.client.postForm(
         paths::uploadMedia, recordFields(m_mode, record), Timing::Timed, this,
-        [this, word, record](HttpResult result) {
+        [this, word, record, inFlight = m_context.lifecycle.recordInFlight()](HttpResult result) {
+            inFlight->end();
             if (!m_host.isOnStack())
                 return;
             // The status is not examined: whatever the service says is shown.
@@ -92,7 +110,8 @@ void RecordSubmission::subir_registro(const QString& word, const RecordData& rec
                 const ServiceFailure& failure = reply.failure();
                 m_host.hideLoading();
                 writeFailureLines(m_context.console, failure);
-                m_host.mensaje_final(m_mode.genericFailure ? failure.sentinel() : failure.text());
+                m_host.mensaje_final(failureMessage(
+                    failure, m_mode.genericFailure ? failure.sentinel() : failure.text()));
                 return;
             }
             writeAnswerLines(m_context.console, reply.value());

@@ -29,12 +29,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLockFile>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/inotify.h>
@@ -168,6 +170,7 @@ private slots:
     void urlOpenerOpensOnlyWebAddresses_data();
     void urlOpenerOpensOnlyWebAddresses();
     void folderServiceGivesAPrivateFolderOfItsOwn();
+    void folderServiceRemovesThePhotosOfEndedRuns();
     void settingsFileIsTheUsersAlone_data();
     void settingsFileIsTheUsersAlone();
     void settingsFolderIsTheUsersAlone_data();
@@ -616,6 +619,71 @@ void TestHost::folderServiceGivesAPrivateFolderOfItsOwn() {
         photo.write("PNG");
     }
     QVERIFY(!QDir(path).exists());
+}
+
+// A run killed with a photo on disk left its folder behind: the next start removes the photos
+// of every folder of ours whose run has ended, and nothing else.
+void TestHost::folderServiceRemovesThePhotosOfEndedRuns() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner |
+                                             QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                                             QFile::ExeUser;
+    QVERIFY(QFile::setPermissions(runtime.path(), privateFolder));
+    auto make = [&](const QString& folder, const QStringList& files) {
+        const QString path = runtime.filePath(folder);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, privateFolder);
+        for (const QString& name : files) {
+            QFile file(path + QLatin1Char('/') + name);
+            file.open(QIODevice::WriteOnly);
+            file.write("PNG");
+        }
+        return path;
+    };
+    // Killed: no lock, or the lock of a process that is gone.
+    const QString killed = make(QStringLiteral("quelvan-aB3dE5"), {"captura-x1Y2z3.png"});
+    const QString killedLocked = make(QStringLiteral("quelvan-Zz9Yy8"), {"captura-a1b2c3.png"});
+    QFile lockOfAGoneRun(killedLocked + QStringLiteral("/lock"));
+    QVERIFY(lockOfAGoneRun.open(QIODevice::WriteOnly));
+    lockOfAGoneRun.write("2147483646\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+                         QSysInfo::machineHostName().toUtf8() + "\n" + QSysInfo::machineUniqueId() +
+                         "\n");
+    lockOfAGoneRun.close();
+    // Ended, with a file of someone else's making: the photo goes, the folder stays.
+    const QString mixed =
+        make(QStringLiteral("quelvan-Mx0Mx0"), {"captura-q9w8e7.png", "notas.txt"});
+    // Still running.
+    const QString running = make(QStringLiteral("quelvan-Ru7Ru7"), {"captura-r5t6y7.png"});
+    QLockFile runningLock(running + QStringLiteral("/lock"));
+    QVERIFY(runningLock.tryLock(0));
+    // Not ours: another name, a folder open to others, a link to a folder of ours.
+    const QString otherName = make(QStringLiteral("otra-aB3dE5"), {"captura-x1Y2z3.png"});
+    const QString open = make(QStringLiteral("quelvan-Op3Op3"), {"captura-o1o2o3.png"});
+    QVERIFY(QFile::setPermissions(open, privateFolder | QFile::ReadOther | QFile::ExeOther));
+    const QString target = make(QStringLiteral("destino"), {"captura-l1l2l3.png"});
+    QVERIFY(QFile::link(target, runtime.filePath(QStringLiteral("quelvan-Ln4Ln4"))));
+
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        QtFolderService folder;
+        QVERIFY(folder.temporaryPath().startsWith(runtime.path()));
+        QVERIFY(!QDir(killed).exists());
+        QVERIFY(!QDir(killedLocked).exists());
+        QCOMPARE(QDir(mixed).entryList(QDir::Files), QStringList{"notas.txt"});
+        QVERIFY(QFile::exists(running + QStringLiteral("/captura-r5t6y7.png")));
+        QVERIFY(QFile::exists(otherName + QStringLiteral("/captura-x1Y2z3.png")));
+        QVERIFY(QFile::exists(open + QStringLiteral("/captura-o1o2o3.png")));
+        QVERIFY(QFile::exists(target + QStringLiteral("/captura-l1l2l3.png")));
+        // A second start leaves the first one's folder, whose run lives on.
+        QtFolderService second;
+        QVERIFY(QDir(folder.temporaryPath()).exists());
+    }
+    if (before.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", before);
 }
 
 void TestHost::settingsFileIsTheUsersAlone_data() {

@@ -617,6 +617,7 @@ private slots:
             << closed << head + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
             << QByteArray() << C::Malformed;
         QTest::newRow("nothing") << dropped << QByteArray() << QByteArray() << C::Cut;
+        QTest::newRow("closed inside the head") << closed << head << QByteArray() << C::Cut;
         // A name curl would not read as the length or the encoding leaves no framing to hold.
         QTest::newRow("a space before a length's colon")
             << dropped << head + "Content-Length : 100\r\n\r\nhello" << QByteArray()
@@ -639,6 +640,8 @@ private slots:
         QCOMPARE(result.body, body);
         if (!result.answered())
             QVERIFY(!result.error.isEmpty());
+        // Whatever came back, the request had gone out whole.
+        QVERIFY(result.requestSent);
         QCOMPARE(server->requestsTo(kPath).size(), 1);
     }
 

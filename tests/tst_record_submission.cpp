@@ -13,6 +13,7 @@
 #include <memory>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -33,7 +34,11 @@ public:
 };
 
 const QString kSuccess = QStringLiteral("message:Tu Entrada se registró correctamente");
+const QString kMayBeStored = QStringLiteral("\nPuede que el registro se haya guardado: revise "
+                                            "Historia antes de intentarlo de nuevo.");
 } // namespace
+
+Q_DECLARE_METATYPE(TestHttpServer::Response::Mode)
 
 class TestRecordSubmission : public QObject {
     Q_OBJECT
@@ -43,6 +48,8 @@ private slots:
     void cleanup();
     void answers_data();
     void answers();
+    void failures_data();
+    void failures();
     void anAnswerAfterTheEndChangesNothing();
     void aCertificateOutOfDateAsksToCheckTheClock_data();
     void aCertificateOutOfDateAsksToCheckTheClock();
@@ -138,6 +145,72 @@ void TestRecordSubmission::answers() {
     QCOMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
     QCOMPARE(server->requestsTo(paths::notice).size(), notice ? 1 : 0);
     QCOMPARE(QFile::exists(saved.path), photoKept);
+}
+
+// A request that got no answer: once the record has gone out whole the service may have stored
+// it, and the message says so under the failure's own text; a record that never left is a plain
+// failure.
+void TestRecordSubmission::failures_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<TestHttpServer::Response::Mode>("mode");
+    QTest::addColumn<QString>("text"); // the message before any note; empty: the description
+    QTest::addColumn<bool>("mayBeStored");
+
+    using Mode = TestHttpServer::Response::Mode;
+    const QString timeout = QStringLiteral("Connection Timeout");
+    const QString error = QStringLiteral("Http Connection Error");
+    QTest::newRow("SinFoto, no answer in time")
+        << "2" << true << Mode::NeverAnswer << timeout << true;
+    QTest::newRow("SinFoto, closed after the record")
+        << "2" << true << Mode::CloseImmediately << error << true;
+    QTest::newRow("SinFoto, answer cut off") << "2" << true << Mode::CloseMidway << error << true;
+    QTest::newRow("SinFoto, connection refused") << "2" << false << Mode::Answer << error << false;
+    QTest::newRow("SinNada, no answer in time")
+        << "4" << true << Mode::NeverAnswer << timeout << true;
+    QTest::newRow("SinNada, connection refused") << "4" << false << Mode::Answer << "" << false;
+    QTest::newRow("Completo, closed after the record")
+        << "1" << true << Mode::CloseImmediately << "" << true;
+    QTest::newRow("Completo, connection refused") << "1" << false << Mode::Answer << "" << false;
+}
+
+void TestRecordSubmission::failures() {
+    QFETCH(QString, code);
+    QFETCH(bool, reachable);
+    QFETCH(TestHttpServer::Response::Mode, mode);
+    QFETCH(QString, text);
+    QFETCH(bool, mayBeStored);
+
+    server->on(paths::uploadMedia).mode = mode;
+    if (!reachable)
+        harness->config.httpsPort = TestHttpServer::refusedPort();
+    harness->context().client.setTimeout(std::chrono::milliseconds(300));
+    const RegistrationMode& registrationMode = *RegistrationMode::forCode(code);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const photo::SavedPhoto saved = photo::saveUiImageAsFile(picture, harness->tempPath());
+    QVERIFY(saved.ok());
+    const RecordData record{QStringLiteral("42"), std::nullopt, QStringLiteral("1"),
+                            QStringLiteral("7"), code};
+    RecordSubmission submission(harness->context(), registrationMode, host, nullptr);
+    if (registrationMode.photo)
+        submission.subir_imagen(QStringLiteral("Entrada"), record, saved.path);
+    else
+        submission.subir_registro(QStringLiteral("Entrada"), record);
+
+    QTRY_COMPARE(host.onStackChecks, 1);
+    QCOMPARE(server->requestsTo(paths::uploadMedia).size(), reachable ? 1 : 0);
+    QStringList messages = host.calls.filter(QRegularExpression(QStringLiteral("^message:")));
+    QCOMPARE(messages.size(), 1);
+    QString message = messages.first().mid(int(qstrlen("message:")));
+    QCOMPARE(message.endsWith(kMayBeStored), mayBeStored);
+    message.chop(mayBeStored ? kMayBeStored.size() : 0);
+    if (!text.isEmpty())
+        QCOMPARE(message, text);
+    QVERIFY(!message.isEmpty() && !message.contains(QLatin1Char('\n')));
+    // The console has the failure alone.
+    QVERIFY(!harness->consoleLines.join(QLatin1Char('\n')).contains(QStringLiteral("Historia")));
+    QVERIFY(server->requestsTo(paths::notice).isEmpty());
 }
 
 // The screen has left the stack before the answer: nothing of it reaches the screen, and the

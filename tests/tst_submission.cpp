@@ -11,11 +11,14 @@
 #include "registration/image_button.h"
 #include "registration/registration_view.h"
 #include "registration_fixture.h"
+#include "ui/app_context.h"
+#include "ui/app_lifecycle.h"
 #include "ui/dialog_overlay.h"
 #include "widget_lookup.h"
 
 #include <memory>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -100,6 +103,8 @@ private slots:
     void aLateCleanUpLeavesTheNextScreensPhoto();
     void aDroppedUploadIsReceivedOnce_data();
     void aDroppedUploadIsReceivedOnce();
+    void closingWaitsForTheRecord_data();
+    void closingWaitsForTheRecord();
 
 private:
     // Opens the mode's screen on a fresh harness and server and waits until a tap can work:
@@ -332,6 +337,10 @@ void TestSubmission::answers_data() {
     const QString ok = QStringLiteral("Tu Entrada se registró correctamente");
     const QString status500 = QStringLiteral("El servicio respondió con el estado 500");
     const QString refused = QStringLiteral("~Connection refused");
+    // No answer came after the record went out: the service may have stored it.
+    const QString timeout = QStringLiteral("Connection Timeout\nPuede que el registro se haya "
+                                           "guardado: revise Historia antes de intentarlo de "
+                                           "nuevo.");
     const QString file = QStringLiteral("captura.png");
     auto lines = [](std::initializer_list<const char*> list) {
         QStringList out;
@@ -390,7 +399,7 @@ void TestSubmission::answers_data() {
         << "Error interno" << lines({"Response status: 500", "Response body: Error interno"})
         << false << false;
     QTest::newRow("SinFoto time-out")
-        << "/sinfoto" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
+        << "/sinfoto" << Answer::Timeout << 0 << text << QByteArray() << timeout
         << lines({"Connection Timeout", "El servidor 127.0.0.1 no respondió a tiempo."}) << false
         << false;
     QTest::newRow("SinFoto refused")
@@ -409,7 +418,7 @@ void TestSubmission::answers_data() {
         << "Error interno" << lines({"Response status: 500", "Response body: Error interno"})
         << false << false;
     QTest::newRow("SinNada time-out")
-        << "/sinnada" << Answer::Timeout << 0 << text << QByteArray() << "Connection Timeout"
+        << "/sinnada" << Answer::Timeout << 0 << text << QByteArray() << timeout
         << lines({"Connection Timeout", "El servidor 127.0.0.1 no respondió a tiempo."}) << false
         << false;
     QTest::newRow("SinNada refused")
@@ -882,8 +891,10 @@ void TestSubmission::aDroppedUploadIsReceivedOnce_data() {
     QTest::addColumn<QString>("message"); // "" for the failure's own description
     QTest::newRow("Completo") << "/completo"
                               << "";
+    // The record went out: the service may have stored it.
     QTest::newRow("SinFoto") << "/sinfoto"
-                             << "Http Connection Error";
+                             << "Http Connection Error\nPuede que el registro se haya guardado: "
+                                "revise Historia antes de intentarlo de nuevo.";
     QTest::newRow("SinUbicacion") << "/sinubicacion"
                                   << "";
     QTest::newRow("SinNada") << "/sinnada"
@@ -908,6 +919,52 @@ void TestSubmission::aDroppedUploadIsReceivedOnce() {
     if (screen->mode().photo) {
         QVERIFY(photoFiles().isEmpty());
         QVERIFY(screen->state().heldPhoto.isEmpty());
+    }
+}
+
+// A close of the window while a record is on its way waits for its answer, which shows as
+// usual; the close after it goes through. A record without an answer holds the window for the
+// close bound only.
+void TestSubmission::closingWaitsForTheRecord_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("SinNada, the answer comes") << "/sinnada" << true;
+    QTest::newRow("Completo, the answer comes") << "/completo" << true;
+    QTest::newRow("SinFoto, no answer within the bound") << "/sinfoto" << false;
+}
+
+void TestSubmission::closingWaitsForTheRecord() {
+    QFETCH(QString, route);
+    QFETCH(bool, answers);
+    QVERIFY(open(route));
+    auto closeWindow = [this] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&harness->view, &close);
+        return close.isAccepted();
+    };
+    QVERIFY(closeWindow()); // nothing on its way
+    TestHttpServer::Response& response = server->on(paths::uploadMedia);
+    if (answers)
+        response.delayMs = 500;
+    else
+        response.mode = TestHttpServer::Response::NeverAnswer;
+    harness->context().lifecycle.setCloseBound(answers ? std::chrono::milliseconds(60'000)
+                                                       : std::chrono::milliseconds(300));
+    QTest::mouseClick(childNamed<ImageButton>(screen, "entryButton"), Qt::LeftButton);
+    answerConfirmation(0);
+    QTRY_COMPARE(server->requestsTo(paths::uploadMedia).size(), 1);
+
+    QVERIFY(!closeWindow());
+    QVERIFY(harness->overlay().isShowing());
+    QCOMPARE(harness->overlay().caption(), QStringLiteral("Enviando el registro…"));
+    if (answers) {
+        ModalDialog* shown = waitForMessage();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), QStringLiteral("Tu Entrada se registró correctamente"));
+        QVERIFY(harness->overlay().caption().isEmpty());
+        QVERIFY(closeWindow());
+    } else {
+        QTRY_VERIFY(closeWindow());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 AppLifecycle::AppLifecycle(bool followApplication, QObject* parent)
@@ -32,4 +33,51 @@ void AppLifecycle::requestQuit() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     if (std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }))
         QCoreApplication::quit();
+}
+
+AppLifecycle::RecordInFlight::RecordInFlight(AppLifecycle* lifecycle) : m_lifecycle(lifecycle) {
+    ++lifecycle->m_recordsInFlight;
+}
+
+AppLifecycle::RecordInFlight::~RecordInFlight() {
+    end();
+}
+
+void AppLifecycle::RecordInFlight::end() {
+    if (m_lifecycle)
+        m_lifecycle->recordEnded();
+    m_lifecycle.clear();
+}
+
+std::shared_ptr<AppLifecycle::RecordInFlight> AppLifecycle::recordInFlight() {
+    return std::make_shared<RecordInFlight>(this);
+}
+
+void AppLifecycle::recordEnded() {
+    if (--m_recordsInFlight == 0)
+        m_holdUntil = QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+bool AppLifecycle::holdClose() {
+    if (m_recordsInFlight == 0)
+        return false;
+    if (m_holdUntil.isForever())
+        m_holdUntil = QDeadlineTimer(m_closeBound);
+    else if (m_holdUntil.hasExpired())
+        return false;
+    emit closeHeld();
+    return true;
+}
+
+void AppLifecycle::watchWindow(QWidget* window) {
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && holdClose()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "accessible_role.h"
 #include "spinner.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,14 +32,36 @@ protected:
 };
 } // namespace
 
-DialogOverlay::DialogOverlay(QWidget* parent) : QWidget(parent) {
+DialogOverlay::DialogOverlay(QWidget* parent) : QWidget(parent), m_caption(new QLabel(this)) {
     setObjectName(QStringLiteral("dialogOverlay"));
     // The overlay holds the focus while it shows: a screen reader says what it is.
     accessible_role::set(this, QAccessible::Dialog);
     setAccessibleName(QStringLiteral("Cargando"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    m_caption->setObjectName(QStringLiteral("overlayCaption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+    m_caption->hide();
     hide();
+}
+
+void DialogOverlay::setCaption(const QString& text) {
+    m_caption->setText(text);
+    m_caption->setAccessibleName(text);
+    m_caption->setVisible(isShowing() && !text.isEmpty());
+    placeCaption();
+}
+
+QString DialogOverlay::caption() const {
+    return m_caption->text();
+}
+
+void DialogOverlay::placeCaption() {
+    constexpr int kBadgeHalf = 30;
+    m_caption->setGeometry(0, height() / 2 + kBadgeHalf + 8, width(),
+                           m_caption->sizeHint().height());
 }
 
 void DialogOverlay::showLoading() {
@@ -67,6 +90,8 @@ void DialogOverlay::update_() {
         m_items[i]->setVisible(i == m_items.size() - 1);
     }
     setVisible(showing);
+    if (!showing)
+        setCaption(QString());
     if (showing) {
         raise();
         setFocus(Qt::OtherFocusReason);
@@ -80,6 +105,7 @@ void DialogOverlay::resizeEvent(QResizeEvent* event) {
     for (const auto& item : m_items)
         if (item)
             item->move((width() - item->width()) / 2, (height() - item->height()) / 2);
+    placeCaption();
 }
 
 void DialogOverlay::paintEvent(QPaintEvent*) {

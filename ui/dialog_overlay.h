@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+
 // The layer above the whole screen stack: the loading overlay (a white circular badge with a
 // spinner over a dimming mask). Items stack; dismissing closes the topmost one.
 class DialogOverlay : public QWidget {
@@ -16,6 +18,10 @@ public:
     // Closes the topmost item; does nothing when nothing is shown.
     void dismissTop();
     bool isShowing() const { return !m_items.isEmpty(); }
+    // A short text under the loading badge while the overlay shows; the overlay's closing
+    // clears it.
+    void setCaption(const QString& text);
+    QString caption() const;
     int itemCount() const { return int(m_items.size()); }
 
 signals:
@@ -28,5 +34,7 @@ protected:
 
 private:
     void update_();
+    void placeCaption();
     QList<QPointer<QWidget>> m_items;
+    QLabel* m_caption;
 };
