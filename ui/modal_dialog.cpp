@@ -1,5 +1,6 @@
 #include "modal_dialog.h"
 
+#include "measured_label.h"
 #include "navigator.h"
 #include "text_budget.h"
 #include "theme.h"
@@ -45,7 +46,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
 }
 
 QScrollArea* ModalDialog::makeTextArea(const QString& text) {
-    m_text = new QLabel(text, this);
+    m_text = new MeasuredLabel(text, this);
     m_text->setObjectName(QStringLiteral("dialogText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
