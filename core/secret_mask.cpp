@@ -668,29 +668,48 @@ Spans spansOf(const QString& text, const NeedleIndex& index) {
     return spans;
 }
 
-// The line with each span, and spans that touch as one, written as the mask.
-QString masked(const QString& text, Spans spans) {
+// The line's first `keep` characters with each span, and spans that touch as one, written as
+// the mask; a span that the cut splits is masked up to it.
+QString masked(const QString& text, Spans spans, qsizetype keep) {
     std::sort(spans.begin(), spans.end());
     QString out;
-    out.reserve(text.size());
-    int written = 0; // the line up to here is in `out`
-    for (qsizetype s = 0; s < spans.size();) {
+    out.reserve(keep);
+    qsizetype written = 0; // the line up to here is in `out`
+    for (qsizetype s = 0; s < spans.size() && spans.at(s).first < keep;) {
         const int begin = spans.at(s).first;
         int end = spans.at(s).second;
         for (++s; s < spans.size() && spans.at(s).first <= end; ++s)
             end = std::max(end, spans.at(s).second);
         out += QStringView(text).mid(written, begin - written);
         out += QStringView(kMasked);
-        written = end;
+        written = std::min(qsizetype(end), keep);
     }
-    out += QStringView(text).mid(written);
+    out += QStringView(text).mid(written, keep - written);
     return out;
 }
 } // namespace
 
 QString SecretMask::apply(const QString& text) const {
+    return apply(text, text.size());
+}
+
+QString SecretMask::apply(const QString& text, qsizetype keep) const {
+    keep = std::clamp(keep, qsizetype(0), text.size());
+    const QString kept = keep == text.size() ? text : text.left(keep);
     if (m_needles.isEmpty() || text.isEmpty())
-        return text;
+        return kept;
     const Spans spans = spansOf(text, NeedleIndex(m_needles));
-    return spans.isEmpty() ? text : masked(text, spans);
+    return spans.isEmpty() ? kept : masked(text, spans, keep);
+}
+
+qsizetype SecretMask::reach() const {
+    qsizetype longest = 0;
+    for (const QString& needle : m_needles)
+        longest = std::max(longest, needle.size());
+    // The longest needle (itself a form escaped character by character, "&#xf1;" for "ñ"), with
+    // as many fillers inside it as matchAt passes over, and each of its units escaped again the
+    // longest way: a character beyond the BMP percent-encoded ("%F0%9F%98%80") or as a console
+    // escape ("\U0001f600").
+    constexpr qsizetype kLongestEscape = 12;
+    return (3 * longest + 8) * kLongestEscape;
 }

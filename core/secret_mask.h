@@ -29,6 +29,13 @@ class SecretMask {
 public:
     void add(const QString& secret);
     QString apply(const QString& text) const;
+    // The masked form of the first `keep` characters of `text`: echoes are looked for in the
+    // whole of it, so one that the cut splits is masked up to the cut.
+    QString apply(const QString& text, qsizetype keep) const;
+    // How many characters past a cut a text must reach for an echo that the cut splits to be
+    // found whole: the longest a needle may run with fillers inside it, each of its units
+    // escaped once more the longest way.
+    qsizetype reach() const;
     bool isEmpty() const { return m_needles.isEmpty(); }
 
 private:

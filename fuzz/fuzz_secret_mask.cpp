@@ -137,10 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<uint> codes = shown.toUcs4();
     for (const uint code : codes)
         FUZZ_CHECK(allowedOnConsole(code));
-    // Bounded: an escape is at most ten characters, a masked span becomes three.
-    FUZZ_CHECK(shown.size() <= 30 * line.size());
+    // Bounded: an escape is at most ten characters, a masked span becomes three; a cut line
+    // holds the console's limit and its length.
+    FUZZ_CHECK(shown.size() <= 30 * line.size() || shown.size() <= kConsoleLimit + 64);
     if (mask.isEmpty()) {
-        FUZZ_CHECK(shown == escapedForConsole(line));
+        // Whole, or cut at the console's limit.
+        const QString escaped = escapedForConsole(line);
+        FUZZ_CHECK(escaped.size() <= kConsoleLimit
+                       ? shown == escaped
+                       : shown.startsWith(QStringView(escaped).left(kConsoleLimit - 1)));
         return 0;
     }
 

@@ -538,6 +538,48 @@ private slots:
         QCOMPARE(writtenTo(errorFile), errors.toUtf8());
     }
 
+    // A line past the console's limit is cut there, with its length; an echo of the password
+    // that the cut splits is masked up to the cut, in whatever form it comes.
+    void aLongLineIsCutAndAnEchoAcrossTheCutMasked_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        const QString rest = QStringLiteral("palabra ").repeated(4096);
+        const QString cut = QStringLiteral("… (%1 caracteres en total)");
+        const QString words = QStringLiteral("palabra ").repeated(kConsoleLimit / 8);
+        QTest::newRow("at the limit, whole") << words << words;
+        QTest::newRow("past it, cut")
+            << words + rest << words + cut.arg(words.size() + rest.size());
+        const struct {
+            const char* name;
+            QString carried;
+        } forms[] = {
+            {"as typed", kPassword},
+            {"percent, every byte", percentEncoded(kPassword, true, true)},
+            {"HTML, decimal entities", htmlNumeric(kPassword, false)},
+            {"JSON, every character \\u", jsonString(kPassword, Json::EveryCharacter)},
+        };
+        for (const auto& form : forms) {
+            const qsizetype length = form.carried.size();
+            for (const qsizetype before : {qsizetype(1), length / 2, length - 1}) {
+                const QString line =
+                    QString(kConsoleLimit - before, QLatin1Char('x')) + form.carried + rest;
+                QTest::addRow("%s, %lld characters before the cut", form.name,
+                              static_cast<long long>(before))
+                    << line
+                    << QString(kConsoleLimit - before, QLatin1Char('x')) + QStringLiteral("•••") +
+                           cut.arg(line.size());
+            }
+        }
+    }
+
+    void aLongLineIsCutAndAnEchoAcrossTheCutMasked() {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        SecretMask mask;
+        mask.add(kPassword);
+        QCOMPARE(consoleText(line, mask), shown);
+    }
+
     // A secret that holds what an escape writes is masked in the escape too, and one that holds
     // a control character is masked where the line holds it.
     void anEscapeNeverSpellsTheSecret_data() {
