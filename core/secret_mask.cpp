@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/html_entities.h"
+#include "core/lossy_forms.h"
 #include "core/wire_format.h"
 
 #include <algorithm>
@@ -132,8 +133,12 @@ enum Escape {
     kConsole = 4,
     kEntity = 8,
     kMisread = 16,
-    kAll = kPercent | kJson | kEntity | kMisread,
+    kMarkup = 32, // tags, dropped: "pa<b>ss</b>"
+    kAll = kPercent | kJson | kEntity | kMisread | kMarkup,
 };
+
+// A tag longer than this is not read as one.
+constexpr qsizetype kLongestTag = 256;
 
 // Decodes one layer of the escapes of the given kinds in `from`. Returns nothing when there was
 // nothing to decode.
@@ -197,7 +202,7 @@ private:
         const char16_t u = c.unicode();
         return (u == u'%' && (m_escapes & kPercent)) ||
                (u == u'\\' && (m_escapes & (kJson | kConsole))) ||
-               (u == u'&' && (m_escapes & kEntity)) ||
+               (u == u'&' && (m_escapes & kEntity)) || (u == u'<' && (m_escapes & kMarkup)) ||
                (u >= 0xc2 && u <= 0xf4 && (m_escapes & kMisread));
     }
 
@@ -210,6 +215,8 @@ private:
             return backslash(i);
         case u'&':
             return entity(i);
+        case u'<':
+            return tag(i);
         default:
             return misreadUtf8(i);
         }
@@ -225,6 +232,14 @@ private:
     }
 
     qsizetype percent(qsizetype i) {
+        // "%uXXXX", one UTF-16 unit, as JavaScript's escape() writes beyond Latin-1.
+        if (at(i + 1) == u'u' || at(i + 1) == u'U') {
+            const std::optional<char32_t> unit = hexDigits(i + 2, 4);
+            if (!unit)
+                return 0;
+            put(*unit, i);
+            return i + 6;
+        }
         const int first = percentByte(i);
         if (first < 0)
             return 0;
@@ -364,6 +379,23 @@ private:
             ++next;
         put(*code, i);
         return next;
+    }
+
+    // A tag ("<b>", "</span>", "<span style='x'>", "<wbr/>"), which an editor may put inside
+    // a word: dropped, so that the letters around it meet.
+    qsizetype tag(qsizetype i) {
+        qsizetype next = i + 1;
+        if (at(next) == u'/')
+            ++next;
+        if (!QChar::isLetter(at(next)))
+            return 0;
+        for (; next < m_text.size() && next - i < kLongestTag; ++next) {
+            if (at(next) == u'>')
+                return next + 1;
+            if (at(next) == u'<')
+                return 0;
+        }
+        return 0;
     }
 
     // UTF-8 read as ISO-8859-1 or Windows-1252: a lead byte's character followed by
@@ -536,6 +568,9 @@ void SecretMask::add(const QString& secret) {
     if (const QString upper = secret.toUpper(); upper.size() != secret.size())
         needles << upper;
     needles << hexDumps(secret.toUtf8());
+    // What an echo may have lost of it: a charset's marks for its letters, its blanks, its
+    // letters' marks; and its UTF-8 in two more charsets.
+    needles << lossy_forms::of(secret);
     for (const bool slash : {true, false}) {
         for (const bool shortControls : {true, false}) {
             for (const bool beyondAscii : {true, false}) {
@@ -652,7 +687,7 @@ Spans spansOf(const QString& text, const NeedleIndex& index) {
     line.identity = true;
     search(line);
     View scratch;
-    for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread}) {
+    for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread, kMarkup}) {
         if (Decoder(line, escapes).decode(scratch))
             search(scratch);
     }
