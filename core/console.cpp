@@ -94,7 +94,18 @@ QString escapedForConsole(const QString& text) {
 }
 
 QString consoleText(const QString& text, const SecretMask& mask) {
-    return mask.apply(escapedForConsole(text));
+    if (text.size() <= kConsoleLimit / 10) // however it is escaped, it stays within the limit
+        return mask.apply(escapedForConsole(text));
+    // Escaping only lengthens a text: its first (limit + reach) characters escape to at least
+    // that many.
+    const QString escaped = escapedForConsole(text.left(kConsoleLimit + mask.reach()));
+    if (escaped.size() <= kConsoleLimit)
+        return mask.apply(escaped);
+    qsizetype keep = kConsoleLimit;
+    if (escaped.at(keep - 1).isHighSurrogate())
+        --keep;
+    return mask.apply(escaped, keep) +
+           QStringLiteral("… (%1 caracteres en total)").arg(text.size());
 }
 
 Console::Console(std::FILE* out, std::FILE* errors, QObject* parent)

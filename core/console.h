@@ -16,7 +16,11 @@
 QString escapedForConsole(const QString& text);
 
 // What the console writes for `text`: escaped, then masked, so that an escape can never spell
-// a secret out again.
+// a secret out again. A text whose escaped form runs past kConsoleLimit characters (a service's
+// answer of a megabyte) is cut there before it is masked, and ends with "…" and its length: only
+// as much of it past the cut is escaped and searched as an echo of a secret that the cut splits
+// may take (SecretMask::reach), so that such an echo is masked up to the cut.
+inline constexpr qsizetype kConsoleLimit = 16384;
 QString consoleText(const QString& text, const SecretMask& mask);
 
 // Diagnostic lines, never shown to the user, to two sinks: the console's lines on standard

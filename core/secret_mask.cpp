@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/html_entities.h"
+#include "core/lossy_forms.h"
 #include "core/wire_format.h"
 
 #include <algorithm>
@@ -132,8 +133,12 @@ enum Escape {
     kConsole = 4,
     kEntity = 8,
     kMisread = 16,
-    kAll = kPercent | kJson | kEntity | kMisread,
+    kMarkup = 32, // tags, dropped: "pa<b>ss</b>"
+    kAll = kPercent | kJson | kEntity | kMisread | kMarkup,
 };
+
+// A tag longer than this is not read as one.
+constexpr qsizetype kLongestTag = 256;
 
 // Decodes one layer of the escapes of the given kinds in `from`. Returns nothing when there was
 // nothing to decode.
@@ -197,7 +202,7 @@ private:
         const char16_t u = c.unicode();
         return (u == u'%' && (m_escapes & kPercent)) ||
                (u == u'\\' && (m_escapes & (kJson | kConsole))) ||
-               (u == u'&' && (m_escapes & kEntity)) ||
+               (u == u'&' && (m_escapes & kEntity)) || (u == u'<' && (m_escapes & kMarkup)) ||
                (u >= 0xc2 && u <= 0xf4 && (m_escapes & kMisread));
     }
 
@@ -210,6 +215,8 @@ private:
             return backslash(i);
         case u'&':
             return entity(i);
+        case u'<':
+            return tag(i);
         default:
             return misreadUtf8(i);
         }
@@ -225,6 +232,14 @@ private:
     }
 
     qsizetype percent(qsizetype i) {
+        // "%uXXXX", one UTF-16 unit, as JavaScript's escape() writes beyond Latin-1.
+        if (at(i + 1) == u'u' || at(i + 1) == u'U') {
+            const std::optional<char32_t> unit = hexDigits(i + 2, 4);
+            if (!unit)
+                return 0;
+            put(*unit, i);
+            return i + 6;
+        }
         const int first = percentByte(i);
         if (first < 0)
             return 0;
@@ -364,6 +379,23 @@ private:
             ++next;
         put(*code, i);
         return next;
+    }
+
+    // A tag ("<b>", "</span>", "<span style='x'>", "<wbr/>"), which an editor may put inside
+    // a word: dropped, so that the letters around it meet.
+    qsizetype tag(qsizetype i) {
+        qsizetype next = i + 1;
+        if (at(next) == u'/')
+            ++next;
+        if (!QChar::isLetter(at(next)))
+            return 0;
+        for (; next < m_text.size() && next - i < kLongestTag; ++next) {
+            if (at(next) == u'>')
+                return next + 1;
+            if (at(next) == u'<')
+                return 0;
+        }
+        return 0;
     }
 
     // UTF-8 read as ISO-8859-1 or Windows-1252: a lead byte's character followed by
@@ -536,6 +568,9 @@ void SecretMask::add(const QString& secret) {
     if (const QString upper = secret.toUpper(); upper.size() != secret.size())
         needles << upper;
     needles << hexDumps(secret.toUtf8());
+    // What an echo may have lost of it: a charset's marks for its letters, its blanks, its
+    // letters' marks; and its UTF-8 in two more charsets.
+    needles << lossy_forms::of(secret);
     for (const bool slash : {true, false}) {
         for (const bool shortControls : {true, false}) {
             for (const bool beyondAscii : {true, false}) {
@@ -652,7 +687,7 @@ Spans spansOf(const QString& text, const NeedleIndex& index) {
     line.identity = true;
     search(line);
     View scratch;
-    for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread}) {
+    for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread, kMarkup}) {
         if (Decoder(line, escapes).decode(scratch))
             search(scratch);
     }
@@ -668,29 +703,48 @@ Spans spansOf(const QString& text, const NeedleIndex& index) {
     return spans;
 }
 
-// The line with each span, and spans that touch as one, written as the mask.
-QString masked(const QString& text, Spans spans) {
+// The line's first `keep` characters with each span, and spans that touch as one, written as
+// the mask; a span that the cut splits is masked up to it.
+QString masked(const QString& text, Spans spans, qsizetype keep) {
     std::sort(spans.begin(), spans.end());
     QString out;
-    out.reserve(text.size());
-    int written = 0; // the line up to here is in `out`
-    for (qsizetype s = 0; s < spans.size();) {
+    out.reserve(keep);
+    qsizetype written = 0; // the line up to here is in `out`
+    for (qsizetype s = 0; s < spans.size() && spans.at(s).first < keep;) {
         const int begin = spans.at(s).first;
         int end = spans.at(s).second;
         for (++s; s < spans.size() && spans.at(s).first <= end; ++s)
             end = std::max(end, spans.at(s).second);
         out += QStringView(text).mid(written, begin - written);
         out += QStringView(kMasked);
-        written = end;
+        written = std::min(qsizetype(end), keep);
     }
-    out += QStringView(text).mid(written);
+    out += QStringView(text).mid(written, keep - written);
     return out;
 }
 } // namespace
 
 QString SecretMask::apply(const QString& text) const {
+    return apply(text, text.size());
+}
+
+QString SecretMask::apply(const QString& text, qsizetype keep) const {
+    keep = std::clamp(keep, qsizetype(0), text.size());
+    const QString kept = keep == text.size() ? text : text.left(keep);
     if (m_needles.isEmpty() || text.isEmpty())
-        return text;
+        return kept;
     const Spans spans = spansOf(text, NeedleIndex(m_needles));
-    return spans.isEmpty() ? text : masked(text, spans);
+    return spans.isEmpty() ? kept : masked(text, spans, keep);
+}
+
+qsizetype SecretMask::reach() const {
+    qsizetype longest = 0;
+    for (const QString& needle : m_needles)
+        longest = std::max(longest, needle.size());
+    // The longest needle (itself a form escaped character by character, "&#xf1;" for "ñ"), with
+    // as many fillers inside it as matchAt passes over, and each of its units escaped again the
+    // longest way: a character beyond the BMP percent-encoded ("%F0%9F%98%80") or as a console
+    // escape ("\U0001f600").
+    constexpr qsizetype kLongestEscape = 12;
+    return (3 * longest + 8) * kLongestEscape;
 }

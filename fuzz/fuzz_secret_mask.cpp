@@ -9,6 +9,7 @@
 #include "core/wire_format.h"
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <QDebug>
 #include <QStringList>
 
@@ -56,19 +57,45 @@ QString htmlNumeric(const QString& text, bool hex) {
     return out;
 }
 
+// Each character beyond ASCII as "?", the blanks removed, every character as "%uXXXX", a tag
+// after the first character: forms with something lost or put in, which the mask covers when
+// they keep four of the secret's letters and digits (and, for the tag, when the secret holds
+// no markup of its own).
+QStringList lossyForms(const QString& secret) {
+    QString marked, spaceless, escaped;
+    for (const char32_t code : secret.toUcs4())
+        marked += code < 0x80 ? QChar(code) : QChar(u'?');
+    for (const QChar c : secret) {
+        if (!c.isSpace())
+            spaceless += c;
+        escaped += QStringLiteral("%u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    QStringList forms{escaped};
+    for (const QString& form : {marked, spaceless}) {
+        if (std::count_if(form.begin(), form.end(), [](QChar c) { return c.isLetterOrNumber(); }) >=
+            4)
+            forms << form;
+    }
+    const bool markup = secret.contains(u'<') || secret.contains(u'>') || secret.contains(u'&');
+    if (!markup && secret.size() > 1 && !secret.at(0).isSurrogate())
+        forms << secret.left(1) + QStringLiteral("<b>") + secret.mid(1);
+    return forms;
+}
+
 // The text forms of the secret that the mask claims to cover.
 QStringList textForms(const QString& secret) {
-    return {secret,
-            escapedForConsole(secret),
-            percent(secret, false),
-            percent(secret, true),
-            formValue(secret),
-            json(secret, false),
-            json(secret, true),
-            secret.toHtmlEscaped(),
-            htmlNumeric(secret, false),
-            htmlNumeric(secret, true),
-            QString::fromLatin1(secret.toUtf8())};
+    return QStringList{secret,
+                       escapedForConsole(secret),
+                       percent(secret, false),
+                       percent(secret, true),
+                       formValue(secret),
+                       json(secret, false),
+                       json(secret, true),
+                       secret.toHtmlEscaped(),
+                       htmlNumeric(secret, false),
+                       htmlNumeric(secret, true),
+                       QString::fromLatin1(secret.toUtf8())}
+           << lossyForms(secret);
 }
 
 // The base64 characters that `bytes` alone decide at each alignment, when there are at least
@@ -137,10 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<uint> codes = shown.toUcs4();
     for (const uint code : codes)
         FUZZ_CHECK(allowedOnConsole(code));
-    // Bounded: an escape is at most ten characters, a masked span becomes three.
-    FUZZ_CHECK(shown.size() <= 30 * line.size());
+    // Bounded: an escape is at most ten characters, a masked span becomes three; a cut line
+    // holds the console's limit and its length.
+    FUZZ_CHECK(shown.size() <= 30 * line.size() || shown.size() <= kConsoleLimit + 64);
     if (mask.isEmpty()) {
-        FUZZ_CHECK(shown == escapedForConsole(line));
+        // Whole, or cut at the console's limit.
+        const QString escaped = escapedForConsole(line);
+        FUZZ_CHECK(escaped.size() <= kConsoleLimit
+                       ? shown == escaped
+                       : shown.startsWith(QStringView(escaped).left(kConsoleLimit - 1)));
         return 0;
     }
 

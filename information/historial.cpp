@@ -47,8 +47,17 @@ void Historial::preferencias(std::function<void(std::optional<QList<Registro>>)>
 
 void Historial::addCards(QVBoxLayout* cards, QWidget* list, qsizetype from) {
     const qsizetype to = qMin(from + kCardsPerStep, m_records.size());
-    for (qsizetype i = from; i < to; ++i)
-        cards->insertWidget(int(i), new RecordCard(m_records[i], list));
+    // Each card shown on its own would lay the whole list out again: the list's layout waits
+    // until the step's cards are all in, and lays them out once.
+    cards->setEnabled(false);
+    for (qsizetype i = from; i < to; ++i) {
+        auto* card = new RecordCard(m_records[i], list);
+        cards->insertWidget(int(i), card);
+        if (list->isVisible())
+            card->show();
+    }
+    cards->setEnabled(true);
+    cards->activate();
     if (to < m_records.size())
         QTimer::singleShot(0, list, [this, cards, list, to] { addCards(cards, list, to); });
 }

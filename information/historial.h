@@ -34,10 +34,10 @@ private:
     void fail(const QString& error);
     void redraw();
     // Adds the cards of the records from `from` on, kCardsPerStep at a time, one step per turn of
-    // the event loop: the cards of a long day, with their texts, would hold the interface
-    // thread for most of a second if laid out at once.
+    // the event loop, the list laid out once per step: the cards of a long day, with their
+    // texts, would hold the interface thread for most of a second if laid out at once.
     void addCards(QVBoxLayout* cards, QWidget* list, qsizetype from);
-    static constexpr qsizetype kCardsPerStep = 10;
+    static constexpr qsizetype kCardsPerStep = 5;
 
     QString m_day;
     bool m_loading = true;

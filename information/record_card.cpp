@@ -1,5 +1,6 @@
 #include "record_card.h"
 
+#include "ui/measured_label.h"
 #include "ui/text_budget.h"
 #include "ui/theme.h"
 
@@ -54,7 +55,7 @@ RecordCard::RecordCard(const Registro& record, QWidget* parent) : QFrame(parent)
 
 QLabel* RecordCard::cell(const QString& name, const QString& text, int size,
                          const QColor& background, const QColor& foreground, int padding) {
-    auto* label = new QLabel(text_budget::fit(text, text_budget::kRecord), this);
+    auto* label = new MeasuredLabel(text_budget::fit(text, text_budget::kRecord), this);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);

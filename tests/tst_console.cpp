@@ -397,6 +397,44 @@ private slots:
             << word << QStringLiteral("0x63, 0x6c, 0x61, 0x76, 0x65");
         QTest::newRow("hexadecimal, 0x and spaces")
             << word << QStringLiteral("0X63 0X6C 0X61 0X76 0X65");
+        // Echoes that lost something on the way.
+        const QString senal = QStringLiteral("Se\u00f1al 2024");
+        QTest::newRow("? for a letter beyond ASCII") << senal << QStringLiteral("Se?al 2024");
+        QTest::newRow("U+FFFD for a letter beyond ASCII")
+            << senal << QStringLiteral("Se\ufffdal 2024");
+        QTest::newRow("? for each of its UTF-8 bytes") << senal << QStringLiteral("Se??al 2024");
+        QTest::newRow("U+FFFD for each byte, percent-encoded")
+            << senal << QStringLiteral("Se%EF%BF%BD%EF%BF%BDal%202024");
+        QTest::newRow("spaces removed") << senal << QStringLiteral("Se\u00f1al2024");
+        QTest::newRow("marks dropped") << senal << QStringLiteral("Senal 2024");
+        QTest::newRow("marks dropped, spaces removed") << senal << QStringLiteral("SENAL2024");
+        QTest::newRow("a decomposed accent dropped")
+            << QStringLiteral("caf\u00e9-m\u00fasica") << QStringLiteral("cafe-musica");
+        QTest::newRow("\u00df spelt ss")
+            << QStringLiteral("Stra\u00dfe 99") << QStringLiteral("strasse 99");
+        QTest::newRow("\u00e6 spelt ae, \u00f8 spelt o")
+            << QStringLiteral("l\u00e6r-\u00f8l-7") << QStringLiteral("laer-ol-7");
+        QTest::newRow("%uXXXX beyond Latin-1, %XX within")
+            << QStringLiteral("clave\u20ac\u00f1-1") << QStringLiteral("clave%u20AC%F1-1");
+        QTest::newRow("%uXXXX for every character")
+            << QStringLiteral("clave") << QStringLiteral("%u0063%u006c%u0061%u0076%u0065");
+        QTest::newRow("a tag inside")
+            << QStringLiteral("password") << QStringLiteral("pa<b>ss</b>word");
+        QTest::newRow("a tag with attributes inside")
+            << senal << QStringLiteral("Se<span style=\"color:red\">\u00f1</span>al 2024");
+        QTest::newRow("an escaped tag inside")
+            << QStringLiteral("password") << QStringLiteral("pa&lt;i&gt;ss&lt;/i&gt;word");
+        QTest::newRow("&shy; inside")
+            << QStringLiteral("password") << QStringLiteral("pa&shy;ssword");
+        QTest::newRow("<wbr> inside")
+            << QStringLiteral("password") << QStringLiteral("pass<wbr>word");
+        QTest::newRow("UTF-8 read as Mac Roman")
+            << senal << QStringLiteral("Se\u221a\u00b1al 2024");
+        QTest::newRow("UTF-8 read as code page 437")
+            << senal << QStringLiteral("Se\u251c\u2592al 2024");
+        QTest::newRow("\u20ac read as Mac Roman") << QStringLiteral("precio\u20ac5x")
+                                                  << QStringLiteral("precio\u201a\u00c7\u00a8"
+                                                                    "5x");
     }
 
     void otherWritingsOfTheSecretAreMasked() {
@@ -407,6 +445,25 @@ private slots:
         SecretMask mask;
         mask.add(secret);
         QCOMPARE(consoleText(line, mask), kBefore + QStringLiteral("•••") + kAfter);
+    }
+
+    // A lossy form that keeps too few of the secret's letters is not looked for: it would mask
+    // ordinary words.
+    void lossyFormsOfFewLettersAreNotLookedFor_data() {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("marks for most letters")
+            << QStringLiteral("\u00f1and\u00fa") << QStringLiteral("\u00bf?and? y m\u00e1s?");
+        QTest::newRow("a short secret without its space")
+            << QStringLiteral("a b") << QStringLiteral("ab abc");
+    }
+
+    void lossyFormsOfFewLettersAreNotLookedFor() {
+        QFETCH(QString, secret);
+        QFETCH(QString, line);
+        SecretMask mask;
+        mask.add(secret);
+        QCOMPARE(consoleText(line, mask), line);
     }
 
     // Lines that do not carry the secret come back as they are, whatever they hold.
@@ -422,6 +479,8 @@ private slots:
         QTest::newRow("the password with one letter changed")
             << QString(kPassword).replace(QStringLiteral("ok"), QStringLiteral("oj"));
         QTest::newRow("misread text") << QStringLiteral("SeÃ±or");
+        QTest::newRow("other words with markup and %u escapes")
+            << QStringLiteral("<p>Se<b>\u00f1or</b> 2024 %u00F1 Se?or Senor</p>");
         QTest::newRow("capitals, no-break spaces and a hexadecimal dump of other words")
             << QStringLiteral("GROSSE stra\u00dfe\u00a02024 de:ad:be:ef 0x53,0x65");
         QTest::newRow("empty") << QString();
@@ -536,6 +595,48 @@ private slots:
             console.line(text);
         QCOMPARE(writtenTo(outFile), out.toUtf8());
         QCOMPARE(writtenTo(errorFile), errors.toUtf8());
+    }
+
+    // A line past the console's limit is cut there, with its length; an echo of the password
+    // that the cut splits is masked up to the cut, in whatever form it comes.
+    void aLongLineIsCutAndAnEchoAcrossTheCutMasked_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        const QString rest = QStringLiteral("palabra ").repeated(4096);
+        const QString cut = QStringLiteral("… (%1 caracteres en total)");
+        const QString words = QStringLiteral("palabra ").repeated(kConsoleLimit / 8);
+        QTest::newRow("at the limit, whole") << words << words;
+        QTest::newRow("past it, cut")
+            << words + rest << words + cut.arg(words.size() + rest.size());
+        const struct {
+            const char* name;
+            QString carried;
+        } forms[] = {
+            {"as typed", kPassword},
+            {"percent, every byte", percentEncoded(kPassword, true, true)},
+            {"HTML, decimal entities", htmlNumeric(kPassword, false)},
+            {"JSON, every character \\u", jsonString(kPassword, Json::EveryCharacter)},
+        };
+        for (const auto& form : forms) {
+            const qsizetype length = form.carried.size();
+            for (const qsizetype before : {qsizetype(1), length / 2, length - 1}) {
+                const QString line =
+                    QString(kConsoleLimit - before, QLatin1Char('x')) + form.carried + rest;
+                QTest::addRow("%s, %lld characters before the cut", form.name,
+                              static_cast<long long>(before))
+                    << line
+                    << QString(kConsoleLimit - before, QLatin1Char('x')) + QStringLiteral("•••") +
+                           cut.arg(line.size());
+            }
+        }
+    }
+
+    void aLongLineIsCutAndAnEchoAcrossTheCutMasked() {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        SecretMask mask;
+        mask.add(kPassword);
+        QCOMPARE(consoleText(line, mask), shown);
     }
 
     // A secret that holds what an escape writes is masked in the escape too, and one that holds

@@ -10,6 +10,7 @@
 #include "registration/image_button.h"
 #include "registration/registration_screen.h"
 #include "registration/registration_view.h"
+#include "ui/measured_label.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigator.h"
 #include "ui/text_budget.h"
@@ -236,6 +237,8 @@ private slots:
     void longTextsAreCutWithinTheWindow();
     void messageDialogFitsItsText_data();
     void messageDialogFitsItsText();
+    void measuredLabelAnswersAsQLabel_data();
+    void measuredLabelAnswersAsQLabel();
 };
 
 void TestServiceTexts::fit_data() {
@@ -376,6 +379,49 @@ void TestServiceTexts::messageDialogFitsItsText() {
     QVERIFY(dialog->button(0)->height() >= dialog->button(0)->sizeHint().height());
     const QRect at(dialog->mapTo(&harness.view, QPoint()), dialog->size());
     QVERIFY(harness.view.rect().contains(at));
+}
+
+using LabelChange = std::function<void(QLabel&)>;
+
+void TestServiceTexts::measuredLabelAnswersAsQLabel_data() {
+    QTest::addColumn<LabelChange>("change");
+    const QString longer = QStringLiteral("una palabra más ").repeated(40);
+    QTest::newRow("text") << LabelChange([longer](QLabel& l) { l.setText(longer); });
+    QTest::newRow("font") << LabelChange(
+        [](QLabel& l) { l.setFont(QFont(l.font().family(), 30)); });
+    QTest::newRow("contents margins")
+        << LabelChange([](QLabel& l) { l.setContentsMargins(40, 4, 40, 4); });
+    QTest::newRow("margin") << LabelChange([](QLabel& l) { l.setMargin(30); });
+    QTest::newRow("indent") << LabelChange([](QLabel& l) { l.setIndent(60); });
+    QTest::newRow("no word wrap") << LabelChange([](QLabel& l) { l.setWordWrap(false); });
+    QTest::newRow("style sheet padding")
+        << LabelChange([](QLabel& l) { l.setStyleSheet(QStringLiteral("padding: 25px;")); });
+    QTest::newRow("style sheet font")
+        << LabelChange([](QLabel& l) { l.setStyleSheet(QStringLiteral("font-size: 31px;")); });
+}
+
+// A label that keeps its measurements answers exactly as QLabel does, before and after a change
+// of what shapes its text: a kept answer never outlives the text or font it was measured for.
+void TestServiceTexts::measuredLabelAnswersAsQLabel() {
+    QFETCH(LabelChange, change);
+    const QString text = QStringLiteral("palabra ").repeated(60);
+    QWidget page;
+    QLabel plain(text, &page);
+    MeasuredLabel measured(text, &page);
+    for (QLabel* label : {&plain, static_cast<QLabel*>(&measured)}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
+    const auto compare = [&] {
+        QCOMPARE(measured.sizeHint(), plain.sizeHint());
+        QCOMPARE(measured.minimumSizeHint(), plain.minimumSizeHint());
+        for (const int width : {80, 200, 420})
+            QCOMPARE(measured.heightForWidth(width), plain.heightForWidth(width));
+    };
+    compare();
+    change(plain);
+    change(measured);
+    compare();
 }
 
 QTEST_MAIN(TestServiceTexts)

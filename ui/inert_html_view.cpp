@@ -71,13 +71,23 @@ void InertHtmlView::setFragment(const QString& html) {
     m_cut = notice.cut;
     m_pending = notice.pictures;
     document()->setDefaultFont(font());
-    setHtml(notice.html);
-    setAccessibleDescription(document()->toPlainText());
     // The document is laid out whole once, at the width the view is given (its first resize
-    // fits the height): a view not given one yet has a narrow default, at which a whole layout
-    // would only be done again. Until then Qt lays out only the document's first part.
-    if (testAttribute(Qt::WA_Resized))
-        fitHeight();
+    // fits the height): Qt lays a paragraph out whole, and a view not given its width yet has a
+    // narrow default, at which a long message's layout would only be done again. Until then the
+    // markup waits.
+    if (!testAttribute(Qt::WA_Resized)) {
+        m_waitingMarkup = notice.html;
+        clear();
+        return;
+    }
+    m_waitingMarkup.reset();
+    showMarkup(notice.html);
+}
+
+void InertHtmlView::showMarkup(const QString& markup) {
+    setHtml(markup);
+    setAccessibleDescription(document()->toPlainText());
+    fitHeight();
     if (isVisible())
         QTimer::singleShot(0, this, &InertHtmlView::loadPictures);
 }
@@ -155,7 +165,10 @@ bool InertHtmlView::viewportEvent(QEvent* event) {
 
 void InertHtmlView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
-    fitHeight();
+    if (m_waitingMarkup)
+        showMarkup(*std::exchange(m_waitingMarkup, std::nullopt));
+    else
+        fitHeight();
 }
 
 void InertHtmlView::showEvent(QShowEvent* event) {

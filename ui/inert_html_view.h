@@ -2,6 +2,7 @@
 
 #include "core/notice_markup.h"
 
+#include <optional>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -68,6 +69,8 @@ private:
     void loadNextPicture(int generation);
     void relayoutSoon();
     void fitHeight();
+    // Sets the rebuilt markup, then fits the height and loads the pictures once shown.
+    void showMarkup(const QString& markup);
 
     ImageLoader& m_images;
     // The pictures of the message not asked for yet: they are, once the view has its width.
@@ -81,4 +84,6 @@ private:
     int m_generation = 0;
     bool m_cut = false;
     bool m_relayoutQueued = false;
+    // The rebuilt markup of a message set before the view had its width.
+    std::optional<QString> m_waitingMarkup;
 };

@@ -1,6 +1,7 @@
 #include "modal_dialog.h"
 
 #include "accessible_role.h"
+#include "measured_label.h"
 #include "navigator.h"
 #include "text_budget.h"
 #include "theme.h"
@@ -50,7 +51,7 @@ ModalDialog::ModalDialog(const QString& title, const QString& text, const QStrin
 }
 
 QScrollArea* ModalDialog::makeTextArea(const QString& text) {
-    m_text = new QLabel(text, this);
+    m_text = new MeasuredLabel(text, this);
     m_text->setObjectName(QStringLiteral("dialogText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
