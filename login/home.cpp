@@ -301,7 +301,10 @@ void Home::finishLoadingIfReady() {
 
 void Home::focusFirstEmptyField() {
     // The caret starts where there is something to type: the user field, or the password when
-    // a remembered user fills the first; with every field filled, on "Ingresar".
+    // a remembered user fills the first; with every field filled, on "Ingresar". A screen opened
+    // over the form meanwhile keeps the focus it has.
+    if (m_context.navigator.depth() > 0 && m_context.navigator.top() != this)
+        return;
     for (QLineEdit* field : {m_user, m_password, m_company}) {
         if (field->text().isEmpty()) {
             field->setFocus(Qt::OtherFocusReason);

@@ -726,6 +726,24 @@ private slots:
         QCOMPARE(harness->reopenedSettings()->text(keys::usuario), QStringLiteral("77"));
     }
 
+    // A screen opened over the form while it still reads its stored values keeps the focus when
+    // the form is ready underneath it.
+    void aScreenOverTheLoadingFormKeepsTheFocus() {
+        harness = std::make_unique<AppHarness>(
+            AppHarness::Options{.start = false, .credentialWait = 300ms});
+        harness->useServer(*server);
+        harness->credentials.neverAnswers = true;
+        harness->app().start();
+        Home* home = homeScreen();
+        QVERIFY(home && home->loading());
+        auto* over = new QPushButton(QStringLiteral("Encima"));
+        over->setAccessibleName(over->text());
+        harness->navigator().pushScreen(over);
+        over->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!home->loading());
+        QCOMPARE(QApplication::focusWidget(), over);
+    }
+
     // Where the password cannot be kept, a note under the remember option says so; a store that
     // only has not answered yet (a keyring waiting to be unlocked) brings no note.
     void theRememberNoteSaysWhenThePasswordCannotBeKept_data() {
