@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -42,7 +43,14 @@ void MainWindow::scrollContent() {
     if (focused)
         focused->setFocus(Qt::OtherFocusReason);
     connect(qApp, &QApplication::focusChanged, m_scroll, [this](QWidget*, QWidget* now) {
-        if (now && m_view->isAncestorOf(now))
-            m_scroll->ensureWidgetVisible(now);
+        if (!now || !m_view->isAncestorOf(now))
+            return;
+        m_scroll->ensureWidgetVisible(now);
+        // A screen that opens focuses its first control before its layout has placed it: once
+        // the layout has run, the control is brought into view again where it really is.
+        QTimer::singleShot(0, now, [this, now] {
+            if (now->hasFocus())
+                m_scroll->ensureWidgetVisible(now);
+        });
     });
 }

@@ -136,6 +136,11 @@ void TestSmallScreen::everyControlIsReachable() {
         QVERIFY(!window.scrollArea()->horizontalScrollBar()->isVisible());
     }
     const QRect shown = shownArea(window);
+    // The control the screen opens on is in view without a key pressed.
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTRY_VERIFY2(shown.contains(QRect(QApplication::focusWidget()->mapTo(&window, QPoint()),
+                                      QApplication::focusWidget()->size())),
+                 qPrintable(QApplication::focusWidget()->objectName()));
     for (QWidget* control : stops) {
         control->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), control);
