@@ -1,6 +1,7 @@
 #include "qt_folder_service.h"
 
 #include "core/photo.h"
+#include "process_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,33 +26,41 @@ QString baseFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
+// Whether `name` is `pattern` with each X of it any one character. Compared by hand: a wildcard
+// filter would compile a regular expression at every start.
+bool matches(const QString& name, const QString& pattern) {
+    if (name.size() != pattern.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (pattern[i] != QLatin1Char('X') && pattern[i] != name[i])
+            return false;
+    return true;
+}
+
 // A folder named as ours ("quelvan-" and six characters), the user's own, no link, mode 0700.
 bool isOurFolder(const QFileInfo& info) {
-    return info.fileName().size() == kFolderPrefix.size() + 6 && info.isDir() &&
+    return matches(info.fileName(), kFolderPrefix + QStringLiteral("XXXXXX")) && info.isDir() &&
            !info.isSymLink() && info.ownerId() == ::geteuid() &&
            info.permissions() == kPrivateFolder;
 }
 
 // Removes the photos of a folder whose run has ended, then the folder if nothing else is in it.
 void removeStaleFolder(const QString& path) {
-    QLockFile lock(path + QLatin1Char('/') + kLockName);
-    lock.setStaleLockTime(0); // a lock is stale only when its process is gone
-    if (!lock.tryLock(0))
-        return; // its run still lives
-    const QString photos =
-        QString(photo::kFileTemplate).replace(QStringLiteral("XXXXXX"), QStringLiteral("??????"));
-    const QFileInfoList files = QDir(path).entryInfoList({photos}, QDir::Files | QDir::Hidden);
+    const ProcessLock lock(path + QLatin1Char('/') + kLockName);
+    if (lock.state() != ProcessLock::State::Held)
+        return; // its run still lives, or its lock cannot be asked
+    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& file : files)
-        if (!file.isSymLink() && file.ownerId() == ::geteuid())
+        if (matches(file.fileName(), photo::kFileTemplate) && !file.isSymLink() &&
+            file.ownerId() == ::geteuid())
             QFile::remove(file.filePath());
-    lock.unlock();
+    QFile::remove(path + QLatin1Char('/') + kLockName);
     QDir().rmdir(path); // only when empty
 }
 
 void removeStaleFolders(const QString& base, const QString& ownName) {
     const QFileInfoList folders =
-        QDir(base).entryInfoList({kFolderPrefix + QStringLiteral("??????")},
-                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QDir(base).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& folder : folders)
         if (folder.fileName() != ownName && isOurFolder(folder))
             removeStaleFolder(folder.filePath());
@@ -66,8 +75,7 @@ QtFolderService::QtFolderService(QObject* parent) : FolderService(parent) {
     if (!folder->isValid())
         return;
     m_folder = std::move(folder);
-    m_lock = std::make_unique<QLockFile>(m_folder->filePath(kLockName));
-    m_lock->tryLock(0);
+    m_lock = std::make_unique<ProcessLock>(m_folder->filePath(kLockName));
     removeStaleFolders(base, QFileInfo(m_folder->path()).fileName());
 }
 

@@ -3,8 +3,9 @@
 #include "core/platform/folder_service.h"
 
 #include <memory>
-#include <QLockFile>
 #include <QTemporaryDir>
+
+class ProcessLock;
 
 // The app's temporary folder: a folder of its own, readable by the user alone (mode 0700) and
 // named uniquely, inside the user's runtime folder where the session has one (it goes at
@@ -24,5 +25,5 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QLockFile> m_lock; // held while the run lives
+    std::unique_ptr<ProcessLock> m_lock; // held while the run lives
 };

@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "process_lock.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -47,8 +48,7 @@ SingleInstance::~SingleInstance() {
         ::close(m_listener);
         ::unlink(QFile::encodeName(m_socketPath).constData());
     }
-    if (m_lock >= 0)
-        ::close(m_lock); // lets the lock go; the empty lock file stays for the next start
+    // The lock goes with m_lock, after the socket: the empty lock file stays for the next start.
 }
 
 QString SingleInstance::defaultFolder() {
@@ -56,23 +56,16 @@ QString SingleInstance::defaultFolder() {
 }
 
 void SingleInstance::takeLockOrKnock(const QString& lockPath) {
-    // Not inherited by a program the app starts (the browser): the lock must end with the app.
-    m_lock = ::open(QFile::encodeName(lockPath).constData(),
-                    O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lock < 0) {
-        m_problem = QStringLiteral("%1: %2").arg(lockPath, errorText(errno));
+    m_lock = std::make_unique<ProcessLock>(lockPath);
+    switch (m_lock->state()) {
+    case ProcessLock::State::Held:
+        break;
+    case ProcessLock::State::Busy:
+        m_role = Role::Second;
+        m_handedOver = knock();
         return;
-    }
-    if (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(m_lock);
-        m_lock = -1;
-        if (error == EWOULDBLOCK) {
-            m_role = Role::Second;
-            m_handedOver = knock();
-        } else {
-            m_problem = QStringLiteral("%1: %2").arg(lockPath, errorText(error));
-        }
+    case ProcessLock::State::Failed:
+        m_problem = QStringLiteral("%1: %2").arg(lockPath, m_lock->error());
         return;
     }
     m_role = Role::First;

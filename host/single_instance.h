@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <QObject>
 #include <QString>
 
+class ProcessLock;
 class QSocketNotifier;
 
 // One app per user session. The first process takes a lock on a file in the user's runtime
@@ -48,7 +50,7 @@ private:
     Role m_role = Role::Alone;
     bool m_handedOver = false;
     QString m_problem;
-    int m_lock = -1;
+    std::unique_ptr<ProcessLock> m_lock;
     int m_listener = -1;
     QSocketNotifier* m_notifier = nullptr;
 };
