@@ -48,6 +48,8 @@ struct JpegFrame {
     uchar marker = 0;
     QSize size;
     qint64 coefficientBytes = 0; // the coefficients of every component, two bytes a sample
+    int components = 0;
+    int firstScanComponents = 0; // the components the first scan carries; 0 without a scan
 };
 
 bool isStartOfFrame(uchar marker) {
@@ -60,6 +62,7 @@ bool readJpegComponents(const QByteArray& bytes, qsizetype at, JpegFrame& frame)
     const qsizetype count = at + 9 < bytes.size() ? uchar(bytes[at + 9]) : 0;
     if (count < 1 || count > 4 || at + 10 + count * 3 > bytes.size())
         return false;
+    frame.components = int(count);
     int maxH = 1;
     int maxV = 1;
     for (qsizetype c = 0; c < count; ++c) {
@@ -83,36 +86,43 @@ bool readJpegComponents(const QByteArray& bytes, qsizetype at, JpegFrame& frame)
     return true;
 }
 
-// A JPEG's frame: the first start-of-frame segment, before the first scan.
+// A JPEG's frame: the first start-of-frame segment, before the first scan, and the number of
+// components of that scan (its header's byte 4).
 std::optional<JpegFrame> jpegFrame(const QByteArray& bytes) {
     std::optional<JpegFrame> frame;
     bool readable = false;
     forEachJpegSegment(bytes, [&](uchar marker, qsizetype at, qsizetype) {
-        if (marker == 0xda)
+        if (marker == 0xda) {
+            if (frame && at + 4 < bytes.size())
+                frame->firstScanComponents = uchar(bytes[at + 4]);
             return false;
-        if (!isStartOfFrame(marker))
+        }
+        if (frame || !isStartOfFrame(marker))
             return true;
-        JpegFrame found{marker, QSize(), 0};
+        JpegFrame found{marker, QSize(), 0, 0, 0};
         if (at + 9 <= bytes.size())
             found.size = QSize(qFromBigEndian<quint16>(bytes.constData() + at + 7),
                                qFromBigEndian<quint16>(bytes.constData() + at + 5));
         readable = readJpegComponents(bytes, at, found);
         frame = found;
-        return false;
+        return true;
     });
     if (!readable)
         return std::nullopt;
     return frame;
 }
 
-// libjpeg decodes a baseline JPEG of one scan a few rows at a time; any other keeps the
-// coefficients of the whole picture. Qt has libjpeg decode a scaled picture at 1/2, 1/4 or 1/8
-// of its size, the largest of them no smaller than the size shown, and scales that.
+// libjpeg decodes a baseline JPEG a few rows at a time only when its one scan carries every
+// component of the frame; any other (progressive, of several scans, or whose scan leaves a
+// component for later) keeps the coefficients of the whole picture. Qt has libjpeg decode a scaled
+// picture at 1/2, 1/4 or 1/8 of its size, the largest of them no smaller than the size shown, and
+// scales that.
 qint64 jpegCost(const QByteArray& bytes, QSize size, QSize shown, qsizetype scans) {
     const std::optional<JpegFrame> frame = jpegFrame(bytes);
     if (!frame || frame->size.isEmpty())
         return -1;
-    const bool rowByRow = (frame->marker == 0xc0 || frame->marker == 0xc1) && scans <= 1;
+    const bool rowByRow = (frame->marker == 0xc0 || frame->marker == 0xc1) && scans == 1 &&
+                          frame->firstScanComponents == frame->components;
     int denominator = 1;
     if (shown != size) {
         const int ratio = std::min(size.width() / shown.width(), size.height() / shown.height());

@@ -5,11 +5,12 @@
 
 // What decoding a picture of the service takes at its peak, read from its header before any
 // decoder runs. The image reader's allocation limit counts the decoded picture alone; a decoding
-// takes more on the way: libjpeg's coefficients of a progressive or multi-scan JPEG (two bytes a
-// sample), a 16-bit or grey PNG read whole and converted before it is scaled, the picture a GIF
-// restores under a frame, the copy of its file and the pixels of its own that libwebp's lossless
-// decoder keeps. The estimate adds them to the picture decoded and the copy scaled to the size
-// shown, as Qt's decoders of PNG, JPEG, GIF and WebP make them.
+// takes more on the way: libjpeg's coefficients of a progressive or multi-scan JPEG, or of one
+// whose scan leaves a component for later (two bytes a sample), a 16-bit or grey PNG read whole
+// and converted before it is scaled, the picture a GIF restores under a frame, the copy of its
+// file and the pixels of its own that libwebp's lossless decoder keeps. The estimate adds them
+// to the picture decoded and the copy scaled to the size shown, as Qt's decoders of PNG, JPEG,
+// GIF and WebP make them.
 namespace service_image {
 
 // The most a decoding may take at its peak, in bytes.

@@ -430,6 +430,14 @@ void TestServiceImages::decodedWithinItsMemory_data() {
     QTest::newRow("jpeg progressive, unscaled") << progressive << 0 << QSize();
     QTest::newRow("jpeg progressive, colour sampled in full")
         << fullColourProgressiveJpeg(side) << 918 << QSize();
+    QTest::newRow("jpeg baseline, a scan of one component of three")
+        << baselineJpeg(side, 3, 1) << 918 << QSize();
+    QTest::newRow("jpeg baseline, a scan of one component of four")
+        << baselineJpeg(side, 4, 1) << 918 << QSize();
+    QTest::newRow("jpeg baseline, a scan of every component")
+        << baselineJpeg(side, 3, 3) << 918 << QSize(918, 918);
+    QTest::newRow("jpeg baseline, as encoders write it")
+        << written(side, "jpeg", false) << 918 << QSize(918, 918);
     QTest::newRow("webp lossless") << written({3072, 3072}, "webp", false, 100) << 918 << QSize();
 
     const QSize photo(1920, 1080);

@@ -133,4 +133,34 @@ inline QByteArray fullColourProgressiveJpeg(const QSize& size) {
     return bytes;
 }
 
+// A baseline JPEG of `size` whose frame has `components` components sampled alike and whose one
+// scan carries the first `inScan` of them. Its tables give every block the shortest codes (a
+// zero DC difference, then the end of the block), so its few bytes of zeros, and the zeros
+// libjpeg puts in for the rest, decode as a grey picture. libjpeg keeps the coefficients of the
+// whole picture when the scan leaves a component for later.
+inline QByteArray baselineJpeg(const QSize& size, int components, int inScan) {
+    const auto segment = [](uchar marker, const QByteArray& payload) {
+        QByteArray bytes = QByteArray(1, char(0xff)) + char(marker) + QByteArray(2, '\0') + payload;
+        qToBigEndian(quint16(payload.size() + 2), bytes.data() + 2);
+        return bytes;
+    };
+    QByteArray frame(6, '\0');
+    frame[0] = char(8);
+    qToBigEndian(quint16(size.height()), frame.data() + 1);
+    qToBigEndian(quint16(size.width()), frame.data() + 3);
+    frame[5] = char(components);
+    QByteArray scan(1, char(inScan));
+    for (int c = 1; c <= components; ++c) {
+        frame += QByteArray(1, char(c)) + char(0x11) + char(0);
+        if (c <= inScan)
+            scan += QByteArray(1, char(c)) + char(0);
+    }
+    const QByteArray oneCode = QByteArray(1, char(1)) + QByteArray(15, '\0') + char(0);
+    return QByteArray("\xff\xd8", 2) + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, 1)) +
+           segment(0xc0, frame) + segment(0xc4, char(0x00) + oneCode) +
+           segment(0xc4, char(0x10) + oneCode) +
+           segment(0xda, scan + QByteArray::fromHex("003f00")) + QByteArray(16, '\0') +
+           QByteArray("\xff\xd9", 2);
+}
+
 } // namespace test_pictures
