@@ -157,34 +157,40 @@ qint64 gifCost(const QByteArray& bytes, QSize size, QSize shown) {
            (shown != size ? pixels(shown) * kArgbBytes : 0);
 }
 
-// Qt's WebP decoder reads the whole file and decodes the whole picture, then scales it.
-// libwebp's lossless decoder keeps a picture of its own, an alpha channel takes a byte a pixel,
-// an animation is composed on a picture of the canvas's size, and the lossy decoder keeps a few
-// rows of macroblocks.
+// Qt's WebP decoder reads the whole file and decodes the whole picture, then scales it. An
+// alpha channel takes a byte a pixel, and the lossy decoder keeps a few rows of macroblocks.
 qint64 webpCost(const QByteArray& bytes, QSize size, QSize shown) {
-    bool lossy = false;
-    bool lossless = false;
-    bool alpha = false;
-    bool animated = false;
-    forEachWebpChunk(bytes, [&](QByteArrayView type, qsizetype, qint64) {
-        lossy = lossy || type == "VP8 ";
-        lossless = lossless || type == "VP8L";
-        alpha = alpha || type == "ALPH";
-        animated = animated || type == "ANMF";
-    });
-    if (!lossy && !lossless && !animated)
+    if (!isBoundedWebp(bytes))
         return -1;
+    bool alpha = false;
+    forEachWebpChunk(
+        bytes, [&](QByteArrayView type, qsizetype, qint64) { alpha = alpha || type == "ALPH"; });
     const qint64 whole = pixels(size);
-    qint64 cost = bytes.size() + whole * kArgbBytes + qint64(size.width()) * 256;
-    if (lossless || animated)
-        cost += whole * kArgbBytes;
-    if (animated)
-        cost += whole * kArgbBytes;
-    if (alpha)
-        cost += whole;
-    return cost + (shown != size ? pixels(shown) * kArgbBytes : 0);
+    return bytes.size() + whole * kArgbBytes + qint64(size.width()) * 256 + (alpha ? whole : 0) +
+           (shown != size ? pixels(shown) * kArgbBytes : 0);
 }
 } // namespace
+
+bool isBoundedWebp(const QByteArray& bytes) {
+    int pictures = 0;
+    bool bounded = true;
+    bool first = true;
+    forEachWebpChunk(bytes, [&](QByteArrayView type, qsizetype at, qint64 length) {
+        // The first byte of a VP8X chunk holds its flags (2: animated); the first of an ALPH
+        // chunk its compression in the low two bits (0: none).
+        const int flags = length > 0 && at + 8 < bytes.size() ? uchar(bytes[at + 8]) : -1;
+        if (type == "VP8 ")
+            ++pictures;
+        else if (type == "VP8X")
+            bounded = bounded && first && flags >= 0 && (flags & 2) == 0;
+        else if (type == "ALPH")
+            bounded = bounded && flags >= 0 && (flags & 3) == 0;
+        else if (type != "ICCP" && type != "EXIF" && type != "XMP ")
+            bounded = false;
+        first = false;
+    });
+    return bounded && pictures == 1;
+}
 
 qint64 decodeCost(const QByteArray& bytes, const QByteArray& format, QSize size, QSize shown,
                   qsizetype jpegScans) {

@@ -163,4 +163,58 @@ inline QByteArray baselineJpeg(const QSize& size, int components, int inScan) {
            QByteArray("\xff\xd9", 2);
 }
 
+// A WebP of `chunks` (type, length and data each, padded to an even length).
+inline QByteArray webpOf(const QByteArray& chunks) {
+    QByteArray bytes = "RIFF" + QByteArray(4, '\0') + "WEBP" + chunks;
+    qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+    return bytes;
+}
+
+inline QByteArray webpChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk = type + QByteArray(4, '\0') + data;
+    qToLittleEndian(quint32(data.size()), chunk.data() + 4);
+    return data.size() % 2 ? chunk + '\0' : chunk;
+}
+
+// A lossy WebP of `size`, half see-through, as Qt's encoder writes it (its alpha compressed
+// losslessly), or with its alpha stored as it is.
+inline QByteArray lossyWebpWithAlpha(const QSize& size, bool compressedAlpha) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 40, 0, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "webp");
+    writer.setQuality(80);
+    writer.write(picture);
+    if (compressedAlpha)
+        return bytes;
+    QByteArray chunks;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const qsizetype length = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const QByteArray type = bytes.mid(at, 4);
+        chunks += type == "ALPH"
+                      ? webpChunk(type, '\0' + QByteArray(size.width() * size.height(), char(128)))
+                      : bytes.mid(at, 8 + length + (length & 1));
+        at += 8 + length + (length & 1);
+    }
+    return webpOf(chunks);
+}
+
+// An animated WebP of one frame of `size`: Qt's lossy picture of that size in an animation.
+inline QByteArray animatedWebp(const QSize& size) {
+    const auto sides = [&size](QByteArray data, int at) {
+        qToLittleEndian(quint32(size.width() - 1), data.data() + at);
+        qToLittleEndian(quint32(size.height() - 1), data.data() + at + 3);
+        return data;
+    };
+    QByteArray header(10, '\0');
+    header[0] = char(2); // animated
+    QByteArray frame(16, '\0');
+    frame[12] = char(100); // 0.1 s
+    return webpOf(webpChunk("VP8X", sides(header, 4).left(10)) +
+                  webpChunk("ANIM", QByteArray(6, '\0')) +
+                  webpChunk("ANMF", sides(frame, 6).left(16) + encoded(size, "WEBP").mid(12)));
+}
+
 } // namespace test_pictures
