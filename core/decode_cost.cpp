@@ -15,10 +15,25 @@ qint64 pixels(QSize size) {
     return qint64(size.width()) * size.height();
 }
 
+// Whether a PNG has a transparency chunk, which comes before its data; its chunks' lengths have
+// been checked against its bytes.
+bool pngHasTransparency(const QByteArray& png) {
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const QByteArrayView type(png.constData() + at + 4, 4);
+        if (type == "tRNS")
+            return true;
+        if (type == "IDAT")
+            return false;
+        at += 12 + qint64(qFromBigEndian<quint32>(png.constData() + at));
+    }
+    return false;
+}
+
 // A PNG's header chunk: its bit depth at byte 24, its colour type at 25, interlacing at 28. Qt
 // reads an 8-bit colour picture without interlacing straight into the size shown; any other is
 // read whole (grey and palette pictures one byte a pixel, 16-bit ones as 64-bit colour, grey
-// ones in two bytes) and then converted to the scaler's 32 or 64 bits and scaled.
+// ones without transparency in two bytes) and then converted to the scaler's 32 or 64 bits and
+// scaled.
 qint64 pngCost(const QByteArray& png, QSize size, QSize shown) {
     if (png.size() < 33)
         return -1;
@@ -34,7 +49,7 @@ qint64 pngCost(const QByteArray& png, QSize size, QSize shown) {
         return -1;
     if (depth == 16) {
         if (!scaled)
-            return whole * (colour == 0 ? 2 : 8) + rows;
+            return whole * (colour == 0 && !pngHasTransparency(png) ? 2 : 8) + rows;
         return whole * 16 + pixels(shown) * 8 + rows;
     }
     if (!scaled)

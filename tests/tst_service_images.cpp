@@ -417,6 +417,9 @@ void TestServiceImages::decodedWithinItsMemory_data() {
     QTest::newRow("png 16-bit grey, read whole and converted")
         << png(side, 16, 0) << 918 << QSize();
     QTest::newRow("png 16-bit grey, unscaled") << png(side, 16, 0) << 0 << side;
+    QTest::newRow("png 16-bit grey with transparency, unscaled, read as 64-bit colour")
+        << withChunks(png({2048, 4096}, 16, 0), pngChunk("tRNS", QByteArray(2, '\0'))) << 0
+        << QSize();
     QTest::newRow("png 16-bit colour") << png({2048, 2048}, 16, 6) << 918 << QSize();
     QTest::newRow("png 8-bit grey") << png(side, 8, 0) << 918 << QSize();
     QTest::newRow("png interlaced") << png(side, 8, 6, true) << 918 << QSize();
