@@ -62,6 +62,7 @@ std::vector<Picture> pictures() {
         {"gif 4096x4096 restoring its frames", animatedGif(side, 3, 3)},
         {"jpeg progressive 4096x4096", written(side, "jpeg", true)},
         {"jpeg progressive 4096x4096, colour in full", fullColourProgressiveJpeg(side)},
+        {"jpeg baseline 4096x4096, one-component scan", baselineJpeg(side, 3, 1)},
         {"webp lossless 4096x4096", written(side, "webp", false, 100)},
         {"(ordinary) png 8-bit colour 4096x4096", png(side, 8, 6)},
         {"(ordinary) jpeg photo 1920x1080", written({1920, 1080}, "jpeg", false)},

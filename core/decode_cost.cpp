@@ -15,10 +15,25 @@ qint64 pixels(QSize size) {
     return qint64(size.width()) * size.height();
 }
 
+// Whether a PNG has a transparency chunk, which comes before its data; its chunks' lengths have
+// been checked against its bytes.
+bool pngHasTransparency(const QByteArray& png) {
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const QByteArrayView type(png.constData() + at + 4, 4);
+        if (type == "tRNS")
+            return true;
+        if (type == "IDAT")
+            return false;
+        at += 12 + qint64(qFromBigEndian<quint32>(png.constData() + at));
+    }
+    return false;
+}
+
 // A PNG's header chunk: its bit depth at byte 24, its colour type at 25, interlacing at 28. Qt
 // reads an 8-bit colour picture without interlacing straight into the size shown; any other is
 // read whole (grey and palette pictures one byte a pixel, 16-bit ones as 64-bit colour, grey
-// ones in two bytes) and then converted to the scaler's 32 or 64 bits and scaled.
+// ones without transparency in two bytes) and then converted to the scaler's 32 or 64 bits and
+// scaled.
 qint64 pngCost(const QByteArray& png, QSize size, QSize shown) {
     if (png.size() < 33)
         return -1;
@@ -34,7 +49,7 @@ qint64 pngCost(const QByteArray& png, QSize size, QSize shown) {
         return -1;
     if (depth == 16) {
         if (!scaled)
-            return whole * (colour == 0 ? 2 : 8) + rows;
+            return whole * (colour == 0 && !pngHasTransparency(png) ? 2 : 8) + rows;
         return whole * 16 + pixels(shown) * 8 + rows;
     }
     if (!scaled)
@@ -48,6 +63,8 @@ struct JpegFrame {
     uchar marker = 0;
     QSize size;
     qint64 coefficientBytes = 0; // the coefficients of every component, two bytes a sample
+    int components = 0;
+    int firstScanComponents = 0; // the components the first scan carries; 0 without a scan
 };
 
 bool isStartOfFrame(uchar marker) {
@@ -60,6 +77,7 @@ bool readJpegComponents(const QByteArray& bytes, qsizetype at, JpegFrame& frame)
     const qsizetype count = at + 9 < bytes.size() ? uchar(bytes[at + 9]) : 0;
     if (count < 1 || count > 4 || at + 10 + count * 3 > bytes.size())
         return false;
+    frame.components = int(count);
     int maxH = 1;
     int maxV = 1;
     for (qsizetype c = 0; c < count; ++c) {
@@ -83,36 +101,43 @@ bool readJpegComponents(const QByteArray& bytes, qsizetype at, JpegFrame& frame)
     return true;
 }
 
-// A JPEG's frame: the first start-of-frame segment, before the first scan.
+// A JPEG's frame: the first start-of-frame segment, before the first scan, and the number of
+// components of that scan (its header's byte 4).
 std::optional<JpegFrame> jpegFrame(const QByteArray& bytes) {
     std::optional<JpegFrame> frame;
     bool readable = false;
     forEachJpegSegment(bytes, [&](uchar marker, qsizetype at, qsizetype) {
-        if (marker == 0xda)
+        if (marker == 0xda) {
+            if (frame && at + 4 < bytes.size())
+                frame->firstScanComponents = uchar(bytes[at + 4]);
             return false;
-        if (!isStartOfFrame(marker))
+        }
+        if (frame || !isStartOfFrame(marker))
             return true;
-        JpegFrame found{marker, QSize(), 0};
+        JpegFrame found{marker, QSize(), 0, 0, 0};
         if (at + 9 <= bytes.size())
             found.size = QSize(qFromBigEndian<quint16>(bytes.constData() + at + 7),
                                qFromBigEndian<quint16>(bytes.constData() + at + 5));
         readable = readJpegComponents(bytes, at, found);
         frame = found;
-        return false;
+        return true;
     });
     if (!readable)
         return std::nullopt;
     return frame;
 }
 
-// libjpeg decodes a baseline JPEG of one scan a few rows at a time; any other keeps the
-// coefficients of the whole picture. Qt has libjpeg decode a scaled picture at 1/2, 1/4 or 1/8
-// of its size, the largest of them no smaller than the size shown, and scales that.
+// libjpeg decodes a baseline JPEG a few rows at a time only when its one scan carries every
+// component of the frame; any other (progressive, of several scans, or whose scan leaves a
+// component for later) keeps the coefficients of the whole picture. Qt has libjpeg decode a scaled
+// picture at 1/2, 1/4 or 1/8 of its size, the largest of them no smaller than the size shown, and
+// scales that.
 qint64 jpegCost(const QByteArray& bytes, QSize size, QSize shown, qsizetype scans) {
     const std::optional<JpegFrame> frame = jpegFrame(bytes);
     if (!frame || frame->size.isEmpty())
         return -1;
-    const bool rowByRow = (frame->marker == 0xc0 || frame->marker == 0xc1) && scans <= 1;
+    const bool rowByRow = (frame->marker == 0xc0 || frame->marker == 0xc1) && scans == 1 &&
+                          frame->firstScanComponents == frame->components;
     int denominator = 1;
     if (shown != size) {
         const int ratio = std::min(size.width() / shown.width(), size.height() / shown.height());
@@ -147,34 +172,40 @@ qint64 gifCost(const QByteArray& bytes, QSize size, QSize shown) {
            (shown != size ? pixels(shown) * kArgbBytes : 0);
 }
 
-// Qt's WebP decoder reads the whole file and decodes the whole picture, then scales it.
-// libwebp's lossless decoder keeps a picture of its own, an alpha channel takes a byte a pixel,
-// an animation is composed on a picture of the canvas's size, and the lossy decoder keeps a few
-// rows of macroblocks.
+// Qt's WebP decoder reads the whole file and decodes the whole picture, then scales it. An
+// alpha channel takes a byte a pixel, and the lossy decoder keeps a few rows of macroblocks.
 qint64 webpCost(const QByteArray& bytes, QSize size, QSize shown) {
-    bool lossy = false;
-    bool lossless = false;
-    bool alpha = false;
-    bool animated = false;
-    forEachWebpChunk(bytes, [&](QByteArrayView type, qsizetype, qint64) {
-        lossy = lossy || type == "VP8 ";
-        lossless = lossless || type == "VP8L";
-        alpha = alpha || type == "ALPH";
-        animated = animated || type == "ANMF";
-    });
-    if (!lossy && !lossless && !animated)
+    if (!isBoundedWebp(bytes))
         return -1;
+    bool alpha = false;
+    forEachWebpChunk(
+        bytes, [&](QByteArrayView type, qsizetype, qint64) { alpha = alpha || type == "ALPH"; });
     const qint64 whole = pixels(size);
-    qint64 cost = bytes.size() + whole * kArgbBytes + qint64(size.width()) * 256;
-    if (lossless || animated)
-        cost += whole * kArgbBytes;
-    if (animated)
-        cost += whole * kArgbBytes;
-    if (alpha)
-        cost += whole;
-    return cost + (shown != size ? pixels(shown) * kArgbBytes : 0);
+    return bytes.size() + whole * kArgbBytes + qint64(size.width()) * 256 + (alpha ? whole : 0) +
+           (shown != size ? pixels(shown) * kArgbBytes : 0);
 }
 } // namespace
+
+bool isBoundedWebp(const QByteArray& bytes) {
+    int pictures = 0;
+    bool bounded = true;
+    bool first = true;
+    forEachWebpChunk(bytes, [&](QByteArrayView type, qsizetype at, qint64 length) {
+        // The first byte of a VP8X chunk holds its flags (2: animated); the first of an ALPH
+        // chunk its compression in the low two bits (0: none).
+        const int flags = length > 0 && at + 8 < bytes.size() ? uchar(bytes[at + 8]) : -1;
+        if (type == "VP8 ")
+            ++pictures;
+        else if (type == "VP8X")
+            bounded = bounded && first && flags >= 0 && (flags & 2) == 0;
+        else if (type == "ALPH")
+            bounded = bounded && flags >= 0 && (flags & 3) == 0;
+        else if (type != "ICCP" && type != "EXIF" && type != "XMP ")
+            bounded = false;
+        first = false;
+    });
+    return bounded && pictures == 1;
+}
 
 qint64 decodeCost(const QByteArray& bytes, const QByteArray& format, QSize size, QSize shown,
                   qsizetype jpegScans) {

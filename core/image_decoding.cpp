@@ -68,6 +68,10 @@ QString refusedBeforeDecoding(const QByteArray& bytes, const QByteArray& format,
         return QStringLiteral("La imagen JPEG tiene %1 barridos; el máximo es %2.")
             .arg(scans)
             .arg(kMaxJpegScans);
+    if (format == "webp" && !isBoundedWebp(bytes))
+        return QStringLiteral("Solo se muestran imágenes WebP con pérdida, sin animación y con la "
+                              "transparencia sin comprimir: decodificar las demás puede necesitar "
+                              "cientos de MiB.");
     const qint64 cost = decodeCost(bytes, format, size, shown, scans);
     if (cost < 0)
         return QStringLiteral("El encabezado de la imagen no dice cuánta memoria necesita.");

@@ -39,9 +39,10 @@ void applyAllocationLimit();
 // Decodes the bytes at most `maxWidth` pixels wide and, when `maxPixels` is over 0, in at most
 // that many pixels (keeping the proportions; never enlarged). Refused before decoding: more than
 // kMaxBytes, a format not in the list, a header that gives no size or a side over kMaxSide, a
-// JPEG of more than kMaxJpegScans scans, a malformed PNG or metadata over its budget, a decoding
-// that would take more than kMaxDecodeBytes at its peak (decode_cost.h); a PNG reaches its
-// decoder with its allow-listed chunks alone (picture_metadata.h).
+// JPEG of more than kMaxJpegScans scans, a malformed PNG or metadata over its budget, a WebP that
+// is not a still lossy picture with its alpha, if any, uncompressed, a decoding that would take
+// more than kMaxDecodeBytes at its peak (decode_cost.h); a PNG reaches its decoder with its
+// allow-listed chunks alone (picture_metadata.h).
 Decoded decode(const QByteArray& bytes, int maxWidth, qint64 maxPixels = 0);
 
 } // namespace service_image

@@ -48,7 +48,12 @@ int main(int argc, char** argv) {
         write(folder, "bomb-jpeg-progressive-unscaled", 0, progressive) &&
         write(folder, "bomb-jpeg-progressive-full-colour-at-918", 918,
               cutAfterFirstScan(fullColourProgressiveJpeg(side))) &&
+        write(folder, "bomb-jpeg-scan-of-one-component-at-918", 918, baselineJpeg(side, 3, 1)) &&
+        write(folder, "bomb-png-16-bit-grey-transparent-unscaled", 0,
+              png({2048, 4096}, 16, 0).insert(33, pngChunk("tRNS", QByteArray(2, '\0')))) &&
         write(folder, "bomb-webp-lossless-at-918", 918, written(side, "webp", false, 100)) &&
+        write(folder, "bomb-webp-compressed-alpha-unscaled", 0,
+              lossyWebpWithAlpha({400, 300}, true)) &&
         write(folder, "bomb-webp-at-918", 918, written(side, "webp", false, 80));
     return ok ? 0 : 1;
 }

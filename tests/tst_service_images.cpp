@@ -413,9 +413,13 @@ void TestServiceImages::decodedWithinItsMemory_data() {
     QTest::addColumn<QSize>("decoded"); // invalid: refused
 
     const QSize side(4096, 4096);
+    const QSize photo(1920, 1080);
     QTest::newRow("png 16-bit grey, read whole and converted")
         << png(side, 16, 0) << 918 << QSize();
     QTest::newRow("png 16-bit grey, unscaled") << png(side, 16, 0) << 0 << side;
+    QTest::newRow("png 16-bit grey with transparency, unscaled, read as 64-bit colour")
+        << withChunks(png({2048, 4096}, 16, 0), pngChunk("tRNS", QByteArray(2, '\0'))) << 0
+        << QSize();
     QTest::newRow("png 16-bit colour") << png({2048, 2048}, 16, 6) << 918 << QSize();
     QTest::newRow("png 8-bit grey") << png(side, 8, 0) << 918 << QSize();
     QTest::newRow("png interlaced") << png(side, 8, 6, true) << 918 << QSize();
@@ -430,15 +434,27 @@ void TestServiceImages::decodedWithinItsMemory_data() {
     QTest::newRow("jpeg progressive, unscaled") << progressive << 0 << QSize();
     QTest::newRow("jpeg progressive, colour sampled in full")
         << fullColourProgressiveJpeg(side) << 918 << QSize();
+    QTest::newRow("jpeg baseline, a scan of one component of three")
+        << baselineJpeg(side, 3, 1) << 918 << QSize();
+    QTest::newRow("jpeg baseline, a scan of one component of four")
+        << baselineJpeg(side, 4, 1) << 918 << QSize();
+    QTest::newRow("jpeg baseline, a scan of every component")
+        << baselineJpeg(side, 3, 3) << 918 << QSize(918, 918);
+    QTest::newRow("jpeg baseline, as encoders write it")
+        << written(side, "jpeg", false) << 918 << QSize(918, 918);
     QTest::newRow("webp lossless") << written({3072, 3072}, "webp", false, 100) << 918 << QSize();
+    QTest::newRow("webp lossless, however small")
+        << written(photo, "webp", false, 100) << 918 << QSize();
+    QTest::newRow("webp with its alpha compressed")
+        << lossyWebpWithAlpha({400, 300}, true) << 0 << QSize();
+    QTest::newRow("webp animated") << animatedWebp({400, 300}) << 0 << QSize();
 
-    const QSize photo(1920, 1080);
     QTest::newRow("photo, png") << written(photo, "png", false) << 918 << QSize(918, 516);
     QTest::newRow("photo, jpeg") << written(photo, "jpeg", false) << 918 << QSize(918, 516);
     QTest::newRow("photo, jpeg progressive")
         << written(photo, "jpeg", true) << 918 << QSize(918, 516);
-    QTest::newRow("photo, webp lossless")
-        << written(photo, "webp", false, 100) << 918 << QSize(918, 516);
+    QTest::newRow("photo, webp with its alpha as it is")
+        << lossyWebpWithAlpha(photo, false) << 918 << QSize(918, 516);
     QTest::newRow("photo, webp") << written(photo, "webp", false, 80) << 0 << photo;
     QTest::newRow("animation restoring its frames")
         << animatedGif({400, 300}, 4, 3) << 632 << QSize(400, 300);

@@ -133,4 +133,88 @@ inline QByteArray fullColourProgressiveJpeg(const QSize& size) {
     return bytes;
 }
 
+// A baseline JPEG of `size` whose frame has `components` components sampled alike and whose one
+// scan carries the first `inScan` of them. Its tables give every block the shortest codes (a
+// zero DC difference, then the end of the block), so its few bytes of zeros, and the zeros
+// libjpeg puts in for the rest, decode as a grey picture. libjpeg keeps the coefficients of the
+// whole picture when the scan leaves a component for later.
+inline QByteArray baselineJpeg(const QSize& size, int components, int inScan) {
+    const auto segment = [](uchar marker, const QByteArray& payload) {
+        QByteArray bytes = QByteArray(1, char(0xff)) + char(marker) + QByteArray(2, '\0') + payload;
+        qToBigEndian(quint16(payload.size() + 2), bytes.data() + 2);
+        return bytes;
+    };
+    QByteArray frame(6, '\0');
+    frame[0] = char(8);
+    qToBigEndian(quint16(size.height()), frame.data() + 1);
+    qToBigEndian(quint16(size.width()), frame.data() + 3);
+    frame[5] = char(components);
+    QByteArray scan(1, char(inScan));
+    for (int c = 1; c <= components; ++c) {
+        frame += QByteArray(1, char(c)) + char(0x11) + char(0);
+        if (c <= inScan)
+            scan += QByteArray(1, char(c)) + char(0);
+    }
+    const QByteArray oneCode = QByteArray(1, char(1)) + QByteArray(15, '\0') + char(0);
+    return QByteArray("\xff\xd8", 2) + segment(0xdb, QByteArray(1, '\0') + QByteArray(64, 1)) +
+           segment(0xc0, frame) + segment(0xc4, char(0x00) + oneCode) +
+           segment(0xc4, char(0x10) + oneCode) +
+           segment(0xda, scan + QByteArray::fromHex("003f00")) + QByteArray(16, '\0') +
+           QByteArray("\xff\xd9", 2);
+}
+
+// A WebP of `chunks` (type, length and data each, padded to an even length).
+inline QByteArray webpOf(const QByteArray& chunks) {
+    QByteArray bytes = "RIFF" + QByteArray(4, '\0') + "WEBP" + chunks;
+    qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+    return bytes;
+}
+
+inline QByteArray webpChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray chunk = type + QByteArray(4, '\0') + data;
+    qToLittleEndian(quint32(data.size()), chunk.data() + 4);
+    return data.size() % 2 ? chunk + '\0' : chunk;
+}
+
+// A lossy WebP of `size`, half see-through, as Qt's encoder writes it (its alpha compressed
+// losslessly), or with its alpha stored as it is.
+inline QByteArray lossyWebpWithAlpha(const QSize& size, bool compressedAlpha) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 40, 0, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "webp");
+    writer.setQuality(80);
+    writer.write(picture);
+    if (compressedAlpha)
+        return bytes;
+    QByteArray chunks;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const qsizetype length = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+        const QByteArray type = bytes.mid(at, 4);
+        chunks += type == "ALPH"
+                      ? webpChunk(type, '\0' + QByteArray(size.width() * size.height(), char(128)))
+                      : bytes.mid(at, 8 + length + (length & 1));
+        at += 8 + length + (length & 1);
+    }
+    return webpOf(chunks);
+}
+
+// An animated WebP of one frame of `size`: Qt's lossy picture of that size in an animation.
+inline QByteArray animatedWebp(const QSize& size) {
+    const auto sides = [&size](QByteArray data, int at) {
+        qToLittleEndian(quint32(size.width() - 1), data.data() + at);
+        qToLittleEndian(quint32(size.height() - 1), data.data() + at + 3);
+        return data;
+    };
+    QByteArray header(10, '\0');
+    header[0] = char(2); // animated
+    QByteArray frame(16, '\0');
+    frame[12] = char(100); // 0.1 s
+    return webpOf(webpChunk("VP8X", sides(header, 4).left(10)) +
+                  webpChunk("ANIM", QByteArray(6, '\0')) +
+                  webpChunk("ANMF", sides(frame, 6).left(16) + encoded(size, "WEBP").mid(12)));
+}
+
 } // namespace test_pictures
