@@ -424,8 +424,12 @@ private:
     View* m_out = nullptr;
 };
 
-// Letters compared without their case: an echo may change it ("CONTRASEÑA").
+// Letters compared without their case: an echo may change it ("CONTRASEÑA"). The dotted
+// capital I and the dotless small i, which an echo in Turkish capitals or small letters writes
+// for "i" and "I", read as "i": Unicode folds neither of them alone.
 char16_t folded(char16_t c) {
+    if (c == 0x0130 || c == 0x0131)
+        return u'i';
     return char16_t(QChar::toCaseFolded(char32_t(c)));
 }
 

@@ -13,10 +13,10 @@
 // also read alone, and so are the console's own escapes (consoleText escapes, then masks). A secret
 // is found in any of these texts even with line breaks, blanks, NULs or invisible characters put
 // inside it, a "+" or a no-break space standing for a space, and in capitals as Unicode writes
-// them ("STRASSE" for "straße", compared without case); the span of the line it came from is
-// masked. The forms it travels in (as the console writes it, percent- and form-encoded, JSON as
-// encoders write it, HTML-escaped, numeric entities, misread, hexadecimal, alone or byte by
-// byte with ":", "-", " " or "," between, and as "0x" bytes) are also looked for
+// them ("STRASSE" for "straße", compared without case, the Turkish "İ" and "ı" as "i"); the span of
+// the line it came from is masked. The forms it travels in (as the console writes it, percent- and
+// form-encoded, JSON as encoders write it, HTML-escaped, numeric entities, misread, hexadecimal,
+// alone or byte by byte with ":", "-", " " or "," between, and as "0x" bytes) are also looked for
 // as they stand, whatever comes before them. The base64 of the secret, and of the forms that
 // carry it (form-encoded, percent-encoded, JSON), is masked wherever it is found, at any of the
 // three alignments inside longer data, in the standard and the URL alphabet. What an echo may

@@ -388,6 +388,14 @@ private slots:
         QTest::newRow("SS written as \u00df, percent-encoded")
             << QStringLiteral("STRASSE-12") << QStringLiteral("stra%C3%9Fe-12");
         QTest::newRow("a ligature") << QStringLiteral("fino-9x") << QStringLiteral("\ufb01no-9x");
+        QTest::newRow("Turkish capitals, a dotted I")
+            << QStringLiteral("istanbul26") << QStringLiteral("\u0130STANBUL26");
+        QTest::newRow("Turkish capitals of a name")
+            << QStringLiteral("Kilimanjaro7") << QStringLiteral("K\u0130L\u0130MANJARO7");
+        QTest::newRow("Turkish small letters, a dotless i")
+            << QStringLiteral("KILIMANJARO7") << QStringLiteral("k\u0131l\u0131manjaro7");
+        QTest::newRow("a dotted capital I as a plain i")
+            << QStringLiteral("\u0130stanbul26") << QStringLiteral("istanbul26");
         const QString word = QStringLiteral("clave");
         QTest::newRow("hexadecimal, colons") << word << QStringLiteral("63:6c:61:76:65");
         QTest::newRow("hexadecimal, hyphens") << word << QStringLiteral("63-6C-61-76-65");
