@@ -414,6 +414,15 @@ private slots:
         QTest::newRow("U+FFFD for each byte, percent-encoded")
             << senal << QStringLiteral("Se%EF%BF%BD%EF%BF%BDal%202024");
         QTest::newRow("spaces removed") << senal << QStringLiteral("Se\u00f1al2024");
+        const QString year = QStringLiteral("a\u00f1o 2024x");
+        QTest::newRow("? for a letter, spaces removed") << year << QStringLiteral("a?o2024x");
+        QTest::newRow("U+FFFD for a letter, spaces removed")
+            << year << QStringLiteral("a\ufffdo2024x");
+        QTest::newRow("? for each byte, spaces removed") << year << QStringLiteral("a??o2024x");
+        QTest::newRow("U+FFFD for each byte, spaces removed")
+            << QStringLiteral("mi clave \u00f1u") << QStringLiteral("miclave\ufffd\ufffdu");
+        QTest::newRow("? for a letter, two spaces removed")
+            << QStringLiteral("mi clave \u00f1u") << QStringLiteral("miclave?u");
         QTest::newRow("marks dropped") << senal << QStringLiteral("Senal 2024");
         QTest::newRow("marks dropped, spaces removed") << senal << QStringLiteral("SENAL2024");
         QTest::newRow("a decomposed accent dropped")
@@ -464,6 +473,8 @@ private slots:
             << QStringLiteral("\u00f1and\u00fa") << QStringLiteral("\u00bf?and? y m\u00e1s?");
         QTest::newRow("a short secret without its space")
             << QStringLiteral("a b") << QStringLiteral("ab abc");
+        QTest::newRow("a short secret without its space and its mark")
+            << QStringLiteral("s\u00ed no") << QStringLiteral("\u00bfs?no? s\ufffdno s??no");
     }
 
     void lossyFormsOfFewLettersAreNotLookedFor() {
