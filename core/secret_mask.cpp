@@ -74,12 +74,18 @@ int misreadByte(char16_t c) {
     return windows1252.value(c, -1);
 }
 
-// What an echo may put inside a secret without changing how it reads: blanks, NUL (UTF-16 read
-// byte by byte), and the characters that show nothing (soft hyphen, zero-width space and
-// joiners, word joiner, byte order mark).
-bool isFiller(char16_t c) {
-    return isBlank(c) || c == 0 || c == 0x00ad || (c >= 0x200b && c <= 0x200d) || c == 0x2060 ||
-           c == 0xfeff;
+// How many units at `k` an echo may have put inside a secret without changing how it reads:
+// a blank, NUL (UTF-16 read byte by byte), or any format character, which shows nothing (soft
+// hyphen, zero-width space and joiners, marks of direction, invisible operators, byte order
+// mark, the tags beyond the BMP); 0 for anything else.
+qsizetype fillerUnits(const QString& text, qsizetype k) {
+    const char16_t c = text.at(k).unicode();
+    if (isBlank(c) || c == 0 || QChar::category(char32_t(c)) == QChar::Other_Format)
+        return 1;
+    if (!QChar::isHighSurrogate(c) || k + 1 >= text.size() || !text.at(k + 1).isLowSurrogate())
+        return 0;
+    const char32_t code = QChar::surrogateToUcs4(c, text.at(k + 1).unicode());
+    return QChar::category(code) == QChar::Other_Format ? 2 : 0;
 }
 
 // How many continuation bytes a UTF-8 lead byte takes, and the range its first one must lie in
@@ -438,7 +444,7 @@ char16_t folded(char16_t c) {
 // run of blanks costs each start little); a "+" stands for a space, and any blank for a blank.
 qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
     qsizetype k = i;
-    qsizetype fillers = 2 * needle.size() + 8;
+    qsizetype fillers = 2 * needle.size() + 8; // in units
     for (qsizetype j = 0; j < needle.size();) {
         if (k >= view.size())
             return -1;
@@ -447,8 +453,10 @@ qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
         if (folded(c) == want || (c == u'+' && want == u' ') || (isBlank(c) && isBlank(want))) {
             ++j;
             ++k;
-        } else if (j > 0 && isFiller(c) && fillers-- > 0) {
-            ++k;
+        } else if (const qsizetype units = j > 0 ? fillerUnits(view, k) : 0;
+                   units > 0 && fillers >= units) {
+            fillers -= units;
+            k += units;
         } else {
             return -1;
         }
@@ -748,7 +756,8 @@ qsizetype SecretMask::reach() const {
     // The longest needle (itself a form escaped character by character, "&#xf1;" for "ñ"), with
     // as many fillers inside it as matchAt passes over, and each of its units escaped again the
     // longest way: a character beyond the BMP percent-encoded ("%F0%9F%98%80") or as a console
-    // escape ("\U0001f600").
-    constexpr qsizetype kLongestEscape = 12;
+    // escape ("\U0001f600"), or a filler by the longest entity name ("&ZeroWidthSpace;").
+    constexpr qsizetype kLongestEscape =
+        std::max(qsizetype(12), qsizetype(html_entities::kLongestName) + 2);
     return (3 * longest + 8) * kLongestEscape;
 }

@@ -464,6 +464,45 @@ private slots:
         QCOMPARE(consoleText(line, mask), kBefore + QStringLiteral("•••") + kAfter);
     }
 
+    // Whatever shows nothing hides no secret when an echo puts it inside: every format
+    // character, by its category, however the line writes it. A character that shows is no
+    // filler.
+    void invisibleCharactersInsideTheSecretAreMasked_data() {
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("a left-to-right mark") << QStringLiteral("\u200e") << true;
+        QTest::newRow("a right-to-left mark") << QStringLiteral("\u200f") << true;
+        QTest::newRow("function application") << QStringLiteral("\u2061") << true;
+        QTest::newRow("invisible separator") << QStringLiteral("\u2063") << true;
+        QTest::newRow("Arabic letter mark") << QStringLiteral("\u061c") << true;
+        QTest::newRow("a tag beyond the BMP") << QStringLiteral("\U000e0020") << true;
+        QTest::newRow("marks of direction, many") << QString(12, QChar(0x200e)) << true;
+        QTest::newRow("&lrm;") << QStringLiteral("&lrm;") << true;
+        QTest::newRow("&rlm;") << QStringLiteral("&rlm;") << true;
+        QTest::newRow("&NoBreak;") << QStringLiteral("&NoBreak;") << true;
+        QTest::newRow("&ZeroWidthSpace;") << QStringLiteral("&ZeroWidthSpace;") << true;
+        QTest::newRow("&InvisibleTimes;") << QStringLiteral("&InvisibleTimes;") << true;
+        QTest::newRow("a format character as the console escapes it")
+            << QStringLiteral("\\u2062") << true;
+        QTest::newRow("a middle dot shows") << QStringLiteral("\u00b7") << false;
+        QTest::newRow("a combining mark shows") << QStringLiteral("\u0301") << false;
+        QTest::newRow("an unknown entity shows") << QStringLiteral("&Invisible;") << false;
+        QTest::newRow("more than a wrapped echo puts inside")
+            << QString(40, QChar(0x200e)) << false;
+    }
+
+    void invisibleCharactersInsideTheSecretAreMasked() {
+        QFETCH(QString, inside);
+        QFETCH(bool, masked);
+        const QString line =
+            kBefore + QStringLiteral("pass") + inside + QStringLiteral("word1") + kAfter;
+        SecretMask mask;
+        mask.add(QStringLiteral("password1"));
+        const QString shown = masked ? kBefore + QStringLiteral("•••") + kAfter : line;
+        QCOMPARE(mask.apply(line), shown);
+        QCOMPARE(consoleText(line, mask), masked ? shown : consoleText(line, SecretMask()));
+    }
+
     // A lossy form that keeps too few of the secret's letters is not looked for: it would mask
     // ordinary words.
     void lossyFormsOfFewLettersAreNotLookedFor_data() {
