@@ -139,18 +139,18 @@ enum Escape {
     kConsole = 4,
     kEntity = 8,
     kMisread = 16,
-    kMarkup = 32, // tags, dropped: "pa<b>ss</b>"
+    kMarkup = 32, // tags, comments and processing instructions, dropped: "pa<b>ss</b>"
     kAll = kPercent | kJson | kEntity | kMisread | kMarkup,
 };
 
-// A tag longer than this is not read as one.
-constexpr qsizetype kLongestTag = 256;
-
 // Decodes one layer of the escapes of the given kinds in `from`. Returns nothing when there was
 // nothing to decode.
+// Markup longer than `longestMarkup` is not read as such: an echo of a secret that it splits
+// would run past the mask's reach anyway.
 class Decoder {
 public:
-    Decoder(const View& from, int escapes) : m_from(from), m_text(from.text), m_escapes(escapes) {}
+    Decoder(const View& from, int escapes, qsizetype longestMarkup)
+        : m_from(from), m_text(from.text), m_escapes(escapes), m_longestMarkup(longestMarkup) {}
 
     // Writes the decoded text into `out` (whose buffers are reused); false when there was
     // nothing to decode.
@@ -222,7 +222,7 @@ private:
         case u'&':
             return entity(i);
         case u'<':
-            return tag(i);
+            return markup(i);
         default:
             return misreadUtf8(i);
         }
@@ -387,17 +387,29 @@ private:
         return next;
     }
 
-    // A tag ("<b>", "</span>", "<span style='x'>", "<wbr/>"), which an editor may put inside
-    // a word: dropped, so that the letters around it meet.
-    qsizetype tag(qsizetype i) {
+    // Markup that an editor may put inside a word, dropped so that the letters around it meet:
+    // a tag ("<b>", "</span>", "< b>", "<span style='x'>", "<wbr/>"), a comment ("<!-- x -->")
+    // or a processing instruction ("<?php ?>"). Returns where it ends, or 0.
+    qsizetype markup(qsizetype i) const {
+        if (QStringView(m_text).mid(i).startsWith(u"<!--"))
+            return closedBy(i, i + 4, u"-->");
+        if (at(i + 1) == u'?')
+            return closedBy(i, i + 2, u"?>");
         qsizetype next = i + 1;
+        while (isBlank(at(next)))
+            ++next;
         if (at(next) == u'/')
             ++next;
-        if (!QChar::isLetter(at(next)))
-            return 0;
-        for (; next < m_text.size() && next - i < kLongestTag; ++next) {
-            if (at(next) == u'>')
-                return next + 1;
+        return QChar::isLetter(at(next)) ? closedBy(i, next, u">") : 0;
+    }
+
+    // Where the markup that starts at `start` ends: past the first `close` from `from` on; 0
+    // when a "<" comes first or the markup would be longer than the longest read.
+    qsizetype closedBy(qsizetype start, qsizetype from, std::u16string_view close) const {
+        const QStringView text(m_text);
+        for (qsizetype next = from; next < text.size() && next - start < m_longestMarkup; ++next) {
+            if (text.mid(next).startsWith(close))
+                return next + qsizetype(close.size());
             if (at(next) == u'<')
                 return 0;
         }
@@ -427,6 +439,7 @@ private:
     const View& m_from;
     const QString& m_text;
     int m_escapes;
+    qsizetype m_longestMarkup;
     View* m_out = nullptr;
 };
 
@@ -685,8 +698,9 @@ bool inCapitals(const View& from, View& out) {
 // The spans of the line that hold a needle: in the line as it stands; with each kind of escape
 // read alone, so that what looks like an escape of another kind (the "&gt" of a password in a
 // misread echo) stays as it is; and with every kind at once, layer upon layer, for a secret
-// encoded in several ways. Each of these is searched in capitals too.
-Spans spansOf(const QString& text, const NeedleIndex& index) {
+// encoded in several ways. Each of these is searched in capitals too. Markup is read up to
+// `longestMarkup` characters.
+Spans spansOf(const QString& text, const NeedleIndex& index, qsizetype longestMarkup) {
     Spans spans;
     View capitals;
     const auto search = [&](const View& view) {
@@ -700,14 +714,14 @@ Spans spansOf(const QString& text, const NeedleIndex& index) {
     search(line);
     View scratch;
     for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread, kMarkup}) {
-        if (Decoder(line, escapes).decode(scratch))
+        if (Decoder(line, escapes, longestMarkup).decode(scratch))
             search(scratch);
     }
     View layers[2];
     const View* from = &line;
     for (int layer = 0; layer < kDecodings; ++layer) {
         View& to = layers[layer % 2];
-        if (!Decoder(*from, kAll).decode(to))
+        if (!Decoder(*from, kAll, longestMarkup).decode(to))
             break;
         search(to);
         from = &to;
@@ -745,7 +759,7 @@ QString SecretMask::apply(const QString& text, qsizetype keep) const {
     const QString kept = keep == text.size() ? text : text.left(keep);
     if (m_needles.isEmpty() || text.isEmpty())
         return kept;
-    const Spans spans = spansOf(text, NeedleIndex(m_needles));
+    const Spans spans = spansOf(text, NeedleIndex(m_needles), reach());
     return spans.isEmpty() ? kept : masked(text, spans, keep);
 }
 

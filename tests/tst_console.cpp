@@ -465,9 +465,9 @@ private slots:
     }
 
     // Whatever shows nothing hides no secret when an echo puts it inside: every format
-    // character, by its category, however the line writes it. A character that shows is no
-    // filler.
-    void invisibleCharactersInsideTheSecretAreMasked_data() {
+    // character, by its category, however the line writes it, and markup as far as the mask
+    // reaches. A character that shows is no filler, and a comparison is no tag.
+    void whatShowsNothingInsideTheSecretIsPassedOver_data() {
         QTest::addColumn<QString>("inside");
         QTest::addColumn<bool>("masked");
         QTest::newRow("a left-to-right mark") << QStringLiteral("\u200e") << true;
@@ -489,9 +489,23 @@ private slots:
         QTest::newRow("an unknown entity shows") << QStringLiteral("&Invisible;") << false;
         QTest::newRow("more than a wrapped echo puts inside")
             << QString(40, QChar(0x200e)) << false;
+        QTest::newRow("a comment") << QStringLiteral("<!-- x -->") << true;
+        QTest::newRow("a processing instruction") << QStringLiteral("<?php ?>") << true;
+        QTest::newRow("a tag opened with a blank") << QStringLiteral("< b>") << true;
+        QTest::newRow("a closing tag opened with a blank") << QStringLiteral("< /b>") << true;
+        SecretMask mask;
+        mask.add(QStringLiteral("password1"));
+        const auto styled = [](qsizetype size) {
+            const QString open = QStringLiteral("<span style=\"");
+            return open + QString(size - open.size() - 2, u'a') + QStringLiteral("\">");
+        };
+        QTest::newRow("a tag with a long style") << styled(400) << true;
+        QTest::newRow("a tag as long as the mask reaches") << styled(mask.reach()) << true;
+        QTest::newRow("a tag longer than the mask reaches") << styled(mask.reach() + 1) << false;
+        QTest::newRow("a comparison") << QStringLiteral(" < 2 > ") << false;
     }
 
-    void invisibleCharactersInsideTheSecretAreMasked() {
+    void whatShowsNothingInsideTheSecretIsPassedOver() {
         QFETCH(QString, inside);
         QFETCH(bool, masked);
         const QString line =
