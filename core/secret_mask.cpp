@@ -408,7 +408,7 @@ private:
     qsizetype closedBy(qsizetype start, qsizetype from, std::u16string_view close) const {
         const QStringView text(m_text);
         for (qsizetype next = from; next < text.size() && next - start < m_longestMarkup; ++next) {
-            if (text.mid(next).startsWith(close))
+            if (at(next) == close.front() && text.mid(next).startsWith(close))
                 return next + qsizetype(close.size());
             if (at(next) == u'<')
                 return 0;
