@@ -144,9 +144,8 @@ enum Escape {
 };
 
 // Decodes one layer of the escapes of the given kinds in `from`. Returns nothing when there was
-// nothing to decode.
-// Markup longer than `longestMarkup` is not read as such: an echo of a secret that it splits
-// would run past the mask's reach anyway.
+// nothing to decode. Markup longer than `longestMarkup` is not read as such: an echo of a secret
+// that it splits would run past the mask's reach anyway.
 class Decoder {
 public:
     Decoder(const View& from, int escapes, qsizetype longestMarkup)
