@@ -7,7 +7,7 @@ namespace html_entities {
 namespace {
 
 // The HTML 4 entities, the ones that PHP's htmlentities and the browsers' legacy parsing know,
-// and the newer names of ASCII punctuation.
+// and the newer names of ASCII punctuation and of the invisible characters.
 struct Entity {
     std::string_view name;
     char32_t code;
@@ -80,9 +80,15 @@ constexpr Entity kNewerEntities[] = {
     {"verbar", 0x7c}, {"rcub", 0x7d},
 };
 
+// The newer names of the characters that show nothing, which an editor may put inside a word.
+constexpr Entity kInvisibleEntities[] = {
+    {"ZeroWidthSpace", 0x200b}, {"NoBreak", 0x2060},        {"ApplyFunction", 0x2061},
+    {"InvisibleTimes", 0x2062}, {"InvisibleComma", 0x2063},
+};
+
 constexpr std::size_t kEntityCount = kLatin1Names.size() + kGreekCapitals.size() - 1 +
                                      kGreekSmall.size() + std::size(kOtherEntities) +
-                                     std::size(kNewerEntities);
+                                     std::size(kNewerEntities) + std::size(kInvisibleEntities);
 
 // Every entity, sorted by name for a binary search.
 constexpr auto kEntities = [] {
@@ -100,10 +106,17 @@ constexpr auto kEntities = [] {
         all[n++] = entity;
     for (const Entity& entity : kNewerEntities)
         all[n++] = entity;
+    for (const Entity& entity : kInvisibleEntities)
+        all[n++] = entity;
     std::sort(all.begin(), all.end(),
               [](const Entity& a, const Entity& b) { return a.name < b.name; });
     return all;
 }();
+
+static_assert(
+    std::max_element(kEntities.begin(), kEntities.end(), [](const Entity& a, const Entity& b) {
+        return a.name.size() < b.name.size();
+    })->name.size() == kLongestName);
 
 } // namespace
 

@@ -112,12 +112,13 @@ qsizetype keptLetters(const QString& form) {
 
 QList<QString> of(const QString& secret) {
     const QString plain = transliterated(secret);
-    const QList<QString> all{
-        marked(secret, u'?'),      marked(secret, QChar::ReplacementCharacter),
-        bytesMarked(secret, u'?'), bytesMarked(secret, QChar::ReplacementCharacter),
-        withoutBlanks(secret),     plain,
-        withoutBlanks(plain),      utf8ReadAs(secret, kMacRoman),
-        utf8ReadAs(secret, kCp437)};
+    QList<QString> all{withoutBlanks(secret), plain, withoutBlanks(plain),
+                       utf8ReadAs(secret, kMacRoman), utf8ReadAs(secret, kCp437)};
+    // A charset's marks, with the blanks and without them (a form that lost both).
+    for (const QString& text : {secret, withoutBlanks(secret)}) {
+        for (const QChar mark : {QChar(u'?'), QChar(QChar::ReplacementCharacter)})
+            all << marked(text, mark) << bytesMarked(text, mark);
+    }
     QList<QString> forms;
     for (const QString& form : all) {
         if (form != secret && keptLetters(form) >= kFewestKept && !forms.contains(form))

@@ -13,7 +13,8 @@ namespace lossy_forms {
 inline constexpr int kFewestKept = 4;
 
 // The secret with each character beyond ASCII as "?" or U+FFFD (a charset without it), and
-// with each byte of its UTF-8 so (the bytes read as ASCII); with its blanks removed; as letters
+// with each byte of its UTF-8 so (the bytes read as ASCII), each with its blanks and without
+// them; with its blanks removed; as letters
 // without their marks and ligatures spelt out ("ñ" as "n", "ß" as "ss", "æ" as "ae"), with and
 // without its blanks; its UTF-8 read as Mac Roman and as the DOS code page 437.
 QList<QString> of(const QString& secret);

@@ -53,11 +53,22 @@ bool names(const QString& entry, const QString& host) {
     return host == entry || host.endsWith(QLatin1Char('.') + entry);
 }
 
-// curl reads a proxy address without a scheme as an HTTP proxy's.
-QUrl proxyUrl(const QString& proxy) {
-    return QUrl(proxy.contains(QLatin1String("://")) ? proxy : QStringLiteral("http://") + proxy);
+// What stands between "://" (or the start) and the last "@" of an address, as written.
+QString userPart(const QString& proxy) {
+    const qsizetype at = proxy.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return {};
+    const qsizetype scheme = proxy.indexOf(QLatin1String("://"));
+    const qsizetype begin = scheme >= 0 && scheme < at ? scheme + 3 : 0;
+    return proxy.mid(begin, at - begin);
 }
 } // namespace
+
+// curl reads a proxy address without a scheme as an HTTP proxy's.
+QUrl proxyUrl(const QString& proxy) {
+    return QUrl(proxy.contains(QLatin1String("://")) ? proxy : QStringLiteral("http://") + proxy,
+                QUrl::StrictMode);
+}
 
 QString exemptHosts(const ProxySettings& settings, const QProcessEnvironment& environment) {
     if (!settings.noProxyLocked) {
@@ -116,6 +127,22 @@ QString shownProxy(const QString& proxy) {
     return url.toString(QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
 }
 
-QString proxyPassword(const QString& proxy) {
-    return proxy.isEmpty() ? QString() : proxyUrl(proxy).password(QUrl::FullyDecoded);
+QStringList proxySecrets(const QString& proxy) {
+    if (proxy.isEmpty())
+        return {};
+    const QUrl url = proxyUrl(proxy);
+    if (url.isValid() && !url.host().isEmpty()) {
+        const QString password = url.password(QUrl::FullyDecoded);
+        if (password.isEmpty())
+            return {};
+        if (password.size() >= kShortestProxySecret)
+            return {password};
+    }
+    const QString written = userPart(proxy);
+    const qsizetype colon = written.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {};
+    QStringList secrets{written, written.mid(colon + 1)};
+    secrets.removeIf([](const QString& s) { return s.size() < kShortestProxySecret; });
+    return secrets;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QProcessEnvironment;
 class QUrl;
@@ -32,7 +33,17 @@ QString proxyFor(const QUrl& url, const ProxySettings& settings,
 QString exemptHosts(const ProxySettings& settings, const QProcessEnvironment& environment);
 // Whether the exemptions `list` name `host`.
 bool isExempt(const QString& host, const QString& list);
+// A proxy's address as curl reads it (without a scheme, an HTTP proxy's), parsed strictly: an
+// address that only a lenient parse reads is none.
+QUrl proxyUrl(const QString& proxy);
 // A proxy as the console and the messages name it: its address without user or password.
 QString shownProxy(const QString& proxy);
-// The password that a proxy's address carries, if any: the console masks it.
-QString proxyPassword(const QString& proxy);
+// The texts of a proxy's address that the console masks: its password as the address decodes
+// it; when the address does not read as one (an "@" of the password left unencoded, which a
+// lenient parse would cut the password at) or the password is shorter than
+// kShortestProxySecret (a letter alone would be masked in every line), everything between
+// "://" and the last "@" as written ("ana:p@ss"), and what of it follows the user's ":"
+// ("p@ss"). Each at least kShortestProxySecret characters long; none when the address names
+// no password.
+inline constexpr qsizetype kShortestProxySecret = 4;
+QStringList proxySecrets(const QString& proxy);

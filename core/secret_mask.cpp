@@ -74,12 +74,18 @@ int misreadByte(char16_t c) {
     return windows1252.value(c, -1);
 }
 
-// What an echo may put inside a secret without changing how it reads: blanks, NUL (UTF-16 read
-// byte by byte), and the characters that show nothing (soft hyphen, zero-width space and
-// joiners, word joiner, byte order mark).
-bool isFiller(char16_t c) {
-    return isBlank(c) || c == 0 || c == 0x00ad || (c >= 0x200b && c <= 0x200d) || c == 0x2060 ||
-           c == 0xfeff;
+// How many units at `k` an echo may have put inside a secret without changing how it reads:
+// a blank, NUL (UTF-16 read byte by byte), or any format character, which shows nothing (soft
+// hyphen, zero-width space and joiners, marks of direction, invisible operators, byte order
+// mark, the tags beyond the BMP); 0 for anything else.
+qsizetype fillerUnits(const QString& text, qsizetype k) {
+    const char16_t c = text.at(k).unicode();
+    if (isBlank(c) || c == 0 || QChar::category(char32_t(c)) == QChar::Other_Format)
+        return 1;
+    if (!QChar::isHighSurrogate(c) || k + 1 >= text.size() || !text.at(k + 1).isLowSurrogate())
+        return 0;
+    const char32_t code = QChar::surrogateToUcs4(c, text.at(k + 1).unicode());
+    return QChar::category(code) == QChar::Other_Format ? 2 : 0;
 }
 
 // How many continuation bytes a UTF-8 lead byte takes, and the range its first one must lie in
@@ -133,18 +139,17 @@ enum Escape {
     kConsole = 4,
     kEntity = 8,
     kMisread = 16,
-    kMarkup = 32, // tags, dropped: "pa<b>ss</b>"
+    kMarkup = 32, // tags, comments and processing instructions, dropped: "pa<b>ss</b>"
     kAll = kPercent | kJson | kEntity | kMisread | kMarkup,
 };
 
-// A tag longer than this is not read as one.
-constexpr qsizetype kLongestTag = 256;
-
 // Decodes one layer of the escapes of the given kinds in `from`. Returns nothing when there was
-// nothing to decode.
+// nothing to decode. Markup longer than `longestMarkup` is not read as such: an echo of a secret
+// that it splits would run past the mask's reach anyway.
 class Decoder {
 public:
-    Decoder(const View& from, int escapes) : m_from(from), m_text(from.text), m_escapes(escapes) {}
+    Decoder(const View& from, int escapes, qsizetype longestMarkup)
+        : m_from(from), m_text(from.text), m_escapes(escapes), m_longestMarkup(longestMarkup) {}
 
     // Writes the decoded text into `out` (whose buffers are reused); false when there was
     // nothing to decode.
@@ -216,7 +221,7 @@ private:
         case u'&':
             return entity(i);
         case u'<':
-            return tag(i);
+            return markup(i);
         default:
             return misreadUtf8(i);
         }
@@ -381,17 +386,29 @@ private:
         return next;
     }
 
-    // A tag ("<b>", "</span>", "<span style='x'>", "<wbr/>"), which an editor may put inside
-    // a word: dropped, so that the letters around it meet.
-    qsizetype tag(qsizetype i) {
+    // Markup that an editor may put inside a word, dropped so that the letters around it meet:
+    // a tag ("<b>", "</span>", "< b>", "<span style='x'>", "<wbr/>"), a comment ("<!-- x -->")
+    // or a processing instruction ("<?php ?>"). Returns where it ends, or 0.
+    qsizetype markup(qsizetype i) const {
+        if (QStringView(m_text).mid(i).startsWith(u"<!--"))
+            return closedBy(i, i + 4, u"-->");
+        if (at(i + 1) == u'?')
+            return closedBy(i, i + 2, u"?>");
         qsizetype next = i + 1;
+        while (isBlank(at(next)))
+            ++next;
         if (at(next) == u'/')
             ++next;
-        if (!QChar::isLetter(at(next)))
-            return 0;
-        for (; next < m_text.size() && next - i < kLongestTag; ++next) {
-            if (at(next) == u'>')
-                return next + 1;
+        return QChar::isLetter(at(next)) ? closedBy(i, next, u">") : 0;
+    }
+
+    // Where the markup that starts at `start` ends: past the first `close` from `from` on; 0
+    // when a "<" comes first or the markup would be longer than the longest read.
+    qsizetype closedBy(qsizetype start, qsizetype from, std::u16string_view close) const {
+        const QStringView text(m_text);
+        for (qsizetype next = from; next < text.size() && next - start < m_longestMarkup; ++next) {
+            if (at(next) == close.front() && text.mid(next).startsWith(close))
+                return next + qsizetype(close.size());
             if (at(next) == u'<')
                 return 0;
         }
@@ -421,11 +438,16 @@ private:
     const View& m_from;
     const QString& m_text;
     int m_escapes;
+    qsizetype m_longestMarkup;
     View* m_out = nullptr;
 };
 
-// Letters compared without their case: an echo may change it ("CONTRASEÑA").
+// Letters compared without their case: an echo may change it ("CONTRASEÑA"). The dotted
+// capital I and the dotless small i, which an echo in Turkish capitals or small letters writes
+// for "i" and "I", read as "i": Unicode folds neither of them alone.
 char16_t folded(char16_t c) {
+    if (c == 0x0130 || c == 0x0131)
+        return u'i';
     return char16_t(QChar::toCaseFolded(char32_t(c)));
 }
 
@@ -434,7 +456,7 @@ char16_t folded(char16_t c) {
 // run of blanks costs each start little); a "+" stands for a space, and any blank for a blank.
 qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
     qsizetype k = i;
-    qsizetype fillers = 2 * needle.size() + 8;
+    qsizetype fillers = 2 * needle.size() + 8; // in units
     for (qsizetype j = 0; j < needle.size();) {
         if (k >= view.size())
             return -1;
@@ -443,8 +465,10 @@ qsizetype matchAt(const QString& view, qsizetype i, const QString& needle) {
         if (folded(c) == want || (c == u'+' && want == u' ') || (isBlank(c) && isBlank(want))) {
             ++j;
             ++k;
-        } else if (j > 0 && isFiller(c) && fillers-- > 0) {
-            ++k;
+        } else if (const qsizetype units = j > 0 ? fillerUnits(view, k) : 0;
+                   units > 0 && fillers >= units) {
+            fillers -= units;
+            k += units;
         } else {
             return -1;
         }
@@ -673,8 +697,9 @@ bool inCapitals(const View& from, View& out) {
 // The spans of the line that hold a needle: in the line as it stands; with each kind of escape
 // read alone, so that what looks like an escape of another kind (the "&gt" of a password in a
 // misread echo) stays as it is; and with every kind at once, layer upon layer, for a secret
-// encoded in several ways. Each of these is searched in capitals too.
-Spans spansOf(const QString& text, const NeedleIndex& index) {
+// encoded in several ways. Each of these is searched in capitals too. Markup is read up to
+// `longestMarkup` characters.
+Spans spansOf(const QString& text, const NeedleIndex& index, qsizetype longestMarkup) {
     Spans spans;
     View capitals;
     const auto search = [&](const View& view) {
@@ -688,14 +713,14 @@ Spans spansOf(const QString& text, const NeedleIndex& index) {
     search(line);
     View scratch;
     for (const int escapes : {kPercent, kJson, kConsole, kEntity, kMisread, kMarkup}) {
-        if (Decoder(line, escapes).decode(scratch))
+        if (Decoder(line, escapes, longestMarkup).decode(scratch))
             search(scratch);
     }
     View layers[2];
     const View* from = &line;
     for (int layer = 0; layer < kDecodings; ++layer) {
         View& to = layers[layer % 2];
-        if (!Decoder(*from, kAll).decode(to))
+        if (!Decoder(*from, kAll, longestMarkup).decode(to))
             break;
         search(to);
         from = &to;
@@ -733,7 +758,7 @@ QString SecretMask::apply(const QString& text, qsizetype keep) const {
     const QString kept = keep == text.size() ? text : text.left(keep);
     if (m_needles.isEmpty() || text.isEmpty())
         return kept;
-    const Spans spans = spansOf(text, NeedleIndex(m_needles));
+    const Spans spans = spansOf(text, NeedleIndex(m_needles), reach());
     return spans.isEmpty() ? kept : masked(text, spans, keep);
 }
 
@@ -744,7 +769,8 @@ qsizetype SecretMask::reach() const {
     // The longest needle (itself a form escaped character by character, "&#xf1;" for "ñ"), with
     // as many fillers inside it as matchAt passes over, and each of its units escaped again the
     // longest way: a character beyond the BMP percent-encoded ("%F0%9F%98%80") or as a console
-    // escape ("\U0001f600").
-    constexpr qsizetype kLongestEscape = 12;
+    // escape ("\U0001f600"), or a filler by the longest entity name ("&ZeroWidthSpace;").
+    constexpr qsizetype kLongestEscape =
+        std::max(qsizetype(12), qsizetype(html_entities::kLongestName) + 2);
     return (3 * longest + 8) * kLongestEscape;
 }

@@ -8,21 +8,21 @@
 // character knows the span of the line it came from: percent escapes in either case (a byte
 // that is no part of a UTF-8 sequence read as ISO-8859-1), JSON and console escapes (\uXXXX in
 // either case, \/, \", \n, \xHH ...), HTML entities (named, decimal, hexadecimal, with or
-// without the semicolon), "%uXXXX" escapes, tags an editor put inside a word (dropped), and UTF-8
-// misread as ISO-8859-1 or Windows-1252. Each kind of escape is
-// also read alone, and so are the console's own escapes (consoleText escapes, then masks). A secret
-// is found in any of these texts even with line breaks, blanks, NULs or invisible characters put
-// inside it, a "+" or a no-break space standing for a space, and in capitals as Unicode writes
-// them ("STRASSE" for "straße", compared without case); the span of the line it came from is
-// masked. The forms it travels in (as the console writes it, percent- and form-encoded, JSON as
-// encoders write it, HTML-escaped, numeric entities, misread, hexadecimal, alone or byte by
-// byte with ":", "-", " " or "," between, and as "0x" bytes) are also looked for
-// as they stand, whatever comes before them. The base64 of the secret, and of the forms that
-// carry it (form-encoded, percent-encoded, JSON), is masked wherever it is found, at any of the
-// three alignments inside longer data, in the standard and the URL alphabet. What an echo may
-// have lost of the secret is looked for too (lossy_forms.h): its letters beyond ASCII as "?" or
-// U+FFFD, its blanks removed, its letters without their marks, its UTF-8 read as Mac Roman or as
-// code page 437.
+// without the semicolon), "%uXXXX" escapes, tags, comments and processing instructions an editor
+// put inside a word (dropped, when no longer than the mask's reach), and UTF-8 misread as
+// ISO-8859-1 or Windows-1252. Each kind of escape is also read alone, and so are the console's own
+// escapes (consoleText escapes, then masks). A secret is found in any of these texts even with line
+// breaks, blanks, NULs or invisible characters put inside it, a "+" or a no-break space standing
+// for a space, and in capitals as Unicode writes them ("STRASSE" for "straße", compared without
+// case, the Turkish "İ" and "ı" as "i"); the span of the line it came from is masked. The forms it
+// travels in (as the console writes it, percent- and form-encoded, JSON as encoders write it,
+// HTML-escaped, numeric entities, misread, hexadecimal, alone or byte by byte with ":", "-", " " or
+// "," between, and as "0x" bytes) are also looked for as they stand, whatever comes before them.
+// The base64 of the secret, and of the forms that carry it (form-encoded, percent-encoded, JSON),
+// is masked wherever it is found, at any of the three alignments inside longer data, in the
+// standard and the URL alphabet. What an echo may have lost of the secret is looked for too
+// (lossy_forms.h): its letters beyond ASCII as "?" or U+FFFD, its blanks removed, its letters
+// without their marks, its UTF-8 read as Mac Roman or as code page 437.
 //
 // Every masked span becomes "•••" (spans that touch become one). A line without a secret comes
 // back unchanged; a masked line is at most three times as long as the line. A secret made only

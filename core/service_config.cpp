@@ -357,8 +357,7 @@ void applyCaFile(ServiceConfig& config, const Given& given, Console& console) {
 bool usableProxy(const QString& text) {
     if (text.isEmpty())
         return true;
-    const QUrl url(text.contains(QLatin1String("://")) ? text : QStringLiteral("http://") + text,
-                   QUrl::StrictMode);
+    const QUrl url = proxyUrl(text);
     static const QStringList schemes{QStringLiteral("http"),   QStringLiteral("https"),
                                      QStringLiteral("socks4"), QStringLiteral("socks4a"),
                                      QStringLiteral("socks5"), QStringLiteral("socks5h")};
@@ -398,8 +397,8 @@ void applyNoProxy(ProxySettings& proxies, const Given& given, Console& console) 
 
 // A password in a proxy's address never reaches the console: it is masked from the start.
 void maskPassword(const QString& proxy, Console& console) {
-    if (const QString password = proxyPassword(proxy); !password.isEmpty())
-        console.addSecret(password);
+    for (const QString& secret : proxySecrets(proxy))
+        console.addSecret(secret);
 }
 
 // What the sources give for a setting, in order; each usable value replaces the one before.

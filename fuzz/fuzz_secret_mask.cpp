@@ -57,28 +57,35 @@ QString htmlNumeric(const QString& text, bool hex) {
     return out;
 }
 
-// Each character beyond ASCII as "?", the blanks removed, every character as "%uXXXX", a tag
-// after the first character: forms with something lost or put in, which the mask covers when
-// they keep four of the secret's letters and digits (and, for the tag, when the secret holds
-// no markup of its own).
+// Each character beyond ASCII as "?", with the blanks and without them, the blanks removed,
+// every character as "%uXXXX", each "i" as a Turkish capital "İ", and after the first character
+// a tag, a comment, a processing instruction or an invisible character's entity: forms with
+// something lost or put in, which the mask covers when they keep four of the secret's letters
+// and digits (and, for what is put in, when the secret holds no markup of its own).
 QStringList lossyForms(const QString& secret) {
-    QString marked, spaceless, escaped;
-    for (const char32_t code : secret.toUcs4())
-        marked += code < 0x80 ? QChar(code) : QChar(u'?');
+    QString spaceless, escaped;
     for (const QChar c : secret) {
         if (!c.isSpace())
             spaceless += c;
         escaped += QStringLiteral("%u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     }
-    QStringList forms{escaped};
-    for (const QString& form : {marked, spaceless}) {
+    const auto marked = [](const QString& text) {
+        QString out;
+        for (const char32_t code : text.toUcs4())
+            out += code < 0x80 ? QChar(code) : QChar(u'?');
+        return out;
+    };
+    QStringList forms{escaped, QString(secret).replace(u'i', QChar(0x0130))};
+    for (const QString& form : {marked(secret), marked(spaceless), spaceless}) {
         if (std::count_if(form.begin(), form.end(), [](QChar c) { return c.isLetterOrNumber(); }) >=
             4)
             forms << form;
     }
     const bool markup = secret.contains(u'<') || secret.contains(u'>') || secret.contains(u'&');
-    if (!markup && secret.size() > 1 && !secret.at(0).isSurrogate())
-        forms << secret.left(1) + QStringLiteral("<b>") + secret.mid(1);
+    if (markup || secret.size() < 2 || secret.at(0).isSurrogate())
+        return forms;
+    for (const char* inside : {"<b>", "<!-- x -->", "<?x ?>", "&lrm;"})
+        forms << secret.left(1) + QString::fromLatin1(inside) + secret.mid(1);
     return forms;
 }
 

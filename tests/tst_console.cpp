@@ -388,6 +388,14 @@ private slots:
         QTest::newRow("SS written as \u00df, percent-encoded")
             << QStringLiteral("STRASSE-12") << QStringLiteral("stra%C3%9Fe-12");
         QTest::newRow("a ligature") << QStringLiteral("fino-9x") << QStringLiteral("\ufb01no-9x");
+        QTest::newRow("Turkish capitals, a dotted I")
+            << QStringLiteral("istanbul26") << QStringLiteral("\u0130STANBUL26");
+        QTest::newRow("Turkish capitals of a name")
+            << QStringLiteral("Kilimanjaro7") << QStringLiteral("K\u0130L\u0130MANJARO7");
+        QTest::newRow("Turkish small letters, a dotless i")
+            << QStringLiteral("KILIMANJARO7") << QStringLiteral("k\u0131l\u0131manjaro7");
+        QTest::newRow("a dotted capital I as a plain i")
+            << QStringLiteral("\u0130stanbul26") << QStringLiteral("istanbul26");
         const QString word = QStringLiteral("clave");
         QTest::newRow("hexadecimal, colons") << word << QStringLiteral("63:6c:61:76:65");
         QTest::newRow("hexadecimal, hyphens") << word << QStringLiteral("63-6C-61-76-65");
@@ -406,6 +414,15 @@ private slots:
         QTest::newRow("U+FFFD for each byte, percent-encoded")
             << senal << QStringLiteral("Se%EF%BF%BD%EF%BF%BDal%202024");
         QTest::newRow("spaces removed") << senal << QStringLiteral("Se\u00f1al2024");
+        const QString year = QStringLiteral("a\u00f1o 2024x");
+        QTest::newRow("? for a letter, spaces removed") << year << QStringLiteral("a?o2024x");
+        QTest::newRow("U+FFFD for a letter, spaces removed")
+            << year << QStringLiteral("a\ufffdo2024x");
+        QTest::newRow("? for each byte, spaces removed") << year << QStringLiteral("a??o2024x");
+        QTest::newRow("U+FFFD for each byte, spaces removed")
+            << QStringLiteral("mi clave \u00f1u") << QStringLiteral("miclave\ufffd\ufffdu");
+        QTest::newRow("? for a letter, two spaces removed")
+            << QStringLiteral("mi clave \u00f1u") << QStringLiteral("miclave?u");
         QTest::newRow("marks dropped") << senal << QStringLiteral("Senal 2024");
         QTest::newRow("marks dropped, spaces removed") << senal << QStringLiteral("SENAL2024");
         QTest::newRow("a decomposed accent dropped")
@@ -447,6 +464,59 @@ private slots:
         QCOMPARE(consoleText(line, mask), kBefore + QStringLiteral("•••") + kAfter);
     }
 
+    // Whatever shows nothing hides no secret when an echo puts it inside: every format
+    // character, by its category, however the line writes it, and markup as far as the mask
+    // reaches. A character that shows is no filler, and a comparison is no tag.
+    void whatShowsNothingInsideTheSecretIsPassedOver_data() {
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("a left-to-right mark") << QStringLiteral("\u200e") << true;
+        QTest::newRow("a right-to-left mark") << QStringLiteral("\u200f") << true;
+        QTest::newRow("function application") << QStringLiteral("\u2061") << true;
+        QTest::newRow("invisible separator") << QStringLiteral("\u2063") << true;
+        QTest::newRow("Arabic letter mark") << QStringLiteral("\u061c") << true;
+        QTest::newRow("a tag beyond the BMP") << QStringLiteral("\U000e0020") << true;
+        QTest::newRow("marks of direction, many") << QString(12, QChar(0x200e)) << true;
+        QTest::newRow("&lrm;") << QStringLiteral("&lrm;") << true;
+        QTest::newRow("&rlm;") << QStringLiteral("&rlm;") << true;
+        QTest::newRow("&NoBreak;") << QStringLiteral("&NoBreak;") << true;
+        QTest::newRow("&ZeroWidthSpace;") << QStringLiteral("&ZeroWidthSpace;") << true;
+        QTest::newRow("&InvisibleTimes;") << QStringLiteral("&InvisibleTimes;") << true;
+        QTest::newRow("a format character as the console escapes it")
+            << QStringLiteral("\\u2062") << true;
+        QTest::newRow("a middle dot shows") << QStringLiteral("\u00b7") << false;
+        QTest::newRow("a combining mark shows") << QStringLiteral("\u0301") << false;
+        QTest::newRow("an unknown entity shows") << QStringLiteral("&Invisible;") << false;
+        QTest::newRow("more than a wrapped echo puts inside")
+            << QString(40, QChar(0x200e)) << false;
+        QTest::newRow("a comment") << QStringLiteral("<!-- x -->") << true;
+        QTest::newRow("a processing instruction") << QStringLiteral("<?php ?>") << true;
+        QTest::newRow("a tag opened with a blank") << QStringLiteral("< b>") << true;
+        QTest::newRow("a closing tag opened with a blank") << QStringLiteral("< /b>") << true;
+        SecretMask mask;
+        mask.add(QStringLiteral("password1"));
+        const auto styled = [](qsizetype size) {
+            const QString open = QStringLiteral("<span style=\"");
+            return open + QString(size - open.size() - 2, u'a') + QStringLiteral("\">");
+        };
+        QTest::newRow("a tag with a long style") << styled(400) << true;
+        QTest::newRow("a tag as long as the mask reaches") << styled(mask.reach()) << true;
+        QTest::newRow("a tag longer than the mask reaches") << styled(mask.reach() + 1) << false;
+        QTest::newRow("a comparison") << QStringLiteral(" < 2 > ") << false;
+    }
+
+    void whatShowsNothingInsideTheSecretIsPassedOver() {
+        QFETCH(QString, inside);
+        QFETCH(bool, masked);
+        const QString line =
+            kBefore + QStringLiteral("pass") + inside + QStringLiteral("word1") + kAfter;
+        SecretMask mask;
+        mask.add(QStringLiteral("password1"));
+        const QString shown = masked ? kBefore + QStringLiteral("•••") + kAfter : line;
+        QCOMPARE(mask.apply(line), shown);
+        QCOMPARE(consoleText(line, mask), masked ? shown : consoleText(line, SecretMask()));
+    }
+
     // A lossy form that keeps too few of the secret's letters is not looked for: it would mask
     // ordinary words.
     void lossyFormsOfFewLettersAreNotLookedFor_data() {
@@ -456,6 +526,8 @@ private slots:
             << QStringLiteral("\u00f1and\u00fa") << QStringLiteral("\u00bf?and? y m\u00e1s?");
         QTest::newRow("a short secret without its space")
             << QStringLiteral("a b") << QStringLiteral("ab abc");
+        QTest::newRow("a short secret without its space and its mark")
+            << QStringLiteral("s\u00ed no") << QStringLiteral("\u00bfs?no? s\ufffdno s??no");
     }
 
     void lossyFormsOfFewLettersAreNotLookedFor() {

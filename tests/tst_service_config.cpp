@@ -98,6 +98,8 @@ private slots:
     void aLockingInstalledFileIsReadWhateverTheEnvironmentNames();
     void theProxyKeys_data();
     void theProxyKeys();
+    void theProxyPasswordIsMaskedHoweverTheAddressWritesIt_data();
+    void theProxyPasswordIsMaskedHoweverTheAddressWritesIt();
 
 private:
     // Writes a site file of its own (QSettings keeps what it read of a path) and returns it.
@@ -668,6 +670,41 @@ void TestServiceConfig::theProxyKeys() {
     m_console->line(QStringLiteral("eco secreta"));
     QCOMPARE(m_lines.last(), contents.contains("secreta") ? QStringLiteral("eco •••")
                                                           : QStringLiteral("eco secreta"));
+}
+
+// The console masks the password that a proxy's address carries, even when the address does not
+// read as one, and a password too short to mask alone is masked with its user; a short text
+// alone is never masked (it would mask letters in every line).
+void TestServiceConfig::theProxyPasswordIsMaskedHoweverTheAddressWritesIt_data() {
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<QString>("echo");
+    QTest::addColumn<QString>("shown");
+    const QString unencoded = QStringLiteral("http://ana:p@ss@proxy:3128");
+    QTest::newRow("an @ left unencoded")
+        << unencoded << QStringLiteral("eco ana:p@ss y p@ss") << QStringLiteral("eco ••• y •••");
+    QTest::newRow("an @ left unencoded, the letters before it stay")
+        << unencoded << QStringLiteral("eco p y ana") << QStringLiteral("eco p y ana");
+    QTest::newRow("an encoded @") << QStringLiteral("http://ana:p%40ss@proxy:3128")
+                                  << QStringLiteral("eco p@ss") << QStringLiteral("eco •••");
+    QTest::newRow("a short password, masked with its user")
+        << QStringLiteral("http://ana:p@proxy:3128")
+        << QStringLiteral("eco ana:p@proxy y el proxy p")
+        << QStringLiteral("eco •••@proxy y el proxy p");
+    QTest::newRow("a short password without a user")
+        << QStringLiteral("http://:p@proxy:3128") << QStringLiteral("eco :p@ y p")
+        << QStringLiteral("eco :p@ y p");
+    QTest::newRow("a user without a password, unreadable")
+        << QStringLiteral("http://anabel@pro xy:3128") << QStringLiteral("eco anabel")
+        << QStringLiteral("eco anabel");
+}
+
+void TestServiceConfig::theProxyPasswordIsMaskedHoweverTheAddressWritesIt() {
+    QFETCH(QString, proxy);
+    QFETCH(QString, echo);
+    QFETCH(QString, shown);
+    load(siteFile("[service]\nproxy = " + proxy.toUtf8() + "\n"), environmentOf({}));
+    m_console->line(echo);
+    QCOMPARE(m_lines.last(), shown);
 }
 
 QTEST_GUILESS_MAIN(TestServiceConfig)
