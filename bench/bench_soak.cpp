@@ -15,7 +15,9 @@
 // allocator keeps (in use, free but kept in the arenas, mapped on its own) at the ready view and
 // at the end.
 //
-// Usage: bench_soak [--records N]    (default 100, at least 20)
+// Usage: bench_soak [--records N] [--no-teardown]    (records: default 100, at least 20)
+// --no-teardown ends the process straight after the report, with nothing freed, so that a heap
+// profiler's "not freed" totals of two runs with different record counts can be compared.
 // Exits with 0 when every target is met, 1 when one is not, 2 on a setup failure.
 
 #include "app_harness.h"
@@ -44,6 +46,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -265,5 +268,10 @@ int main(int argc, char** argv) {
             std::printf("record %3d: %.1f MiB\n", n, double(readings.afterRecord.back()) / 1024);
     }
     printAllocator("after the last record");
-    return report(readings);
+    const int result = report(readings);
+    if (application.arguments().contains(QStringLiteral("--no-teardown"))) {
+        std::fflush(stdout);
+        _exit(result);
+    }
+    return result;
 }
