@@ -148,19 +148,7 @@ void Home::buildForm() {
     m_image->setAccessibleName(QStringLiteral("Imagen de la empresa"));
     layout->addWidget(m_image, 0, Qt::AlignHCenter);
 
-    m_user = makeField(QStringLiteral("Correo / No Empleado"), QStringLiteral("person"),
-                       QStringLiteral("Icono de usuario"), m_form);
-    m_user->setObjectName(QStringLiteral("userField"));
-    m_password = makeField(QStringLiteral("Contraseña"), QStringLiteral("padlock"),
-                           QStringLiteral("Icono de contraseña"), m_form);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_company = makeField(QStringLiteral("Id de Empresa"), QStringLiteral("shield"),
-                          QStringLiteral("Icono de empresa"), m_form);
-    m_company->setObjectName(QStringLiteral("companyField"));
-    layout->addWidget(m_user, 0, Qt::AlignHCenter);
-    layout->addWidget(m_password, 0, Qt::AlignHCenter);
-    layout->addWidget(m_company, 0, Qt::AlignHCenter);
+    addFields(layout);
 
     m_remember =
         new QCheckBox(QStringLiteral("Recordar los datos del último usuario logueado"), m_form);
@@ -187,6 +175,22 @@ void Home::buildForm() {
     m_pages->addWidget(m_scroll);
     sizeRows();
     applyDesign();
+}
+
+void Home::addFields(QVBoxLayout* layout) {
+    m_user = makeField(QStringLiteral("Correo / No Empleado"), QStringLiteral("person"),
+                       QStringLiteral("Icono de usuario"), m_form);
+    m_user->setObjectName(QStringLiteral("userField"));
+    m_password = makeField(QStringLiteral("Contraseña"), QStringLiteral("padlock"),
+                           QStringLiteral("Icono de contraseña"), m_form);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_company = makeField(QStringLiteral("Id de Empresa"), QStringLiteral("shield"),
+                          QStringLiteral("Icono de empresa"), m_form);
+    m_company->setObjectName(QStringLiteral("companyField"));
+    layout->addWidget(m_user, 0, Qt::AlignHCenter);
+    layout->addWidget(m_password, 0, Qt::AlignHCenter);
+    layout->addWidget(m_company, 0, Qt::AlignHCenter);
 }
 
 void Home::applyDesign() {

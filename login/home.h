@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class QStackedLayout;
 class Spinner;
 
@@ -52,6 +53,8 @@ protected:
 private:
     void startReading();
     void buildForm();
+    // The user, password and company fields with their icons, in `layout`.
+    void addFields(QVBoxLayout* layout);
     void sizeRows();
     void applyDesign();
     void finishLoadingIfReady();
