@@ -78,14 +78,16 @@ QString marked(const QString& text, QChar mark) {
 // Each byte of the UTF-8 beyond ASCII as `mark`.
 QString bytesMarked(const QString& text, QChar mark) {
     QString out;
-    for (const char byte : text.toUtf8())
+    const QByteArray bytes = text.toUtf8();
+    for (const char byte : bytes)
         out += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : mark;
     return out;
 }
 
 QString transliterated(const QString& text) {
     QString out;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KD)) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    for (const QChar c : decomposed) {
         if (c.isMark())
             continue;
         const auto spelling = std::find_if(std::begin(kSpellings), std::end(kSpellings),
@@ -97,7 +99,8 @@ QString transliterated(const QString& text) {
 
 QString utf8ReadAs(const QString& text, const std::array<char16_t, 128>& high) {
     QString out;
-    for (const char byte : text.toUtf8())
+    const QByteArray bytes = text.toUtf8();
+    for (const char byte : bytes)
         out += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : QChar(high[uchar(byte) - 0x80]);
     return out;
 }
