@@ -75,13 +75,19 @@ QString marked(const QString& text, QChar mark) {
     return out;
 }
 
-// Each byte of the UTF-8 beyond ASCII as `mark`.
-QString bytesMarked(const QString& text, QChar mark) {
+// The UTF-8 of `text` read back a byte at a time: ASCII as itself, each byte beyond it as
+// `high` names it.
+template <typename High> QString bytesReadBack(const QString& text, High high) {
     QString out;
     const QByteArray bytes = text.toUtf8();
     for (const char byte : bytes)
-        out += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : mark;
+        out += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : QChar(high(uchar(byte)));
     return out;
+}
+
+// Each byte of the UTF-8 beyond ASCII as `mark`.
+QString bytesMarked(const QString& text, QChar mark) {
+    return bytesReadBack(text, [mark](uchar) { return mark; });
 }
 
 QString transliterated(const QString& text) {
@@ -98,11 +104,7 @@ QString transliterated(const QString& text) {
 }
 
 QString utf8ReadAs(const QString& text, const std::array<char16_t, 128>& high) {
-    QString out;
-    const QByteArray bytes = text.toUtf8();
-    for (const char byte : bytes)
-        out += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : QChar(high[uchar(byte) - 0x80]);
-    return out;
+    return bytesReadBack(text, [&high](uchar byte) { return high[byte - 0x80]; });
 }
 
 qsizetype keptLetters(const QString& form) {
